@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs everything the build, the program and the tests need on a fresh Debian 12 machine.
+# Safe to run again: packages that are already installed are skipped.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+packages=(
+  build-essential cmake pkg-config ninja-build clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libmupdf-dev libmujs-dev libgumbo-dev libjbig2dec0-dev libopenjp2-7-dev
+  libharfbuzz-dev libfreetype-dev libfontconfig-dev
+  libwebkit2gtk-4.1-dev libgtk-3-dev
+  libtesseract-dev libleptonica-dev tesseract-ocr-eng
+  nlohmann-json3-dev libspdlog-dev libfmt-dev libcurl4-openssl-dev libbrotli-dev zlib1g-dev
+  libpng-dev libjpeg-dev libwebp-dev libtiff-dev libgif-dev libstb-dev libexif-dev
+  xvfb xauth dbus dbus-x11 x11-utils imagemagick
+  fonts-dejavu fonts-liberation2
+  qpdf poppler-utils mupdf-tools
+  chromium
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+# The machine may carry its own Node.js (with npm); only a machine without one gets Debian's.
+command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
+
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  sudo_cmd=""
+  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo_cmd apt-get update -q
+  $sudo_cmd apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# npm packages, wherever the project keeps a lock file.
+while IFS= read -r lock; do
+  dir="$(dirname "$lock")"
+  if [ ! -d "$dir/node_modules" ] || [ "$lock" -nt "$dir/node_modules/.package-lock.json" ]; then
+    echo "setup: npm ci in ${dir#"$here"/}"
+    (cd "$dir" && npm ci --no-audit --no-fund)
+  fi
+done < <(find "$here" -name package-lock.json -not -path '*/node_modules/*' 2>/dev/null)
