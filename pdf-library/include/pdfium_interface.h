@@ -1,7 +1,13 @@
-/* The C interface of Folvane's PDF library: PDFium's function names and semantics,
- * implemented on MuPDF. Written from what the engine calls; grows with it. */
+/* The C interface of Folvane's PDF library: the PDFium functions that the engine calls, with
+ * PDFium's names, types and meanings, implemented by pdf-library/ on MuPDF.
+ *
+ * FOLVANE_PDFIUM_FUNCTIONS lists every function the engine binds at run time: the engine
+ * resolves exactly this list with dlsym, and the library must export each entry. Add a
+ * function here, in the library, and nowhere else. */
 #ifndef FOLVANE_PDFIUM_INTERFACE_H
 #define FOLVANE_PDFIUM_INTERFACE_H
+
+#include <stddef.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -9,9 +15,164 @@ extern "C" {
 
 #define FPDF_EXPORT __attribute__((visibility("default")))
 
-FPDF_EXPORT void FPDF_InitLibrary(void);
-FPDF_EXPORT void FPDF_DestroyLibrary(void);
-FPDF_EXPORT unsigned long FPDF_GetLastError(void);
+/* Opaque handles. */
+typedef struct fpdf_document_t__* FPDF_DOCUMENT;
+typedef struct fpdf_page_t__* FPDF_PAGE;
+typedef struct fpdf_pageobject_t__* FPDF_PAGEOBJECT;
+typedef struct fpdf_bitmap_t__* FPDF_BITMAP;
+typedef struct fpdf_textpage_t__* FPDF_TEXTPAGE;
+typedef struct fpdf_form_handle_t__* FPDF_FORMHANDLE;
+
+typedef int FPDF_BOOL;
+typedef unsigned long FPDF_DWORD;
+typedef const char* FPDF_BYTESTRING;
+
+typedef struct _FS_MATRIX_ { float a, b, c, d, e, f; } FS_MATRIX;
+typedef struct _FS_QUADPOINTSF { float x1, y1, x2, y2, x3, y3, x4, y4; } FS_QUADPOINTSF;
+
+/* The caller's block writer for saving: WriteBlock returns nonzero on success. */
+typedef struct FPDF_FILEWRITE_ {
+  int version;
+  int (*WriteBlock)(struct FPDF_FILEWRITE_* pThis, const void* pData, unsigned long size);
+} FPDF_FILEWRITE;
+
+/* Random access to a file's bytes: m_GetBlock returns nonzero on success. */
+typedef struct {
+  unsigned long m_FileLen;
+  int (*m_GetBlock)(void* param, unsigned long position, unsigned char* pBuf, unsigned long size);
+  void* m_Param;
+} FPDF_FILEACCESS;
+
+/* Form-fill set-up. The engine zero-fills it and sets version; no callback is required. */
+typedef struct _FPDF_FORMFILLINFO {
+  int version;
+  void* reserved[64];
+} FPDF_FORMFILLINFO;
+
+/* FPDF_GetLastError codes. */
+#define FPDF_ERR_SUCCESS 0
+#define FPDF_ERR_UNKNOWN 1
+#define FPDF_ERR_FILE 2
+#define FPDF_ERR_FORMAT 3
+#define FPDF_ERR_PASSWORD 4
+#define FPDF_ERR_SECURITY 5
+#define FPDF_ERR_PAGE 6
+
+/* Page object types. */
+#define FPDF_PAGEOBJ_UNKNOWN 0
+#define FPDF_PAGEOBJ_TEXT 1
+#define FPDF_PAGEOBJ_PATH 2
+#define FPDF_PAGEOBJ_IMAGE 3
+#define FPDF_PAGEOBJ_SHADING 4
+#define FPDF_PAGEOBJ_FORM 5
+
+/* Bitmap formats. */
+#define FPDFBitmap_Unknown 0
+#define FPDFBitmap_Gray 1
+#define FPDFBitmap_BGR 2
+#define FPDFBitmap_BGRx 3
+#define FPDFBitmap_BGRA 4
+
+/* Rendering flags. */
+#define FPDF_ANNOT 0x01
+#define FPDF_LCD_TEXT 0x02
+#define FPDF_GRAYSCALE 0x08
+#define FPDF_REVERSE_BYTE_ORDER 0x10
+
+/* Path fill modes. */
+#define FPDF_FILLMODE_NONE 0
+#define FPDF_FILLMODE_ALTERNATE 1
+#define FPDF_FILLMODE_WINDING 2
+
+/* Save flags. */
+#define FPDF_INCREMENTAL 1
+#define FPDF_NO_INCREMENTAL 2
+#define FPDF_REMOVE_SECURITY 3
+
+/* Form types. */
+#define FORMTYPE_NONE 0
+#define FORMTYPE_ACRO_FORM 1
+#define FORMTYPE_XFA_FULL 2
+#define FORMTYPE_XFA_FOREGROUND 3
+
+/* X(return type, name, parameter list) for every bound function. */
+#define FOLVANE_PDFIUM_FUNCTIONS(X)                                                              \
+  /* library */                                                                                  \
+  X(void, FPDF_InitLibrary, (void))                                                              \
+  X(void, FPDF_DestroyLibrary, (void))                                                           \
+  X(unsigned long, FPDF_GetLastError, (void))                                                    \
+  /* documents */                                                                                \
+  X(FPDF_DOCUMENT, FPDF_LoadMemDocument64, (const void* data_buf, size_t size, FPDF_BYTESTRING password)) \
+  X(FPDF_DOCUMENT, FPDF_CreateNewDocument, (void))                                               \
+  X(void, FPDF_CloseDocument, (FPDF_DOCUMENT document))                                          \
+  X(int, FPDF_GetPageCount, (FPDF_DOCUMENT document))                                            \
+  X(FPDF_BOOL, FPDF_SaveAsCopy, (FPDF_DOCUMENT document, FPDF_FILEWRITE* file_write, FPDF_DWORD flags)) \
+  X(FPDF_BOOL, FPDF_ImportPagesByIndex, (FPDF_DOCUMENT dest_doc, FPDF_DOCUMENT src_doc, const int* page_indices, unsigned long length, int index)) \
+  X(FPDF_BOOL, FPDF_MovePages, (FPDF_DOCUMENT document, const int* page_indices, unsigned long page_indices_len, int dest_page_index)) \
+  X(FPDF_PAGE, FPDFPage_New, (FPDF_DOCUMENT document, int page_index, double width, double height)) \
+  X(void, FPDFPage_Delete, (FPDF_DOCUMENT document, int page_index))                             \
+  /* forms */                                                                                    \
+  X(FPDF_FORMHANDLE, FPDFDOC_InitFormFillEnvironment, (FPDF_DOCUMENT document, FPDF_FORMFILLINFO* form_info)) \
+  X(void, FPDFDOC_ExitFormFillEnvironment, (FPDF_FORMHANDLE form))                               \
+  X(int, FPDF_GetFormType, (FPDF_DOCUMENT document))                                             \
+  X(void, FPDF_FFLDraw, (FPDF_FORMHANDLE form, FPDF_BITMAP bitmap, FPDF_PAGE page, int start_x, int start_y, int size_x, int size_y, int rotate, int flags)) \
+  X(void, FPDF_SetFormFieldHighlightColor, (FPDF_FORMHANDLE form, int field_type, unsigned long color)) \
+  X(void, FPDF_SetFormFieldHighlightAlpha, (FPDF_FORMHANDLE form, unsigned char alpha))          \
+  /* pages and geometry */                                                                       \
+  X(FPDF_PAGE, FPDF_LoadPage, (FPDF_DOCUMENT document, int page_index))                          \
+  X(void, FPDF_ClosePage, (FPDF_PAGE page))                                                      \
+  X(float, FPDF_GetPageWidthF, (FPDF_PAGE page))                                                 \
+  X(float, FPDF_GetPageHeightF, (FPDF_PAGE page))                                                \
+  X(int, FPDFPage_GetRotation, (FPDF_PAGE page))                                                 \
+  X(void, FPDFPage_SetRotation, (FPDF_PAGE page, int rotate))                                    \
+  X(FPDF_BOOL, FPDFPage_GetMediaBox, (FPDF_PAGE page, float* left, float* bottom, float* right, float* top)) \
+  X(FPDF_BOOL, FPDFPage_GetCropBox, (FPDF_PAGE page, float* left, float* bottom, float* right, float* top)) \
+  /* bitmaps and rendering */                                                                    \
+  X(FPDF_BITMAP, FPDFBitmap_CreateEx, (int width, int height, int format, void* first_scan, int stride)) \
+  X(void, FPDFBitmap_Destroy, (FPDF_BITMAP bitmap))                                              \
+  X(FPDF_BOOL, FPDFBitmap_FillRect, (FPDF_BITMAP bitmap, int left, int top, int width, int height, FPDF_DWORD color)) \
+  X(void*, FPDFBitmap_GetBuffer, (FPDF_BITMAP bitmap))                                           \
+  X(int, FPDFBitmap_GetStride, (FPDF_BITMAP bitmap))                                             \
+  X(int, FPDFBitmap_GetWidth, (FPDF_BITMAP bitmap))                                              \
+  X(int, FPDFBitmap_GetHeight, (FPDF_BITMAP bitmap))                                             \
+  X(int, FPDFBitmap_GetFormat, (FPDF_BITMAP bitmap))                                             \
+  X(void, FPDF_RenderPageBitmap, (FPDF_BITMAP bitmap, FPDF_PAGE page, int start_x, int start_y, int size_x, int size_y, int rotate, int flags)) \
+  /* page objects */                                                                             \
+  X(int, FPDFPage_CountObjects, (FPDF_PAGE page))                                                \
+  X(FPDF_PAGEOBJECT, FPDFPage_GetObject, (FPDF_PAGE page, int index))                            \
+  X(void, FPDFPage_InsertObject, (FPDF_PAGE page, FPDF_PAGEOBJECT page_object))                  \
+  X(FPDF_BOOL, FPDFPage_InsertObjectAtIndex, (FPDF_PAGE page, FPDF_PAGEOBJECT page_object, size_t index)) \
+  X(FPDF_BOOL, FPDFPage_RemoveObject, (FPDF_PAGE page, FPDF_PAGEOBJECT page_object))             \
+  X(void, FPDFPageObj_Destroy, (FPDF_PAGEOBJECT page_object))                                    \
+  X(int, FPDFPageObj_GetType, (FPDF_PAGEOBJECT page_object))                                     \
+  X(FPDF_BOOL, FPDFPageObj_GetMatrix, (FPDF_PAGEOBJECT page_object, FS_MATRIX* matrix))          \
+  X(void, FPDFPageObj_Transform, (FPDF_PAGEOBJECT page_object, double a, double b, double c, double d, double e, double f)) \
+  X(FPDF_BOOL, FPDFPageObj_GetBounds, (FPDF_PAGEOBJECT page_object, float* left, float* bottom, float* right, float* top)) \
+  X(FPDF_BOOL, FPDFPageObj_GetRotatedBounds, (FPDF_PAGEOBJECT page_object, FS_QUADPOINTSF* quad_points)) \
+  X(FPDF_BOOL, FPDFPageObj_GetFillColor, (FPDF_PAGEOBJECT page_object, unsigned int* R, unsigned int* G, unsigned int* B, unsigned int* A)) \
+  X(FPDF_BOOL, FPDFPageObj_SetFillColor, (FPDF_PAGEOBJECT page_object, unsigned int R, unsigned int G, unsigned int B, unsigned int A)) \
+  X(FPDF_BOOL, FPDFPageObj_GetStrokeColor, (FPDF_PAGEOBJECT page_object, unsigned int* R, unsigned int* G, unsigned int* B, unsigned int* A)) \
+  X(FPDF_BOOL, FPDFPageObj_SetStrokeColor, (FPDF_PAGEOBJECT page_object, unsigned int R, unsigned int G, unsigned int B, unsigned int A)) \
+  X(FPDF_BOOL, FPDFPageObj_SetStrokeWidth, (FPDF_PAGEOBJECT page_object, float width))           \
+  X(void, FPDFPageObj_SetBlendMode, (FPDF_PAGEOBJECT page_object, FPDF_BYTESTRING blend_mode))   \
+  X(FPDF_PAGEOBJECT, FPDFPageObj_CreateNewPath, (float x, float y))                              \
+  X(FPDF_BOOL, FPDFPath_MoveTo, (FPDF_PAGEOBJECT path, float x, float y))                        \
+  X(FPDF_BOOL, FPDFPath_LineTo, (FPDF_PAGEOBJECT path, float x, float y))                        \
+  X(FPDF_BOOL, FPDFPath_Close, (FPDF_PAGEOBJECT path))                                           \
+  X(FPDF_BOOL, FPDFPath_SetDrawMode, (FPDF_PAGEOBJECT path, int fillmode, FPDF_BOOL stroke))     \
+  X(FPDF_PAGEOBJECT, FPDFPageObj_NewImageObj, (FPDF_DOCUMENT document))                          \
+  X(FPDF_BOOL, FPDFImageObj_SetBitmap, (FPDF_PAGE* pages, int count, FPDF_PAGEOBJECT image_object, FPDF_BITMAP bitmap)) \
+  X(FPDF_BOOL, FPDFImageObj_LoadJpegFileInline, (FPDF_PAGE* pages, int count, FPDF_PAGEOBJECT image_object, FPDF_FILEACCESS* file_access)) \
+  X(FPDF_BOOL, FPDFPage_GenerateContent, (FPDF_PAGE page))                                       \
+  /* text page */                                                                                \
+  X(FPDF_TEXTPAGE, FPDFText_LoadPage, (FPDF_PAGE page))                                          \
+  X(void, FPDFText_ClosePage, (FPDF_TEXTPAGE text_page))                                         \
+  X(int, FPDFText_CountChars, (FPDF_TEXTPAGE text_page))                                         \
+  X(unsigned int, FPDFText_GetUnicode, (FPDF_TEXTPAGE text_page, int index))
+
+#define FOLVANE_DECLARE_PDFIUM_FUNCTION(ret, name, params) FPDF_EXPORT ret name params;
+FOLVANE_PDFIUM_FUNCTIONS(FOLVANE_DECLARE_PDFIUM_FUNCTION)
+#undef FOLVANE_DECLARE_PDFIUM_FUNCTION
 
 #ifdef __cplusplus
 }

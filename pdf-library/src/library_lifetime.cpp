@@ -2,8 +2,8 @@
 
 extern "C" {
 
-FPDF_EXPORT void FPDF_InitLibrary(void) {}
-FPDF_EXPORT void FPDF_DestroyLibrary(void) {}
-FPDF_EXPORT unsigned long FPDF_GetLastError(void) { return 0; }
+void FPDF_InitLibrary(void) {}
+void FPDF_DestroyLibrary(void) {}
+unsigned long FPDF_GetLastError(void) { return FPDF_ERR_SUCCESS; }
 
 }

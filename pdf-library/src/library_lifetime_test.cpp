@@ -1,7 +1,9 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-// The engine loads the library by path at run time; it must load and export its entry points.
+#include "pdfium_interface.h"
+
+// The engine loads the library by path at run time and binds its functions by name.
 TEST(PdfLibraryFile, LoadsAndExportsLifetimeFunctions) {
   void* lib = dlopen(FOLVANE_PDFIUM_PATH, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(lib, nullptr) << dlerror();
