@@ -1,0 +1,50 @@
+// FPDF_DOCUMENT: one open PDF.
+//
+// Ownership:
+// - The handle owns the file bytes it was loaded from (they live as long as the pdf_document,
+//   which reads them lazily through `stream`), the pdf_document, and its form environment
+//   record while one is open.
+// - It does not own page handles: FPDF_ClosePage frees those. It keeps a list of the open ones
+//   so that deleting a page can invalidate its handle and closing the document can orphan them
+//   (an orphaned or deleted page handle refuses every call except FPDF_ClosePage).
+#pragma once
+
+#include <vector>
+
+#include "library_context.hpp"
+#include "pdfium_interface.h"
+
+extern "C" {
+#include <mupdf/pdf.h>
+}
+
+namespace folvane_pdf {
+
+struct PageHandle;
+struct FormHandle;
+
+struct DocumentHandle {
+  fz_context* ctx = nullptr;
+  pdf_document* doc = nullptr;
+  fz_stream* stream = nullptr;          // memory stream over `bytes` (nullptr for new documents)
+  std::vector<unsigned char> bytes;     // the loaded file; never resized while `doc` lives
+
+  // Opened only with the user password: saving writes it without encryption so the saved
+  // bytes reload without a password. A document that opened with no password (empty user
+  // password) keeps its encryption on save.
+  bool needed_user_password = false;
+
+  FormHandle* form = nullptr;           // the open form environment, if any (not owned)
+  std::vector<PageHandle*> open_pages;  // registered by FPDF_LoadPage / FPDFPage_New
+
+  void forget_page(PageHandle* page);
+};
+
+inline DocumentHandle* from_handle(FPDF_DOCUMENT document) {
+  return reinterpret_cast<DocumentHandle*>(document);
+}
+inline FPDF_DOCUMENT to_handle(DocumentHandle* document) {
+  return reinterpret_cast<FPDF_DOCUMENT>(document);
+}
+
+}  // namespace folvane_pdf

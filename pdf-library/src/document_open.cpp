@@ -1,0 +1,145 @@
+// Opening, making and closing documents.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "document_handle.hpp"
+#include "form_handle.hpp"
+#include "guarded_call.hpp"
+#include "page_handle.hpp"
+
+namespace folvane_pdf {
+namespace {
+
+// A PDF header must appear within the first KiB, as other readers require; MuPDF alone would
+// "repair" any file into an empty document.
+bool has_pdf_header(const std::vector<unsigned char>& bytes) {
+  static constexpr char kHeader[] = "%PDF-";
+  const size_t window = std::min<size_t>(bytes.size(), 1024);
+  auto end = bytes.begin() + static_cast<std::ptrdiff_t>(window);
+  return std::search(bytes.begin(), end, kHeader, kHeader + 5) != end;
+}
+
+void release(DocumentHandle* handle) {
+  fz_context* ctx = handle->ctx;
+  for (PageHandle* page : handle->open_pages) {
+    page->model.reset();
+    pdf_drop_obj(ctx, page->page_obj);
+    page->page_obj = nullptr;
+    page->document = nullptr;
+  }
+  handle->open_pages.clear();
+  if (handle->form != nullptr) {
+    handle->form->document = nullptr;
+    handle->form = nullptr;
+  }
+  pdf_drop_document(ctx, handle->doc);
+  fz_drop_stream(ctx, handle->stream);
+  delete handle;
+}
+
+enum class OpenStep { kOpened, kNotPdf, kNeedsPassword, kWrongPassword, kSecurity };
+
+}  // namespace
+
+void DocumentHandle::forget_page(PageHandle* page) {
+  open_pages.erase(std::remove(open_pages.begin(), open_pages.end(), page), open_pages.end());
+}
+
+}  // namespace folvane_pdf
+
+using namespace folvane_pdf;
+
+extern "C" {
+
+FPDF_DOCUMENT FPDF_LoadMemDocument64(const void* data_buf, size_t size, FPDF_BYTESTRING password) {
+  return api_call<FPDF_DOCUMENT>(nullptr, [&]() -> FPDF_DOCUMENT {
+    fz_context* ctx = library_context();
+    if (ctx == nullptr) {
+      set_last_error(FPDF_ERR_UNKNOWN);
+      return nullptr;
+    }
+    if (data_buf == nullptr && size > 0) {
+      set_last_error(FPDF_ERR_FILE);
+      return nullptr;
+    }
+    auto* handle = new DocumentHandle;
+    handle->ctx = ctx;
+    handle->bytes.assign(static_cast<const unsigned char*>(data_buf),
+                         static_cast<const unsigned char*>(data_buf) + size);
+    if (!has_pdf_header(handle->bytes)) {
+      delete handle;
+      set_last_error(FPDF_ERR_FORMAT);
+      return nullptr;
+    }
+
+    OpenStep step = OpenStep::kOpened;
+    bool user_password = false;
+    const char* pw = password;
+    const bool opened = guarded_call(ctx, [&]() noexcept {
+      handle->stream = fz_open_memory(ctx, handle->bytes.data(), handle->bytes.size());
+      handle->doc = pdf_open_document_with_stream(ctx, handle->stream);
+      // Asked once only: asking again after authenticating resets the decryption key.
+      if (pdf_needs_password(ctx, handle->doc)) {
+        if (pw == nullptr || pw[0] == '\0') {
+          step = OpenStep::kNeedsPassword;
+          return;
+        }
+        const int how = pdf_authenticate_password(ctx, handle->doc, pw);
+        if (how == 0) {
+          step = OpenStep::kWrongPassword;
+          return;
+        }
+        user_password = true;
+      }
+      if (pdf_trailer(ctx, handle->doc) == nullptr ||
+          pdf_dict_get(ctx, pdf_trailer(ctx, handle->doc), PDF_NAME(Root)) == nullptr) {
+        step = OpenStep::kNotPdf;
+        return;
+      }
+      pdf_count_pages(ctx, handle->doc);
+    }, FPDF_ERR_FORMAT);
+    if (!opened && last_mupdf_failure().code == FZ_ERROR_MEMORY) set_last_error(FPDF_ERR_UNKNOWN);
+    if (opened && step != OpenStep::kOpened) {
+      set_last_error(step == OpenStep::kNotPdf ? FPDF_ERR_FORMAT : FPDF_ERR_PASSWORD);
+    }
+    if (!opened || step != OpenStep::kOpened) {
+      pdf_drop_document(ctx, handle->doc);
+      fz_drop_stream(ctx, handle->stream);
+      delete handle;
+      return nullptr;
+    }
+    handle->needed_user_password = user_password;
+    set_last_error(FPDF_ERR_SUCCESS);
+    return to_handle(handle);
+  });
+}
+
+FPDF_DOCUMENT FPDF_CreateNewDocument(void) {
+  return api_call<FPDF_DOCUMENT>(nullptr, []() -> FPDF_DOCUMENT {
+    fz_context* ctx = library_context();
+    if (ctx == nullptr) return nullptr;
+    auto* handle = new DocumentHandle;
+    handle->ctx = ctx;
+    if (!guarded_call(ctx, [&]() noexcept { handle->doc = pdf_create_document(ctx); })) {
+      delete handle;
+      return nullptr;
+    }
+    return to_handle(handle);
+  });
+}
+
+void FPDF_CloseDocument(FPDF_DOCUMENT document) {
+  if (document != nullptr) release(from_handle(document));
+}
+
+int FPDF_GetPageCount(FPDF_DOCUMENT document) {
+  DocumentHandle* handle = from_handle(document);
+  if (handle == nullptr) return 0;
+  int count = 0;
+  fz_context* ctx = handle->ctx;
+  if (!guarded_call(ctx, [&]() noexcept { count = pdf_count_pages(ctx, handle->doc); })) return 0;
+  return count;
+}
+
+}

@@ -1,0 +1,94 @@
+#include <cstring>
+#include <string>
+
+#include "test_support.hpp"
+
+namespace folvane_pdf::testing {
+namespace {
+
+using DocumentOpen = LibraryTest;
+
+constexpr const char* kPasswordPdf = "005-libreoffice-writer-password/libreoffice-writer-password.pdf";
+
+TEST_F(DocumentOpen, PlainPdfOpensWithItsPages) {
+  LoadedDocument loaded(corpus_path("004-pdflatex-4-pages/pdflatex-4-pages.pdf"));
+  ASSERT_NE(loaded.doc, nullptr);
+  EXPECT_EQ(FPDF_GetPageCount(loaded.doc), 4);
+  EXPECT_EQ(FPDF_GetLastError(), static_cast<unsigned long>(FPDF_ERR_SUCCESS));
+}
+
+TEST_F(DocumentOpen, PasswordCasesGiveTheirCodes) {
+  struct Case {
+    const char* password;
+    bool opens;
+    unsigned long error;
+  };
+  const Case cases[] = {
+      {nullptr, false, FPDF_ERR_PASSWORD},
+      {"", false, FPDF_ERR_PASSWORD},
+      {"wrong", false, FPDF_ERR_PASSWORD},
+      {"openpassword", true, FPDF_ERR_SUCCESS},
+      {"permissionpassword", true, FPDF_ERR_SUCCESS},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.password ? c.password : "(none)");
+    LoadedDocument loaded(corpus_path(kPasswordPdf), c.password);
+    EXPECT_EQ(loaded.doc != nullptr, c.opens);
+    EXPECT_EQ(FPDF_GetLastError(), c.error);
+    if (loaded.doc) EXPECT_EQ(FPDF_GetPageCount(loaded.doc), 1);
+  }
+}
+
+TEST_F(DocumentOpen, NonPdfBytesAreAFormatError) {
+  const std::vector<std::string> inputs = {
+      std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), std::string(), std::string("%PDF-1.7\n"),
+      std::string("%PDF-1.4\n1 0 obj << >> endobj\ntrailer << >>\n%%EOF\n")};
+  for (const std::string& input : inputs) {
+    FPDF_DOCUMENT doc = FPDF_LoadMemDocument64(input.data(), input.size(), nullptr);
+    EXPECT_EQ(doc, nullptr);
+    EXPECT_EQ(FPDF_GetLastError(), static_cast<unsigned long>(FPDF_ERR_FORMAT));
+    if (doc) FPDF_CloseDocument(doc);
+  }
+}
+
+TEST_F(DocumentOpen, BytesAreCopiedSoTheCallerMayFreeThem) {
+  std::vector<unsigned char> bytes = read_file(corpus_path("001-trivial/minimal-document.pdf"));
+  FPDF_DOCUMENT doc = FPDF_LoadMemDocument64(bytes.data(), bytes.size(), nullptr);
+  ASSERT_NE(doc, nullptr);
+  std::memset(bytes.data(), 0, bytes.size());
+  bytes.clear();
+  bytes.shrink_to_fit();
+  FPDF_PAGE page = FPDF_LoadPage(doc, 0);
+  ASSERT_NE(page, nullptr);
+  EXPECT_GT(FPDF_GetPageWidthF(page), 0.0f);
+  FPDF_ClosePage(page);
+  FPDF_CloseDocument(doc);
+}
+
+TEST_F(DocumentOpen, NewDocumentHasNoPages) {
+  FPDF_DOCUMENT doc = FPDF_CreateNewDocument();
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(FPDF_GetPageCount(doc), 0);
+  EXPECT_EQ(FPDF_LoadPage(doc, 0), nullptr);
+  FPDF_CloseDocument(doc);
+}
+
+TEST_F(DocumentOpen, PageOutOfRangeIsRefused) {
+  LoadedDocument loaded(corpus_path("001-trivial/minimal-document.pdf"));
+  ASSERT_NE(loaded.doc, nullptr);
+  EXPECT_EQ(FPDF_LoadPage(loaded.doc, 1), nullptr);
+  EXPECT_EQ(FPDF_LoadPage(loaded.doc, -1), nullptr);
+}
+
+TEST_F(DocumentOpen, PageHandleOutlivingItsDocumentOnlyCloses) {
+  auto* loaded = new LoadedDocument(corpus_path("001-trivial/minimal-document.pdf"));
+  FPDF_PAGE page = FPDF_LoadPage(loaded->doc, 0);
+  ASSERT_NE(page, nullptr);
+  delete loaded;
+  EXPECT_EQ(FPDF_GetPageWidthF(page), 0.0f);
+  EXPECT_EQ(FPDFPage_GetRotation(page), -1);
+  FPDF_ClosePage(page);
+}
+
+}  // namespace
+}  // namespace folvane_pdf::testing
