@@ -1,8 +1,8 @@
 // The page's side of the shell bridge, put into every page of the window before its own
-// scripts run. It defines window.__FOLVANE__ and nothing else; the interface finds the
-// shell by that object (desktop/README.md describes the calls).
+// scripts run. It defines window.__FOLVANE_SHELL__ and nothing else; the interface finds
+// the shell by that object (desktop/README.md and ui/README.md describe the calls).
 (() => {
-  if (window.__FOLVANE__) return;
+  if (window.__FOLVANE_SHELL__) return;
 
   const INVOKE_PATH = '/.shell/invoke/';
   const listeners = new Map(); // event name -> Map(listener id -> handler)
@@ -41,7 +41,7 @@
   }
 
   // Registers a handler for a shell event and resolves to the function that removes it.
-  // The handler receives { event, id, payload }.
+  // The handler receives the event's payload.
   async function listen(event, handler) {
     if (typeof handler !== 'function') throw new TypeError('listen needs a handler function');
     const name = String(event);
@@ -67,9 +67,9 @@
     } catch {
       payload = null;
     }
-    for (const [id, handler] of Array.from(handlers)) {
+    for (const handler of Array.from(handlers.values())) {
       try {
-        handler({ event, id, payload });
+        handler(payload);
       } catch (error) {
         console.error(error);
       }
@@ -77,7 +77,7 @@
     return true;
   }
 
-  Object.defineProperty(window, '__FOLVANE__', {
+  Object.defineProperty(window, '__FOLVANE_SHELL__', {
     value: Object.freeze({ invoke, listen, deliver }),
     writable: false,
     configurable: false,
