@@ -1,9 +1,11 @@
 #pragma once
 // The error value of every engine operation: one sentence for the user over an optional
-// chain of causes (typically a system error).
+// chain of causes (typically a system error), and the sentences of the PDF library's failures.
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <variant>
 
 #include "records/expected.hpp"
 
@@ -36,5 +38,41 @@ inline app_core::Unexpected<EngineError> engine_failure(std::string message) {
 inline app_core::Unexpected<EngineError> engine_failure(std::string message, EngineError cause) {
   return {EngineError(std::move(message), std::move(cause))};
 }
+
+inline app_core::Unexpected<EngineError> engine_failure(EngineError error) {
+  return {std::move(error)};
+}
+
+// A failure of the PDF library: either the code FPDF_GetLastError gave after a failed load, or
+// a failure of the binding itself with its own description.
+struct LibraryErrorCode {
+  unsigned long code = 1;
+};
+struct BindingFailure {
+  std::string description;
+};
+using LibraryError = std::variant<LibraryErrorCode, BindingFailure>;
+
+// Codes outside 1..6 (0 included) count as 1, "unspecified".
+LibraryError library_error_from_code(unsigned long code);
+
+EngineError pdf_error_message(const LibraryError& error);
+// For a document the user opens: a password that was given and did not open it gets its own
+// sentence. An empty password counts as none.
+EngineError open_error_message(bool password_given, const LibraryError& error);
+
+// The path as the user sees it: UTF-8, with bytes that are not valid UTF-8 shown as U+FFFD.
+std::string path_display_text(const std::filesystem::path& path);
+
+// Failed system operations on a path, each naming the path and carrying the system error.
+EngineError read_error(const std::filesystem::path& path, int error_number);
+EngineError write_error(const std::filesystem::path& path, int error_number);
+EngineError create_error(const std::filesystem::path& path, int error_number);
+EngineError read_undo_step_error(const std::filesystem::path& path, int error_number);
+EngineError put_in_place_error(const std::filesystem::path& path, int error_number);
+
+// Picture codec failures: the codec's text goes inside the sentence, with no cause.
+EngineError picture_read_message(const std::filesystem::path& path, const std::string& codec_text);
+EngineError file_write_message(const std::filesystem::path& path, const std::string& codec_text);
 
 }  // namespace pdf_engine

@@ -1,0 +1,52 @@
+#pragma once
+// What the engine thread owns and lends to one job at a time: the bound library, the open
+// documents by id, and the operations the jobs call.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/engine_error.hpp"
+#include "engine/pdf_document.hpp"
+
+namespace pdf_engine {
+
+class PdfiumCalls;
+struct EngineOperations;
+
+// One open PDF.
+struct Document {
+  PdfDocument pdf;
+  std::string id;
+  // The file the document reports as its own.
+  std::filesystem::path path;
+  // One version per page, raised by every change of the page.
+  std::vector<uint32_t> page_versions;
+  std::optional<std::filesystem::path> saved_to;
+  uint32_t edits = 0;
+  // 1 while the document has changes that are not saved.
+  uint8_t dirty = 0;
+  // Opened with a non-empty password.
+  uint8_t locked = 0;
+  // Made from pictures and not saved yet.
+  uint8_t fresh = 0;
+};
+
+struct EngineState {
+  // The bound library; absent only when a test runs the engine without one.
+  const PdfiumCalls* library = nullptr;
+  std::unordered_map<std::string, Document> documents;
+  std::shared_ptr<const EngineOperations> operations;
+};
+
+// The open document with that id, or "That PDF is not open any more.".
+EngineResult<Document*> document_by_id(EngineState& state, const std::string& id);
+
+// How many open documents have unsaved changes.
+uint64_t count_unsaved_documents(const EngineState& state);
+
+}  // namespace pdf_engine
