@@ -1,0 +1,60 @@
+#include "engine/document_summary.hpp"
+
+#include "engine/pdfium_binding.hpp"
+
+namespace pdf_engine {
+
+std::filesystem::path last_path_component(const std::filesystem::path& path) {
+  std::string text = path.native();
+  // A trailing separator or "." is not a component of its own.
+  for (;;) {
+    if (text.size() > 1 && text.back() == '/') {
+      text.pop_back();
+    } else if (text.size() > 2 && text.ends_with("/.")) {
+      text.resize(text.size() - 2);
+    } else {
+      break;
+    }
+  }
+  size_t slash = text.rfind('/');
+  std::string last = slash == std::string::npos ? text : text.substr(slash + 1);
+  if (last == ".." || last == "." ) return {};
+  return last;
+}
+
+std::vector<app_core::PageInfo> document_summary_pages(const Document& document) {
+  std::vector<app_core::PageInfo> pages;
+  FPDF_DOCUMENT pdf = document.pdf.handle();
+  if (pdf == nullptr || !pdfium_bound()) return pages;
+  const PdfiumCalls& library = pdfium();
+  int count = library.FPDF_GetPageCount(pdf);
+  for (int index = 0; index < count; ++index) {
+    FPDF_PAGE page = library.FPDF_LoadPage(pdf, index);
+    if (page == nullptr) break;
+    app_core::PageInfo info;
+    info.width = library.FPDF_GetPageWidthF(page);
+    info.height = library.FPDF_GetPageHeightF(page);
+    size_t slot = static_cast<size_t>(index);
+    info.version = slot < document.page_versions.size() ? document.page_versions[slot] : 0;
+    library.FPDF_ClosePage(page);
+    pages.push_back(info);
+  }
+  return pages;
+}
+
+app_core::DocSummary document_summary(const Document& document) {
+  app_core::DocSummary summary;
+  summary.id = document.id;
+  summary.name = path_display_text(last_path_component(document.path));
+  summary.path = path_display_text(document.path);
+  summary.pages = document_summary_pages(document);
+  summary.edits = document.edits;
+  summary.can_undo = false;  // the undo store answers this once documents keep one
+  summary.dirty = document.dirty != 0;
+  if (document.saved_to) summary.saved_to = path_display_text(*document.saved_to);
+  summary.locked = document.locked != 0;
+  summary.fresh = document.fresh != 0 && !document.saved_to;
+  return summary;
+}
+
+}  // namespace pdf_engine

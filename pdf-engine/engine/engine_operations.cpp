@@ -1,0 +1,38 @@
+#include "engine/engine_operations.hpp"
+
+#include "engine/document_summary.hpp"
+
+namespace pdf_engine {
+
+namespace {
+
+// An operation that has not landed in this build: answers one sentence, whatever it is given.
+struct NotAvailable {
+  template <class... Args>
+  auto operator()(Args&&...) const {
+    return app_core::unexpected(EngineError(not_available_sentence));
+  }
+};
+
+}  // namespace
+
+EngineOperations default_engine_operations() {
+  EngineOperations ops;
+  ops.open_document = NotAvailable{};
+  ops.document_summary = document_summary;
+  ops.render_page = NotAvailable{};
+  ops.pick = NotAvailable{};
+  ops.undo_last_step = NotAvailable{};
+  ops.save_document = NotAvailable{};
+  ops.build_pdf_from_pictures = NotAvailable{};
+  ops.add_picture = NotAvailable{};
+  ops.replace = NotAvailable{};
+  ops.apply_page_tool = NotAvailable{};
+  ops.add_mark = NotAvailable{};
+  ops.add_text = NotAvailable{};
+  ops.read_page_lines = NotAvailable{};
+  ops.export_pictures = NotAvailable{};
+  return ops;
+}
+
+}  // namespace pdf_engine
