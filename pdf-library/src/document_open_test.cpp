@@ -35,7 +35,9 @@ TEST_F(DocumentOpen, PasswordCasesGiveTheirCodes) {
     LoadedDocument loaded(corpus_path(kPasswordPdf), c.password);
     EXPECT_EQ(loaded.doc != nullptr, c.opens);
     EXPECT_EQ(FPDF_GetLastError(), c.error);
-    if (loaded.doc) EXPECT_EQ(FPDF_GetPageCount(loaded.doc), 1);
+    if (loaded.doc) {
+      EXPECT_EQ(FPDF_GetPageCount(loaded.doc), 1);
+    }
   }
 }
 

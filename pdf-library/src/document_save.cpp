@@ -1,0 +1,61 @@
+// Saving a whole document through the caller's block writer.
+#include "document_handle.hpp"
+#include "guarded_call.hpp"
+
+using namespace folvane_pdf;
+
+namespace {
+
+// The writer and how many bytes it has taken: MuPDF asks for the position to build the
+// cross-reference table.
+struct CallerOutput {
+  FPDF_FILEWRITE* writer;
+  int64_t written;
+};
+
+int64_t tell_caller(fz_context*, void* state) { return static_cast<CallerOutput*>(state)->written; }
+
+void write_to_caller(fz_context* ctx, void* state, const void* data, size_t size) {
+  auto* output = static_cast<CallerOutput*>(state);
+  FPDF_FILEWRITE* writer = output->writer;
+  while (size > 0) {
+    const unsigned long chunk = size > (1ul << 30) ? (1ul << 30) : static_cast<unsigned long>(size);
+    if (!writer->WriteBlock(writer, data, chunk)) fz_throw(ctx, FZ_ERROR_GENERIC, "the writer refused the data");
+    output->written += static_cast<int64_t>(chunk);
+    data = static_cast<const unsigned char*>(data) + chunk;
+    size -= chunk;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+// Always a full rewrite: incremental saving to memory fails in MuPDF 1.21, and a full rewrite
+// with garbage collection drops content streams that edits replaced.
+FPDF_BOOL FPDF_SaveAsCopy(FPDF_DOCUMENT document, FPDF_FILEWRITE* file_write, FPDF_DWORD flags) {
+  DocumentHandle* doc = from_handle(document);
+  if (doc == nullptr || file_write == nullptr || file_write->WriteBlock == nullptr) return 0;
+  fz_context* ctx = doc->ctx;
+  pdf_write_options options = pdf_default_write_options;
+  options.do_garbage = 1;  // drop unused objects; no renumbering, so open handles stay valid
+  options.do_compress = 1;
+  options.do_compress_fonts = 1;
+  // A file that needed its user password is written in the clear, so what was saved opens
+  // again without one; otherwise the file's own encryption is kept.
+  options.do_encrypt = (doc->needed_user_password || flags == FPDF_REMOVE_SECURITY)
+                           ? PDF_ENCRYPT_NONE
+                           : PDF_ENCRYPT_KEEP;
+  CallerOutput state{file_write, 0};
+  fz_output* out = nullptr;
+  const bool ok = guarded_call(ctx, [&]() noexcept {
+    out = fz_new_output(ctx, 64 * 1024, &state, write_to_caller, nullptr, nullptr);
+    out->tell = tell_caller;
+    pdf_write_document(ctx, doc->doc, out, &options);
+    fz_close_output(ctx, out);
+  });
+  fz_drop_output(ctx, out);
+  return ok ? 1 : 0;
+}
+
+}

@@ -1,0 +1,97 @@
+#include "test_support.hpp"
+
+namespace folvane_pdf::testing {
+namespace {
+
+using DocumentSave = LibraryTest;
+
+constexpr const char* kPasswordPdf = "005-libreoffice-writer-password/libreoffice-writer-password.pdf";
+
+bool qpdf_accepts(const std::string& path, const std::string& password = "") {
+  std::string output;
+  const std::string pw = password.empty() ? "" : " --password=" + password;
+  const int status = run_command("qpdf --check" + pw + " '" + path + "' 2>&1", &output);
+  // 0: fine; 3: warnings only (qpdf's own exit code for repaired-but-readable files).
+  if (status != 0) ADD_FAILURE() << output;
+  return status == 0;
+}
+
+TEST_F(DocumentSave, RoundTripsPassQpdfAndReload) {
+  const char* files[] = {"001-trivial/minimal-document.pdf", "004-pdflatex-4-pages/pdflatex-4-pages.pdf",
+                         "006-pdflatex-outline/pdflatex-outline.pdf", "012-libreoffice-form/libreoffice-form.pdf",
+                         "016-libre-office-link/libre-office-link.pdf", "024-annotations/annotated_pdf.pdf",
+                         "008-reportlab-inline-image/inline-image.pdf"};
+  TempDir dir;
+  for (const char* file : files) {
+    SCOPED_TRACE(file);
+    LoadedDocument loaded(corpus_path(file));
+    ASSERT_NE(loaded.doc, nullptr);
+    bool ok = false;
+    const std::vector<unsigned char> saved = save_to_memory(loaded.doc, &ok);
+    ASSERT_TRUE(ok);
+    const std::string out = dir.file("saved.pdf");
+    write_file(out, saved);
+    EXPECT_TRUE(qpdf_accepts(out));
+    LoadedDocument again(saved);
+    ASSERT_NE(again.doc, nullptr);
+    EXPECT_EQ(FPDF_GetPageCount(again.doc), FPDF_GetPageCount(loaded.doc));
+    // A second save of the same document works as well (saving changes nothing it needs).
+    EXPECT_FALSE(save_to_memory(loaded.doc, &ok).empty());
+    EXPECT_TRUE(ok);
+  }
+}
+
+TEST_F(DocumentSave, UserPasswordDocumentIsSavedInTheClear) {
+  for (const char* password : {"openpassword", "permissionpassword"}) {
+    SCOPED_TRACE(password);
+    LoadedDocument loaded(corpus_path(kPasswordPdf), password);
+    ASSERT_NE(loaded.doc, nullptr);
+    LoadedDocument again(save_to_memory(loaded.doc));
+    ASSERT_NE(again.doc, nullptr);
+    EXPECT_EQ(FPDF_GetPageCount(again.doc), 1);
+    TempDir dir;
+    write_file(dir.file("clear.pdf"), again.bytes);
+    EXPECT_TRUE(qpdf_accepts(dir.file("clear.pdf")));
+  }
+}
+
+TEST_F(DocumentSave, EmptyUserPasswordKeepsItsEncryption) {
+  TempDir dir;
+  const std::string encrypted = dir.file("encrypted.pdf");
+  ASSERT_EQ(run_command("qpdf --encrypt '' owner-secret 256 -- '" +
+                        corpus_path("001-trivial/minimal-document.pdf") + "' '" + encrypted + "'"),
+            0);
+  LoadedDocument loaded(encrypted);
+  ASSERT_NE(loaded.doc, nullptr);
+  const std::vector<unsigned char> saved = save_to_memory(loaded.doc);
+  write_file(dir.file("saved.pdf"), saved);
+  std::string report;
+  run_command("qpdf --show-encryption '" + dir.file("saved.pdf") + "'", &report);
+  EXPECT_EQ(report.find("File is not encrypted"), std::string::npos) << report;
+  LoadedDocument again(saved);
+  ASSERT_NE(again.doc, nullptr);
+  LoadedPage page(again.doc, 0);
+  EXPECT_GT(ink_pixels(render_page(page.page, 200, 259)), 50u);
+}
+
+TEST_F(DocumentSave, RefusingWriterFailsTheSave) {
+  LoadedDocument loaded(corpus_path("001-trivial/minimal-document.pdf"));
+  FPDF_FILEWRITE writer{1, [](FPDF_FILEWRITE*, const void*, unsigned long) -> int { return 0; }};
+  EXPECT_FALSE(FPDF_SaveAsCopy(loaded.doc, &writer, 0));
+  EXPECT_FALSE(FPDF_SaveAsCopy(loaded.doc, nullptr, 0));
+  EXPECT_FALSE(FPDF_SaveAsCopy(nullptr, &writer, 0));
+}
+
+TEST_F(DocumentSave, NewDocumentWithPagesSaves) {
+  FPDF_DOCUMENT doc = FPDF_CreateNewDocument();
+  FPDF_PAGE page = FPDFPage_New(doc, 0, 595, 842);
+  ASSERT_NE(page, nullptr);
+  FPDF_ClosePage(page);
+  TempDir dir;
+  write_file(dir.file("new.pdf"), save_to_memory(doc));
+  EXPECT_TRUE(qpdf_accepts(dir.file("new.pdf")));
+  FPDF_CloseDocument(doc);
+}
+
+}  // namespace
+}  // namespace folvane_pdf::testing

@@ -1,0 +1,180 @@
+#include <algorithm>
+#include <cmath>
+
+#include "test_support.hpp"
+
+namespace folvane_pdf::testing {
+namespace {
+
+using PageRender = LibraryTest;
+
+// pdftoppm (Poppler) as the independent judge of what a page looks like.
+Picture poppler_render(const std::string& pdf, const TempDir& dir, int page, int width, int height) {
+  const std::string prefix = dir.file("poppler");
+  const std::string command = "pdftoppm -q -singlefile -f " + std::to_string(page + 1) + " -l " +
+                              std::to_string(page + 1) + " -scale-to-x " + std::to_string(width) +
+                              " -scale-to-y " + std::to_string(height) + " '" + pdf + "' '" + prefix + "'";
+  if (run_command(command) != 0) return {};
+  return read_ppm(prefix + ".ppm");
+}
+
+TEST_F(PageRender, MatchesAnIndependentRenderer) {
+  const char* files[] = {"001-trivial/minimal-document.pdf",
+                         "002-trivial-libre-office-writer/002-trivial-libre-office-writer.pdf",
+                         "003-pdflatex-image/pdflatex-image.pdf", "024-annotations/annotated_pdf.pdf"};
+  TempDir dir;
+  for (const char* file : files) {
+    SCOPED_TRACE(file);
+    const std::string path = corpus_path(file);
+    if (!std::filesystem::exists(path)) continue;
+    LoadedDocument loaded(path);
+    ASSERT_NE(loaded.doc, nullptr);
+    LoadedPage page(loaded.doc, 0);
+    const int width = 400;
+    const int height = static_cast<int>(std::lround(FPDF_GetPageHeightF(page.page) * width / FPDF_GetPageWidthF(page.page)));
+    const Picture ours = render_page(page.page, width, height);
+    const Picture theirs = poppler_render(path, dir, 0, width, height);
+    EXPECT_GT(ink_pixels(ours), 100u);
+    EXPECT_LT(mean_difference(ours, theirs), 4.0);
+  }
+}
+
+TEST_F(PageRender, TurnedPageIsDrawnTurned) {
+  // A black square in the page's lower-left corner; a quarter turn clockwise puts it top left.
+  LoadedDocument loaded(make_single_page_pdf("/MediaBox [0 0 200 100] /Rotate 90", "", "0 g 0 0 20 20 re f"));
+  LoadedPage page(loaded.doc, 0);
+  ASSERT_FLOAT_EQ(FPDF_GetPageWidthF(page.page), 100);
+  const Picture picture = render_page(page.page, 100, 200);
+  EXPECT_EQ(picture.at(5, 5)[0], 0);
+  EXPECT_EQ(picture.at(95, 195)[0], 255);
+  EXPECT_EQ(picture.at(5, 195)[0], 255);
+}
+
+TEST_F(PageRender, ByteOrderFlagPutsRedFirst) {
+  LoadedDocument loaded(make_single_page_pdf("/MediaBox [0 0 10 10]", "", "1 0 0 rg 0 0 10 10 re f"));
+  LoadedPage page(loaded.doc, 0);
+  for (int flags : {0, FPDF_REVERSE_BYTE_ORDER}) {
+    FPDF_BITMAP bitmap = FPDFBitmap_CreateEx(10, 10, FPDFBitmap_BGRA, nullptr, 0);
+    FPDFBitmap_FillRect(bitmap, 0, 0, 10, 10, 0xFFFFFFFF);
+    FPDF_RenderPageBitmap(bitmap, page.page, 0, 0, 10, 10, 0, flags);
+    const auto* p = static_cast<const unsigned char*>(FPDFBitmap_GetBuffer(bitmap)) + 5 * 40 + 5 * 4;
+    const int red_at = flags ? 0 : 2;
+    EXPECT_EQ(p[red_at], 255);
+    EXPECT_EQ(p[2 - red_at], 0);
+    EXPECT_EQ(p[3], 255);
+    FPDFBitmap_Destroy(bitmap);
+  }
+}
+
+// A region drawn through an offset device rectangle equals the same pixels of a whole-page
+// rendering, and pixels outside the page keep what the caller put there.
+TEST_F(PageRender, OffsetRenderingIsClippedToTheBitmap) {
+  LoadedDocument loaded(corpus_path("001-trivial/minimal-document.pdf"));
+  LoadedPage page(loaded.doc, 0);
+  const int width = 612, height = 792;
+  const Picture whole = render_page(page.page, width, height);
+  const int gx = 100, gy = 80, w = 300, h = 50;
+  FPDF_BITMAP bitmap = FPDFBitmap_CreateEx(w, h, FPDFBitmap_BGRA, nullptr, 0);
+  FPDFBitmap_FillRect(bitmap, 0, 0, w, h, 0xFFFFFFFF);
+  FPDF_RenderPageBitmap(bitmap, page.page, -gx, -gy, width, height, 0, FPDF_ANNOT);
+  const auto* p = static_cast<const unsigned char*>(FPDFBitmap_GetBuffer(bitmap));
+  int differing = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const unsigned char* ours = p + y * w * 4 + x * 4;
+      const unsigned char* full = whole.at(gx + x, gy + y);
+      if (std::abs(ours[2] - full[0]) > 2 || std::abs(ours[0] - full[2]) > 2) ++differing;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  FPDFBitmap_Destroy(bitmap);
+}
+
+TEST_F(PageRender, ExtremeDeviceRectanglesDoNotCrash) {
+  LoadedDocument loaded(corpus_path("001-trivial/minimal-document.pdf"));
+  LoadedPage page(loaded.doc, 0);
+  FPDF_BITMAP bitmap = FPDFBitmap_CreateEx(16, 16, FPDFBitmap_BGRA, nullptr, 0);
+  FPDF_RenderPageBitmap(bitmap, page.page, -1000000, -1000000, 2000000000, 2000000000, 0, FPDF_ANNOT);
+  FPDF_RenderPageBitmap(bitmap, page.page, INT_MAX, INT_MAX, INT_MAX, INT_MAX, 0, 0);
+  FPDF_RenderPageBitmap(bitmap, page.page, 0, 0, 0, -5, 0, 0);
+  FPDF_RenderPageBitmap(bitmap, page.page, 0, 0, 16, 16, 3, 0);
+  FPDF_RenderPageBitmap(nullptr, page.page, 0, 0, 16, 16, 0, 0);
+  FPDFBitmap_Destroy(bitmap);
+}
+
+TEST_F(PageRender, AnnotationsAreDrawnWithTheFlag) {
+  LoadedDocument loaded(corpus_path("024-annotations/annotated_pdf.pdf"));
+  ASSERT_NE(loaded.doc, nullptr);
+  LoadedPage page(loaded.doc, 0);
+  const int width = 300;
+  const int height = static_cast<int>(std::lround(FPDF_GetPageHeightF(page.page) * width / FPDF_GetPageWidthF(page.page)));
+  const Picture with = render_page(page.page, width, height, FPDF_ANNOT);
+  const Picture without = render_page(page.page, width, height, 0);
+  EXPECT_GT(mean_difference(with, without), 0.05);
+  TempDir dir;
+  EXPECT_LT(mean_difference(with, poppler_render(corpus_path("024-annotations/annotated_pdf.pdf"), dir, 0, width, height)), 4.0);
+}
+
+// With a form environment the page leaves its fields to FPDF_FFLDraw, so each field is
+// drawn once; without one the page draws them itself.
+TEST_F(PageRender, FormFieldsAreDrawnOnce) {
+  LoadedDocument loaded(corpus_path("010-pdflatex-forms/pdflatex-forms.pdf"));
+  ASSERT_NE(loaded.doc, nullptr);
+  EXPECT_EQ(FPDF_GetFormType(loaded.doc), FORMTYPE_ACRO_FORM);
+  LoadedPage page(loaded.doc, 0);
+  const int width = 600, height = 776;
+  const Picture no_annots = render_page(page.page, width, height, 0x10);
+  const Picture no_environment = render_page(page.page, width, height, 0x11);
+  EXPECT_GT(mean_difference(no_annots, no_environment), 0.01);
+
+  FPDF_FORMFILLINFO info{};
+  info.version = 2;
+  FPDF_FORMHANDLE form = FPDFDOC_InitFormFillEnvironment(loaded.doc, &info);
+  ASSERT_NE(form, nullptr);
+  const Picture page_only = render_page(page.page, width, height, 0x11);
+  const Picture page_and_fields = render_page(page.page, width, height, 0x11, form);
+  FPDFDOC_ExitFormFillEnvironment(form);
+  EXPECT_EQ(mean_difference(no_annots, page_only), 0.0);
+  EXPECT_GT(mean_difference(page_only, page_and_fields), 0.01);
+}
+
+TEST_F(PageRender, NoFormNoFormType) {
+  LoadedDocument loaded(corpus_path("001-trivial/minimal-document.pdf"));
+  EXPECT_EQ(FPDF_GetFormType(loaded.doc), FORMTYPE_NONE);
+  EXPECT_EQ(FPDF_GetFormType(nullptr), FORMTYPE_NONE);
+}
+
+TEST_F(PageRender, FilledFieldValueIsVisible) {
+  // 012's first field holds "Alice": Poppler and we agree on the filled page.
+  const std::string path = corpus_path("012-libreoffice-form/libreoffice-form.pdf");
+  LoadedDocument loaded(path);
+  LoadedPage page(loaded.doc, 0);
+  FPDF_FORMFILLINFO info{};
+  info.version = 2;
+  FPDF_FORMHANDLE form = FPDFDOC_InitFormFillEnvironment(loaded.doc, &info);
+  const int width = 600;
+  const int height = static_cast<int>(std::lround(FPDF_GetPageHeightF(page.page) * width / FPDF_GetPageWidthF(page.page)));
+  const Picture page_only = render_page(page.page, width, height, 0x11);
+  const Picture ours = render_page(page.page, width, height, 0x11, form);
+  FPDFDOC_ExitFormFillEnvironment(form);
+  EXPECT_GT(mean_difference(page_only, ours), 0.001);
+  TempDir dir;
+  EXPECT_LT(mean_difference(ours, poppler_render(path, dir, 0, width, height)), 4.0);
+}
+
+TEST_F(PageRender, HighlightIsDrawnOnlyWhenAsked) {
+  LoadedDocument loaded(corpus_path("010-pdflatex-forms/pdflatex-forms.pdf"));
+  LoadedPage page(loaded.doc, 0);
+  FPDF_FORMFILLINFO info{};
+  info.version = 2;
+  FPDF_FORMHANDLE form = FPDFDOC_InitFormFillEnvironment(loaded.doc, &info);
+  const Picture plain = render_page(page.page, 300, 388, 0x11, form);
+  FPDF_SetFormFieldHighlightColor(form, 0, 0x0000FF);
+  FPDF_SetFormFieldHighlightAlpha(form, 128);
+  const Picture tinted = render_page(page.page, 300, 388, 0x11, form);
+  FPDFDOC_ExitFormFillEnvironment(form);
+  EXPECT_GT(mean_difference(plain, tinted), 0.05);
+}
+
+}  // namespace
+}  // namespace folvane_pdf::testing

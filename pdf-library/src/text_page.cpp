@@ -1,0 +1,83 @@
+// The text page: a page's characters in reading order.
+#include "guarded_call.hpp"
+#include "text_page_handle.hpp"
+
+using namespace folvane_pdf;
+
+namespace {
+
+// Counts (or, with `out`, writes) the characters of a structured-text page: each line's
+// characters, "\r\n" between lines.
+size_t collect_chars(fz_stext_page* stext, unsigned int* out) {
+  size_t n = 0;
+  bool first_line = true;
+  for (fz_stext_block* block = stext->first_block; block; block = block->next) {
+    if (block->type != FZ_STEXT_BLOCK_TEXT) continue;
+    for (fz_stext_line* line = block->u.t.first_line; line; line = line->next) {
+      if (!first_line) {
+        if (out) {
+          out[n] = '\r';
+          out[n + 1] = '\n';
+        }
+        n += 2;
+      }
+      first_line = false;
+      for (fz_stext_char* ch = line->first_char; ch; ch = ch->next) {
+        if (out) out[n] = static_cast<unsigned int>(ch->c);
+        ++n;
+      }
+    }
+  }
+  return n;
+}
+
+}  // namespace
+
+extern "C" {
+
+FPDF_TEXTPAGE FPDFText_LoadPage(FPDF_PAGE page_handle) {
+  return api_call<FPDF_TEXTPAGE>(nullptr, [&]() -> FPDF_TEXTPAGE {
+    PageHandle* page = from_handle(page_handle);
+    if (page == nullptr || !page->usable()) return nullptr;
+    fz_context* ctx = page->ctx();
+    pdf_page* loaded = nullptr;
+    fz_stext_page* stext = nullptr;
+    const bool ok = guarded_call(ctx, [&]() noexcept {
+      loaded = load_pdf_page(*page);
+      fz_stext_options options{};
+      stext = fz_new_stext_page_from_page(ctx, &loaded->super, &options);
+    });
+    fz_drop_page(ctx, reinterpret_cast<fz_page*>(loaded));
+    if (!ok) {
+      fz_drop_stext_page(ctx, stext);
+      return nullptr;
+    }
+    auto* text = new TextPageHandle;
+    text->page = page;
+    try {
+      text->chars.resize(collect_chars(stext, nullptr));
+      collect_chars(stext, text->chars.data());
+    } catch (...) {
+      fz_drop_stext_page(ctx, stext);
+      delete text;
+      throw;
+    }
+    fz_drop_stext_page(ctx, stext);
+    return to_handle(text);
+  });
+}
+
+void FPDFText_ClosePage(FPDF_TEXTPAGE text_page) { delete from_handle(text_page); }
+
+int FPDFText_CountChars(FPDF_TEXTPAGE text_page) {
+  if (text_page == nullptr) return -1;
+  return static_cast<int>(from_handle(text_page)->chars.size());
+}
+
+unsigned int FPDFText_GetUnicode(FPDF_TEXTPAGE text_page, int index) {
+  if (text_page == nullptr || index < 0) return 0;
+  const auto& chars = from_handle(text_page)->chars;
+  return static_cast<size_t>(index) < chars.size() ? chars[static_cast<size_t>(index)] : 0;
+}
+
+}
