@@ -1,0 +1,68 @@
+#include "shell/pdf_library_choice.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class PdfLibraryChoice : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("folvane-libchoice-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(resources_);
+    fs::create_directories(bin_);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+  static void touch(const fs::path& p) { std::ofstream(p) << "x"; }
+
+  fs::path root_;
+  fs::path resources_ = root_ / "lib" / "folvane";
+  fs::path bin_ = root_ / "bin";
+  fs::path exe_ = bin_ / "folvane";
+  fs::path desktop_ = root_ / "src" / "desktop";
+  fs::path build_copy_ = desktop_ / ".." / "resources" / "pdfium" / "libpdfium.so";
+};
+
+TEST_F(PdfLibraryChoice, ResourcesFolderWinsOverTheProgramsFolder) {
+  touch(resources_ / "libpdfium.so");
+  touch(bin_ / "libpdfium.so");
+  EXPECT_EQ(desktop::choose_pdf_library(resources_, exe_, desktop_), resources_ / "libpdfium.so");
+}
+
+TEST_F(PdfLibraryChoice, AFolderNamedLikeTheLibraryIsSkipped) {
+  fs::create_directories(resources_ / "libpdfium.so");
+  touch(bin_ / "libpdfium.so");
+  EXPECT_EQ(desktop::choose_pdf_library(resources_, exe_, desktop_), bin_ / "libpdfium.so");
+}
+
+TEST_F(PdfLibraryChoice, ALinkCountsByWhatItNames) {
+  touch(root_ / "real.so");
+  fs::create_symlink(root_ / "real.so", resources_ / "libpdfium.so");
+  EXPECT_EQ(desktop::choose_pdf_library(resources_, exe_, desktop_), resources_ / "libpdfium.so");
+  fs::remove(root_ / "real.so");  // now a broken link: skipped
+  EXPECT_EQ(desktop::choose_pdf_library(resources_, exe_, desktop_), build_copy_);
+}
+
+TEST_F(PdfLibraryChoice, WithoutAnyCopyTheBuildTreePathIsTakenUntested) {
+  const fs::path chosen = desktop::choose_pdf_library(std::nullopt, std::nullopt, desktop_);
+  EXPECT_EQ(chosen, build_copy_);
+  EXPECT_NE(chosen.string().find("/../"), std::string::npos) << "kept unnormalised";
+  EXPECT_EQ(desktop::choose_pdf_library(resources_, fs::path("folvane"), desktop_), build_copy_);
+}
+
+TEST(PdfLibraryPlaces, ResourcesFolderSitsBesideTheBinFolder) {
+  EXPECT_EQ(desktop::resources_folder(fs::path("/usr/bin/folvane")), fs::path("/usr/lib/folvane"));
+  EXPECT_EQ(desktop::resources_folder(std::nullopt), std::nullopt);
+  auto self = desktop::executable_path();
+  ASSERT_TRUE(self.has_value());
+  EXPECT_TRUE(fs::exists(*self));
+}
+
+}  // namespace
