@@ -16,6 +16,11 @@ class PdfLibraryChoice : public ::testing::Test {
     root_ = fs::temp_directory_path() / ("folvane-libchoice-" + std::to_string(::getpid()) + "-" +
                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
+    resources_ = root_ / "lib" / "folvane";
+    bin_ = root_ / "bin";
+    exe_ = bin_ / "folvane";
+    desktop_ = root_ / "src" / "desktop";
+    build_copy_ = desktop_ / ".." / "resources" / "pdfium" / "libpdfium.so";
     fs::create_directories(resources_);
     fs::create_directories(bin_);
   }
@@ -23,11 +28,7 @@ class PdfLibraryChoice : public ::testing::Test {
   static void touch(const fs::path& p) { std::ofstream(p) << "x"; }
 
   fs::path root_;
-  fs::path resources_ = root_ / "lib" / "folvane";
-  fs::path bin_ = root_ / "bin";
-  fs::path exe_ = bin_ / "folvane";
-  fs::path desktop_ = root_ / "src" / "desktop";
-  fs::path build_copy_ = desktop_ / ".." / "resources" / "pdfium" / "libpdfium.so";
+  fs::path resources_, bin_, exe_, desktop_, build_copy_;
 };
 
 TEST_F(PdfLibraryChoice, ResourcesFolderWinsOverTheProgramsFolder) {
