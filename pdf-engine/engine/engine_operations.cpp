@@ -1,6 +1,8 @@
 #include "engine/engine_operations.hpp"
 
+#include "editor/open_document.hpp"
 #include "engine/document_summary.hpp"
+#include "raster/page_render.hpp"
 
 namespace pdf_engine {
 
@@ -18,9 +20,9 @@ struct NotAvailable {
 
 EngineOperations default_engine_operations() {
   EngineOperations ops;
-  ops.open_document = NotAvailable{};
+  ops.open_document = open_document;
   ops.document_summary = document_summary;
-  ops.render_page = NotAvailable{};
+  ops.render_page = render_page;
   ops.pick = NotAvailable{};
   ops.undo_last_step = NotAvailable{};
   ops.save_document = NotAvailable{};

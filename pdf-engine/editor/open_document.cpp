@@ -1,0 +1,94 @@
+#include "editor/open_document.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "engine/document_summary.hpp"
+#include "engine/engine_operations.hpp"
+#include "engine/pdfium_binding.hpp"
+
+namespace pdf_engine {
+
+namespace {
+
+// Closes a file descriptor when dropped.
+struct FileDescriptor {
+  int fd;
+  ~FileDescriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+EngineResult<std::vector<unsigned char>> read_whole_file(const std::filesystem::path& path) {
+  FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (file.fd < 0) return engine_failure(read_error(path, errno));
+  struct stat info {};
+  if (::fstat(file.fd, &info) != 0) return engine_failure(read_error(path, errno));
+  std::vector<unsigned char> bytes;
+  if (S_ISREG(info.st_mode) && info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
+  unsigned char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(file.fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return engine_failure(read_error(path, errno));
+    }
+    if (got == 0) break;
+    bytes.insert(bytes.end(), buffer, buffer + got);
+  }
+  return bytes;
+}
+
+app_core::Expected<PdfDocument, LibraryError> load_pdf_document(
+    const PdfiumCalls& library, std::vector<unsigned char> bytes,
+    const std::optional<std::string>& password) {
+  FPDF_DOCUMENT handle = library.FPDF_LoadMemDocument64(
+      bytes.data(), bytes.size(), password ? password->c_str() : nullptr);
+  if (handle == nullptr) return app_core::unexpected(library_error_from_code(library.FPDF_GetLastError()));
+  PdfDocument document(std::move(bytes), handle);
+  auto info = std::make_unique<FPDF_FORMFILLINFO>();
+  info->version = 2;
+  FPDF_FORMHANDLE form = library.FPDFDOC_InitFormFillEnvironment(handle, info.get());
+  if (form != nullptr) {
+    if (library.FPDF_GetFormType(handle) == FORMTYPE_NONE) {
+      library.FPDFDOC_ExitFormFillEnvironment(form);
+    } else {
+      document.keep_form(form, std::move(info));
+    }
+  }
+  return document;
+}
+
+EngineResult<app_core::DocSummary> open_document(EngineState& state, std::string id,
+                                                 std::filesystem::path path,
+                                                 std::optional<std::string> password) {
+  auto bytes = read_whole_file(path);
+  if (!bytes) return engine_failure(std::move(bytes).error());
+  if (password && password->empty()) password.reset();
+  if (state.library == nullptr) return engine_failure("The PDF engine is not running.");
+  const PdfiumCalls& library = *state.library;
+
+  auto loaded = load_pdf_document(library, std::move(bytes).value(), password);
+  if (!loaded) return engine_failure(open_error_message(password.has_value(), loaded.error()));
+  const int pages = library.FPDF_GetPageCount(loaded->handle());
+  if (pages <= 0) return engine_failure("This PDF has no pages.");
+
+  Document document;
+  document.pdf = std::move(loaded).value();
+  document.id = id;
+  document.path = std::move(path);
+  document.page_versions.assign(static_cast<size_t>(pages), 0);
+  document.locked = password.has_value() ? 1 : 0;
+  app_core::DocSummary summary =
+      state.operations ? state.operations->document_summary(document) : document_summary(document);
+  state.documents.insert_or_assign(std::move(id), std::move(document));
+  return summary;
+}
+
+}  // namespace pdf_engine

@@ -1,0 +1,187 @@
+#include "raster/page_render.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "editor/document_page.hpp"
+#include "editor/page_geometry.hpp"
+#include "raster/png_encoder.hpp"
+
+namespace pdf_engine {
+
+namespace {
+
+constexpr FPDF_DWORD kOpaqueWhite = 0xFFFFFFFF;
+constexpr int kShownFlags = FPDF_ANNOT | FPDF_REVERSE_BYTE_ORDER;
+
+// A bitmap of the library, destroyed when dropped.
+class Bitmap {
+ public:
+  Bitmap(const PdfiumCalls& library, FPDF_BITMAP bitmap) : library_(library), bitmap_(bitmap) {}
+  Bitmap(const Bitmap&) = delete;
+  Bitmap& operator=(const Bitmap&) = delete;
+  ~Bitmap() {
+    if (bitmap_ != nullptr) library_.FPDFBitmap_Destroy(bitmap_);
+  }
+  FPDF_BITMAP get() const { return bitmap_; }
+
+ private:
+  const PdfiumCalls& library_;
+  FPDF_BITMAP bitmap_;
+};
+
+EngineError bitmap_failure(std::int64_t width, std::int64_t height) {
+  return pdf_error_message(BindingFailure{"The PDF library could not make a picture of " +
+                                          std::to_string(width) + " by " + std::to_string(height) +
+                                          " pixels."});
+}
+
+// The nearest integer of a non-negative size, or -1 when it does not fit an int.
+std::int64_t checked_pixels(double value) {
+  if (!(value >= 0) || value > static_cast<double>(std::numeric_limits<int>::max())) return -1;
+  return static_cast<std::int64_t>(value);
+}
+
+}  // namespace
+
+std::int32_t round_to_int32(double value) {
+  if (std::isnan(value)) return 0;
+  const double rounded = std::round(value);
+  if (rounded >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
+    return std::numeric_limits<std::int32_t>::max();
+  }
+  if (rounded <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
+    return std::numeric_limits<std::int32_t>::min();
+  }
+  return static_cast<std::int32_t>(rounded);
+}
+
+EngineResult<std::vector<std::uint8_t>> render_page(EngineState& state, const std::string& id,
+                                                    std::uint32_t page_index, std::int32_t width) {
+  auto document = document_by_id(state, id);
+  if (!document) return engine_failure(std::move(document).error());
+  if (state.library == nullptr) return engine_failure("The PDF engine is not running.");
+  const PdfiumCalls& library = *state.library;
+  auto page = load_document_page(library, (*document)->pdf.handle(), page_index);
+  if (!page) return engine_failure(std::move(page).error());
+
+  const std::int32_t w = width <= kMinRenderWidth ? kMinRenderWidth : std::min(width, kMaxRenderWidth);
+  const float shown_width = library.FPDF_GetPageWidthF(page->get());
+  const float shown_height = library.FPDF_GetPageHeightF(page->get());
+  const float s = static_cast<float>(w) / shown_width;
+  const std::int32_t pixel_width = round_to_int32(shown_width * s);
+  const std::int32_t pixel_height = round_to_int32(shown_height * s);
+  if (pixel_width <= 0 || pixel_height <= 0) return engine_failure(bitmap_failure(pixel_width, pixel_height));
+
+  Bitmap bitmap(library, library.FPDFBitmap_CreateEx(pixel_width, pixel_height, FPDFBitmap_BGRA, nullptr, 0));
+  if (bitmap.get() == nullptr) return engine_failure(bitmap_failure(pixel_width, pixel_height));
+  library.FPDFBitmap_FillRect(bitmap.get(), 0, 0, pixel_width, pixel_height, kOpaqueWhite);
+  library.FPDF_RenderPageBitmap(bitmap.get(), page->get(), 0, 0, pixel_width, pixel_height, 0, kShownFlags);
+  if (FPDF_FORMHANDLE form = (*document)->pdf.form()) {
+    library.FPDF_FFLDraw(form, bitmap.get(), page->get(), 0, 0, pixel_width, pixel_height, 0, kShownFlags);
+  }
+
+  const int bitmap_width = library.FPDFBitmap_GetWidth(bitmap.get());
+  const int bitmap_height = library.FPDFBitmap_GetHeight(bitmap.get());
+  const int format = library.FPDFBitmap_GetFormat(bitmap.get());
+  const int stride = library.FPDFBitmap_GetStride(bitmap.get());
+  auto* buffer = static_cast<std::uint8_t*>(library.FPDFBitmap_GetBuffer(bitmap.get()));
+  if (buffer == nullptr || bitmap_width <= 0 || bitmap_height <= 0 || stride < bitmap_width * 4) {
+    return engine_failure(bitmap_failure(pixel_width, pixel_height));
+  }
+  // With the byte-order flag the bytes are already red, green, blue, alpha; a format without
+  // alpha only needs its fourth byte made opaque.
+  if (format == FPDFBitmap_BGRx) {
+    for (int y = 0; y < bitmap_height; ++y) {
+      std::uint8_t* row = buffer + static_cast<std::size_t>(y) * stride;
+      for (int x = 0; x < bitmap_width; ++x) row[x * 4 + 3] = 255;
+    }
+  }
+  auto png = encode_rgba_png(buffer, static_cast<std::uint32_t>(bitmap_width),
+                             static_cast<std::uint32_t>(bitmap_height), static_cast<std::size_t>(stride));
+  if (!png) return engine_failure("Could not draw the page", EngineError(png.error()));
+  return std::move(png).value();
+}
+
+EngineResult<RegionPicture> render_page_region(const PdfiumCalls& library, FPDF_PAGE page,
+                                               FPDF_FORMHANDLE form, float x0, float y0, float x1,
+                                               float y1, float scale) {
+  const PageGeometry geometry = page_geometry(library, page);
+  const float box_left = std::fmin(geometry.left, geometry.left + geometry.width);
+  const float box_width = std::fmax(geometry.left, geometry.left + geometry.width) - box_left;
+  const float box_top = std::fmax(geometry.bottom, geometry.bottom + geometry.height);
+
+  // The longer side of the rectangle stays within kMaxRegionSide pixels.
+  const float longer = std::fmax(x1 - x0, y1 - y0);
+  const float capped_scale = std::fmin(scale, kMaxRegionSide / std::fmax(longer, 1.0f));
+  if (!(box_width > 0) || !std::isfinite(box_width) || !(capped_scale > 0) || !std::isfinite(capped_scale)) {
+    return engine_failure(pdf_error_message(BindingFailure{"This page has no area that can be drawn."}));
+  }
+  // A whole number of pixels across the visible box.
+  const double box_pixels = std::max(1.0, std::round(static_cast<double>(box_width) * capped_scale));
+  const float used_scale = static_cast<float>(box_pixels / box_width);
+
+  const double gx = std::floor(static_cast<double>(used_scale) * (x0 - box_left));
+  const double gy = std::floor(static_cast<double>(used_scale) * (box_top - y1));
+  const double wide = std::max(1.0, std::ceil(static_cast<double>(used_scale) * (x1 - box_left)) - gx);
+  const double high = std::max(1.0, std::ceil(static_cast<double>(used_scale) * (box_top - y0)) - gy);
+  const std::int64_t width = checked_pixels(wide);
+  const std::int64_t height = checked_pixels(high);
+  const double int_max = std::numeric_limits<int>::max();
+  if (width < 0 || height < 0 || !(std::fabs(gx) <= int_max) || !(std::fabs(gy) <= int_max)) {
+    return engine_failure(pdf_error_message(LibraryErrorCode{1}));
+  }
+
+  Bitmap bitmap(library, library.FPDFBitmap_CreateEx(static_cast<int>(width), static_cast<int>(height),
+                                                     FPDFBitmap_BGRA, nullptr, 0));
+  if (bitmap.get() == nullptr) return engine_failure(pdf_error_message(LibraryErrorCode{1}));
+
+  const float shown_width = library.FPDF_GetPageWidthF(page);
+  const float shown_height = library.FPDF_GetPageHeightF(page);
+  const double per_point = box_pixels / shown_width;
+  const std::int32_t page_pixels_x = round_to_int32(shown_width * per_point);
+  const std::int32_t page_pixels_y = round_to_int32(shown_height * per_point);
+  const int start_x = -static_cast<int>(gx);
+  const int start_y = -static_cast<int>(gy);
+  // The whole bitmap starts white, so nothing outside the page reads as ink.
+  library.FPDFBitmap_FillRect(bitmap.get(), 0, 0, static_cast<int>(width), static_cast<int>(height), kOpaqueWhite);
+  library.FPDF_RenderPageBitmap(bitmap.get(), page, start_x, start_y, page_pixels_x, page_pixels_y, 0, FPDF_ANNOT);
+  if (form != nullptr) {
+    library.FPDF_FFLDraw(form, bitmap.get(), page, start_x, start_y, page_pixels_x, page_pixels_y, 0, FPDF_ANNOT);
+  }
+
+  RegionPicture picture;
+  const auto* buffer = static_cast<const std::uint8_t*>(library.FPDFBitmap_GetBuffer(bitmap.get()));
+  const std::size_t bytes = static_cast<std::size_t>(library.FPDFBitmap_GetStride(bitmap.get())) *
+                            static_cast<std::size_t>(library.FPDFBitmap_GetHeight(bitmap.get()));
+  if (buffer == nullptr) return engine_failure(pdf_error_message(LibraryErrorCode{1}));
+  picture.pixels.assign(buffer, buffer + bytes);
+  picture.width = static_cast<std::uint64_t>(width);
+  picture.height = static_cast<std::uint64_t>(height);
+  picture.origin_x = static_cast<float>(gx);
+  picture.origin_y = static_cast<float>(gy);
+  picture.scale = used_scale;
+  picture.box_left = box_left;
+  picture.box_top = box_top;
+  return picture;
+}
+
+EngineResult<RegionPicture> with_document_page(EngineState& state, const std::string& id,
+                                               std::uint32_t page_index) {
+  auto document = document_by_id(state, id);
+  if (!document) return engine_failure(std::move(document).error());
+  if (state.library == nullptr) return engine_failure("The PDF engine is not running.");
+  const PdfiumCalls& library = *state.library;
+  auto page = load_document_page(library, (*document)->pdf.handle(), page_index);
+  if (!page) return engine_failure(std::move(page).error());
+  const PageGeometry g = page_geometry(library, page->get());
+  const float left = std::fmin(g.left, g.left + g.width);
+  const float right = std::fmax(g.left, g.left + g.width);
+  const float bottom = std::fmin(g.bottom, g.bottom + g.height);
+  const float top = std::fmax(g.bottom, g.bottom + g.height);
+  return render_page_region(library, page->get(), (*document)->pdf.form(), left, bottom, right, top, 1.5f);
+}
+
+}  // namespace pdf_engine

@@ -1,0 +1,55 @@
+#pragma once
+// Page pictures: the PNG the interface shows, and BGRA pictures of page rectangles for the
+// engine's own pixel work.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/engine_error.hpp"
+#include "engine/engine_state.hpp"
+#include "engine/pdfium_binding.hpp"
+
+namespace pdf_engine {
+
+// Widths the interface may ask for are brought into this range.
+inline constexpr std::int32_t kMinRenderWidth = 16;
+inline constexpr std::int32_t kMaxRenderWidth = 3200;
+// A region's longer side never exceeds this many pixels.
+inline constexpr float kMaxRegionSide = 9000.0f;
+
+struct RegionPicture {
+  // Rows top to bottom, blue, green, red, alpha; `stride` bytes per row (4 * width).
+  std::vector<std::uint8_t> pixels;
+  std::uint64_t width = 0;
+  std::uint64_t height = 0;
+  // Where the bitmap sits in a rendering of the whole visible box at the same scale.
+  float origin_x = 0;
+  float origin_y = 0;
+  // Pixels per point used.
+  float scale = 0;
+  // The visible box's left and top in page space.
+  float box_left = 0;
+  float box_top = 0;
+};
+
+// Page `page` of document `id` as the user sees it, `width` pixels wide (kept within 16..3200),
+// as PNG bytes.
+EngineResult<std::vector<std::uint8_t>> render_page(EngineState& state, const std::string& id,
+                                                    std::uint32_t page, std::int32_t width);
+
+// The page-space rectangle (x0, y0)-(x1, y1) at about `scale` pixels per point. `form` is the
+// document's form environment or null.
+EngineResult<RegionPicture> render_page_region(const PdfiumCalls& library, FPDF_PAGE page,
+                                               FPDF_FORMHANDLE form, float x0, float y0, float x1,
+                                               float y1, float scale);
+
+// The whole visible box of a document's page at scale 1.5.
+EngineResult<RegionPicture> with_document_page(EngineState& state, const std::string& id,
+                                               std::uint32_t page);
+
+// Rounds to the nearest integer, halves away from zero, saturating at the int32 range;
+// not-a-number gives 0.
+std::int32_t round_to_int32(double value);
+
+}  // namespace pdf_engine
