@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "records/lossy_text.hpp"
+
 #include <utility>
 #include <vector>
 
@@ -42,7 +44,8 @@ class ValueBuilder {
     if (!message.empty() && message.front() == '[') {
       if (auto end = message.find("] "); end != std::string::npos) message.erase(0, end + 2);
     }
-    return fail(std::move(message));
+    // The message quotes the bytes it stopped at, which need not be UTF-8.
+    return fail(lossy_utf8(message));
   }
 
   bool failed() const { return !error_.empty(); }

@@ -73,6 +73,12 @@ TEST(JsonParse, RefusesTextThatIsNotJsonWithASentence) {
   }
 }
 
+TEST(JsonParse, ErrorSentencesAreValidUtf8EvenForBinaryInput) {
+  auto value = parse_json("[\xff\xfe]");
+  ASSERT_FALSE(value);
+  EXPECT_TRUE(is_valid_utf8(value.error())) << value.error();
+}
+
 TEST(JsonParse, RefusesNestingDeeperThanTheLimitWithoutExhaustingTheStack) {
   const std::string ok = std::string(kJsonMaxDepth, '[') + std::string(kJsonMaxDepth, ']');
   EXPECT_TRUE(parse_json(ok));
