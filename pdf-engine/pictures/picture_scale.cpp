@@ -111,44 +111,49 @@ template <class T, std::size_t C>
 class Resampler {
  public:
   static constexpr bool kAlpha = C == 2 || C == 4;
+  // Float rows carry RGB as four lanes, so the per-pixel sums map onto vector registers.
+  static constexpr std::size_t P = C == 3 ? 4 : C;
 
+  // Vertical pass first, over input rows converted once each into a small ring; then the
+  // horizontal pass over the one output row. Memory stays a few rows, whatever the size.
   static DecodedPicture run(const DecodedPicture& in, PictureSize size, ScaleFilter filter) {
-    const std::size_t in_w = in.width, in_h = in.height;
+    const std::size_t in_w = in.width;
     const std::size_t out_w = size.width, out_h = size.height;
-    // Horizontal pass: every input row into out_w premultiplied floats per channel.
-    std::vector<float> rows(out_w * in_h * C);
-    const Contributions across = contributions(in.width, size.width, filter);
-    parallel_rows(in_h, out_w * C * 8, [&](std::size_t first, std::size_t last) {
-      std::vector<float> line(in_w * C);
-      for (std::size_t y = first; y < last; ++y) {
-        load_row(in, y, line.data());
-        float* out = rows.data() + y * out_w * C;
-        for (std::size_t x = 0; x < out_w; ++x) {
-          float sum[C] = {};
-          const float* weights = across.weights.data() + across.offset[x];
-          const float* source = line.data() + std::size_t{across.first[x]} * C;
-          for (std::uint32_t k = 0; k < across.count[x]; ++k) {
-            for (std::size_t c = 0; c < C; ++c) sum[c] += weights[k] * source[k * C + c];
-          }
-          for (std::size_t c = 0; c < C; ++c) out[x * C + c] = sum[c];
-        }
-      }
-    });
-    // Vertical pass: each output row as a weighted sum of whole rows.
-    DecodedPicture out = make_picture(size.width, size.height, in.layout, in.depth);
     const Contributions down = contributions(in.height, size.height, filter);
-    const std::size_t row_floats = out_w * C;
-    parallel_rows(out_h, row_floats * 8, [&](std::size_t first, std::size_t last) {
-      std::vector<float> sum(row_floats);
+    const Contributions across = contributions(in.width, size.width, filter);
+    const std::uint32_t ring_rows = *std::max_element(down.count.begin(), down.count.end());
+    DecodedPicture out = make_picture(size.width, size.height, in.layout, in.depth);
+    const std::size_t work = (in_w * ring_rows + out_w * 8) * P;
+    parallel_rows(out_h, work, [&](std::size_t first, std::size_t last) {
+      std::vector<float> ring(std::size_t{ring_rows} * in_w * P);
+      std::vector<std::int64_t> ring_holds(ring_rows, -1);
+      std::vector<float> column(in_w * P);
+      std::vector<float> line(out_w * P);
       for (std::size_t y = first; y < last; ++y) {
-        std::fill(sum.begin(), sum.end(), 0.0f);
+        std::fill(column.begin(), column.end(), 0.0f);
         const float* weights = down.weights.data() + down.offset[y];
         for (std::uint32_t k = 0; k < down.count[y]; ++k) {
+          const std::size_t row = std::size_t{down.first[y]} + k;
+          const std::size_t slot = row % ring_rows;
+          float* source = ring.data() + slot * in_w * P;
+          if (ring_holds[slot] != static_cast<std::int64_t>(row)) {
+            load_row(in, row, source);
+            ring_holds[slot] = static_cast<std::int64_t>(row);
+          }
           const float weight = weights[k];
-          const float* source = rows.data() + (std::size_t{down.first[y]} + k) * row_floats;
-          for (std::size_t i = 0; i < row_floats; ++i) sum[i] += weight * source[i];
+          float* sum = column.data();
+          for (std::size_t i = 0; i < in_w * P; ++i) sum[i] += weight * source[i];
         }
-        store_row(sum.data(), out, y);
+        for (std::size_t x = 0; x < out_w; ++x) {
+          float sum[P] = {};
+          const float* taps = across.weights.data() + across.offset[x];
+          const float* source = column.data() + std::size_t{across.first[x]} * P;
+          for (std::uint32_t k = 0; k < across.count[x]; ++k) {
+            for (std::size_t c = 0; c < P; ++c) sum[c] += taps[k] * source[k * P + c];
+          }
+          for (std::size_t c = 0; c < P; ++c) line[x * P + c] = sum[c];
+        }
+        store_row(line.data(), out, y);
       }
     });
     return out;
@@ -165,7 +170,8 @@ class Resampler {
         const float alpha = values[C - 1];
         for (std::size_t c = 0; c + 1 < C; ++c) values[c] *= alpha;
       }
-      for (std::size_t c = 0; c < C; ++c) line[x * C + c] = values[c];
+      for (std::size_t c = 0; c < C; ++c) line[x * P + c] = values[c];
+      if constexpr (P > C) line[x * P + C] = 0.0f;
     }
   }
 
@@ -173,7 +179,7 @@ class Resampler {
     T* dest = reinterpret_cast<T*>(out.pixels.data() + y * out.row_bytes());
     for (std::size_t x = 0; x < out.width; ++x) {
       float values[C];
-      for (std::size_t c = 0; c < C; ++c) values[c] = sum[x * C + c];
+      for (std::size_t c = 0; c < C; ++c) values[c] = sum[x * P + c];
       if constexpr (kAlpha) {
         const float alpha = std::clamp(values[C - 1], 0.0f, 1.0f);
         for (std::size_t c = 0; c + 1 < C; ++c) values[c] = alpha > 0.0f ? values[c] / alpha : 0.0f;

@@ -13,7 +13,8 @@ target_sources(folvane_pdf_engine PRIVATE
   ${FOLVANE_PICTURES_DIR}/bmp_codec.cpp
   ${FOLVANE_PICTURES_DIR}/picture_read.cpp
   ${FOLVANE_PICTURES_DIR}/picture_scale.cpp
-  ${FOLVANE_PICTURES_DIR}/picture_write.cpp)
+  ${FOLVANE_PICTURES_DIR}/picture_write.cpp
+  ${FOLVANE_PICTURES_DIR}/picture_prepare.cpp)
 target_link_libraries(folvane_pdf_engine PUBLIC
   PNG::PNG JPEG::JPEG PkgConfig::WEBP PkgConfig::TIFF ${GIF_LIBRARY})
 
@@ -24,4 +25,14 @@ folvane_add_test(NAME pictures_tests
     ${FOLVANE_PICTURES_DIR}/picture_orientation_test.cpp
     ${FOLVANE_PICTURES_DIR}/picture_scale_test.cpp
     ${FOLVANE_PICTURES_DIR}/picture_write_test.cpp
+    ${FOLVANE_PICTURES_DIR}/picture_prepare_test.cpp
   LIBS folvane_pdf_engine)
+
+# Reading and scaling speed beside ImageMagick: build/bin/pictures_benchmark
+add_executable(pictures_benchmark
+  ${FOLVANE_PICTURES_DIR}/picture_benchmark.cpp
+  ${FOLVANE_PICTURES_DIR}/test_pictures.cpp)
+target_link_libraries(pictures_benchmark PRIVATE folvane_pdf_engine benchmark::benchmark)
+
+# The resampler's inner loops are written for the vectoriser.
+set_source_files_properties(${FOLVANE_PICTURES_DIR}/picture_scale.cpp PROPERTIES COMPILE_OPTIONS "-O3")
