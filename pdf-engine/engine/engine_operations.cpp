@@ -2,6 +2,8 @@
 
 #include "editor/open_document.hpp"
 #include "engine/document_summary.hpp"
+#include "export/text_export.hpp"
+#include "pictures/picture_export.hpp"
 #include "raster/page_render.hpp"
 
 namespace pdf_engine {
@@ -32,8 +34,13 @@ EngineOperations default_engine_operations() {
   ops.apply_page_tool = NotAvailable{};
   ops.add_mark = NotAvailable{};
   ops.add_text = NotAvailable{};
-  ops.read_page_lines = NotAvailable{};
-  ops.export_pictures = NotAvailable{};
+  ops.read_page_lines = [](Document& document, const CancelToken&) {
+    return read_page_lines(pdfium(), document, default_page_recognizer());
+  };
+  ops.export_pictures = [](Document& document, const std::string& extension, float dpi, Path path,
+                           Path dir, const CancelToken&) {
+    return export_pictures(pdfium(), document, extension, dpi, path, dir);
+  };
   return ops;
 }
 

@@ -1,0 +1,7 @@
+#include "export/page_recognizer.hpp"
+
+namespace pdf_engine {
+
+PageRecognizer default_page_recognizer() { return {}; }
+
+}  // namespace pdf_engine

@@ -1,0 +1,129 @@
+#include "export/text_export.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "editor/page_geometry.hpp"
+
+namespace pdf_engine {
+
+namespace {
+
+class PageHandle {
+ public:
+  PageHandle(const PdfiumCalls& library, FPDF_PAGE page) : library_(library), page_(page) {}
+  PageHandle(const PageHandle&) = delete;
+  PageHandle& operator=(const PageHandle&) = delete;
+  ~PageHandle() { library_.FPDF_ClosePage(page_); }
+  FPDF_PAGE get() const { return page_; }
+
+ private:
+  const PdfiumCalls& library_;
+  FPDF_PAGE page_;
+};
+
+void append_utf8(std::u32string_view text, std::string& out) {
+  for (const char32_t c : text) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+}
+
+// The visible box rendered and handed to the recognizer; every failure leaves no lines.
+std::vector<std::string> recognise_page(const PdfiumCalls& library, FPDF_PAGE page,
+                                        FPDF_FORMHANDLE form, const PageRecognizer& recognizer) {
+  const PageGeometry geometry = page_geometry(library, page);
+  const float x0 = std::fmin(geometry.left, geometry.left + geometry.width);
+  const float x1 = std::fmax(geometry.left, geometry.left + geometry.width);
+  const float y0 = std::fmin(geometry.bottom, geometry.bottom + geometry.height);
+  const float y1 = std::fmax(geometry.bottom, geometry.bottom + geometry.height);
+  auto region = render_page_region(library, page, form, x0, y0, x1, y1, TEXT_RECOGNITION_SCALE);
+  if (!region) return {};
+  auto lines = recognizer(*region);
+  if (!lines) return {};
+  std::vector<std::string> kept;
+  for (auto& line : *lines) {
+    if (!line.empty()) kept.push_back(std::move(line));
+  }
+  return kept;
+}
+
+}  // namespace
+
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+         c == 0x205F || c == 0x3000;
+}
+
+std::vector<std::string> lines_from_characters(const std::vector<char32_t>& characters) {
+  std::vector<std::string> lines;
+  std::u32string current;
+  std::size_t visible = 0;
+  const auto end_line = [&] {
+    if (visible > 0) {
+      const auto first = std::find_if_not(current.begin(), current.end(), is_white_space);
+      const auto last = std::find_if_not(current.rbegin(), current.rend(), is_white_space).base();
+      std::string text;
+      append_utf8(std::u32string_view(&*first, static_cast<std::size_t>(last - first)), text);
+      lines.push_back(std::move(text));
+    }
+    current.clear();
+    visible = 0;
+  };
+  for (const char32_t c : characters) {
+    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) continue;  // not a scalar value
+    if (c == U'\r' || c == U'\n') {
+      end_line();
+      continue;
+    }
+    current += c;
+    if (!is_white_space(c)) ++visible;
+  }
+  end_line();
+  return lines;
+}
+
+EngineResult<std::vector<std::vector<std::string>>> read_page_lines(const PdfiumCalls& library,
+                                                                    Document& document,
+                                                                    const PageRecognizer& recognizer) {
+  const FPDF_DOCUMENT pdf = document.pdf.handle();
+  std::vector<std::vector<std::string>> pages;
+  for (int index = 0; index < library.FPDF_GetPageCount(pdf); ++index) {
+    FPDF_PAGE loaded = library.FPDF_LoadPage(pdf, index);
+    if (loaded == nullptr) break;
+    PageHandle page(library, loaded);
+    FPDF_TEXTPAGE text_page = library.FPDFText_LoadPage(page.get());
+    if (text_page == nullptr) {
+      return engine_failure(pdf_error_message(BindingFailure{
+          "The text of page " + std::to_string(index + 1) + " could not be read."}));
+    }
+    const int count = library.FPDFText_CountChars(text_page);
+    std::vector<char32_t> characters;
+    characters.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
+    for (int i = 0; i < count; ++i) characters.push_back(library.FPDFText_GetUnicode(text_page, i));
+    library.FPDFText_ClosePage(text_page);
+
+    std::vector<std::string> lines = lines_from_characters(characters);
+    if (lines.empty() && recognizer) {
+      lines = recognise_page(library, page.get(), document.pdf.form(), recognizer);
+    }
+    pages.push_back(std::move(lines));
+  }
+  return pages;
+}
+
+}  // namespace pdf_engine

@@ -1,0 +1,149 @@
+#include "export/text_export.hpp"
+
+#include <dlfcn.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "core/app_core.hpp"
+#include "core/dispatcher.hpp"
+#include "editor/engine_test_support.hpp"
+#include "editor/open_document.hpp"
+#include "records/json_parse.hpp"
+#include "records/json_write.hpp"
+
+namespace pdf_engine::testing {
+namespace {
+
+std::vector<char32_t> chars(std::u32string_view text) { return {text.begin(), text.end()}; }
+
+TEST(LinesFromCharacters, BreaksTrimsAndDropsEmptyLines) {
+  struct Case {
+    std::u32string text;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {U"  Hello \r\n\r\nWorld", {"Hello", "World"}},
+      {U"A\nB", {"A", "B"}},
+      {U"   \r\n \t \n", {}},
+      {U"\u00a0\u00a0\u00a0\nx", {"x"}},
+      {U"one\u00a0two", {"one\u00a0two"}},
+      {U"caf\u00e9 \U0001F600", {"caf\u00e9 \U0001F600"}},
+      {U"", {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> expected;
+    for (const auto& line : c.lines) expected.push_back(line);
+    EXPECT_EQ(lines_from_characters(chars(c.text)), expected);
+  }
+  // Values that are not Unicode scalar values are skipped.
+  EXPECT_EQ(lines_from_characters({U'a', 0xD800, U'b', 0x110000, U'c'}), std::vector<std::string>{"abc"});
+}
+
+using TextExport = EngineTest;
+
+std::string text_page_pdf(const std::vector<std::string>& page_texts) {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "",
+                                      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  std::string kids;
+  for (std::size_t i = 0; i < page_texts.size(); ++i) {
+    const std::size_t page_object = 4 + i * 2;
+    kids += std::to_string(page_object) + " 0 R ";
+    const std::string content =
+        page_texts[i].empty() ? "0 0 1 rg 100 100 50 50 re f" : "BT /F1 24 Tf 72 700 Td (" + page_texts[i] + ") Tj ET";
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
+                      std::to_string(page_object + 1) + " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
+    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(page_texts.size()) + " >>";
+  return make_pdf(objects);
+}
+
+TEST_F(TextExport, PagesWithoutTextGoToTheRecognizer) {
+  write_bytes(dir.path / "three.pdf", text_page_pdf({"First page", "", "Third page"}));
+  ASSERT_TRUE(open_document(state, "pdf_1", dir.path / "three.pdf", std::nullopt));
+  Document& document = state.documents.at("pdf_1");
+
+  auto without = read_page_lines(*state.library, document, PageRecognizer{});
+  ASSERT_TRUE(without) << error_text(without.error());
+  EXPECT_EQ(*without, (std::vector<std::vector<std::string>>{{"First page"}, {}, {"Third page"}}));
+
+  int calls = 0;
+  std::uint64_t seen_width = 0;
+  const PageRecognizer reads = [&](const RegionPicture& region) -> EngineResult<std::vector<std::string>> {
+    ++calls;
+    seen_width = region.width;
+    return std::vector<std::string>{"seen words", ""};
+  };
+  auto recognised = read_page_lines(*state.library, document, reads);
+  ASSERT_TRUE(recognised);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(seen_width, 1836u);  // 612 points at 3 pixels per point
+  EXPECT_EQ((*recognised)[1], std::vector<std::string>{"seen words"});
+
+  const PageRecognizer fails = [](const RegionPicture&) -> EngineResult<std::vector<std::string>> {
+    return engine_failure("That part of the page is too large to read at once: drag a smaller box.");
+  };
+  auto failed = read_page_lines(*state.library, document, fails);
+  ASSERT_TRUE(failed);
+  EXPECT_TRUE((*failed)[1].empty());
+}
+
+TEST_F(TextExport, ReadsARealDocument) {
+  ASSERT_TRUE(open_document(state, "pdf_1", corpus("004-pdflatex-4-pages/pdflatex-4-pages.pdf"), std::nullopt));
+  auto pages = read_page_lines(*state.library, state.documents.at("pdf_1"), PageRecognizer{});
+  ASSERT_TRUE(pages) << error_text(pages.error());
+  ASSERT_EQ(pages->size(), 4u);
+  for (const auto& page : *pages) {
+    EXPECT_FALSE(page.empty());
+    for (const auto& line : page) {
+      EXPECT_FALSE(line.empty());
+      EXPECT_FALSE(is_white_space(static_cast<unsigned char>(line.front())));
+      EXPECT_FALSE(is_white_space(static_cast<unsigned char>(line.back())));
+    }
+  }
+}
+
+app_core::Reply call(app_core::AppCore& core, std::string_view cmd, const std::string& args) {
+  auto parsed = app_core::parse_json(args);
+  return app_core::dispatch_command(core, cmd, parsed ? std::move(*parsed) : app_core::JsonValue());
+}
+
+// The dispatcher's engine binds the library itself, so these tests run without the fixture.
+bool library_complete() {
+  void* library = dlopen(FOLVANE_PDFIUM_PATH, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return false;
+  bool complete = true;
+#define FOLVANE_CHECK_EXPORT(ret, name, params) complete = complete && dlsym(library, #name) != nullptr;
+  FOLVANE_PDFIUM_FUNCTIONS(FOLVANE_CHECK_EXPORT)
+#undef FOLVANE_CHECK_EXPORT
+  dlclose(library);
+  return complete;
+}
+
+std::string reply_text(const app_core::Reply& reply) {
+  if (reply.is_json()) return app_core::write_json(reply.json_value());
+  if (reply.is_error()) return "error: " + reply.error_sentence();
+  return "bytes";
+}
+
+std::string quoted(const fs::path& path) { return app_core::write_json(app_core::JsonValue(path.string())); }
+
+TEST(TextExportDispatch, ThroughTheDispatcherIntoAFile) {
+  if (!library_complete()) GTEST_SKIP() << "the PDF library does not export every function yet";
+  TempDir dir;
+  auto core = app_core::new_app_core(FOLVANE_PDFIUM_PATH, dir.path);
+  write_bytes(dir.path / "two.pdf", text_page_pdf({"A", "C"}));
+  const app_core::Reply opened = call(*core, "pdf_open", "{\"path\":" + quoted(dir.path / "two.pdf") + "}");
+  ASSERT_TRUE(opened.is_json()) << reply_text(opened);
+  const fs::path out = dir.path / "two.txt";
+  const app_core::Reply reply =
+      call(*core, "pdf_export_text", "{\"id\":\"pdf_1\",\"path\":" + quoted(out) + "}");
+  ASSERT_TRUE(reply.is_json()) << (reply.is_error() ? reply.error_sentence() : "bytes");
+  std::ifstream in(out, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, "\xEF\xBB\xBF" "A\r\n\r\nC");
+}
+
+}  // namespace
+}  // namespace pdf_engine::testing
