@@ -3,6 +3,7 @@
 #include "editor/open_document.hpp"
 #include "engine/document_summary.hpp"
 #include "export/text_export.hpp"
+#include "pictures/pdf_from_pictures.hpp"
 #include "pictures/picture_export.hpp"
 #include "raster/page_render.hpp"
 
@@ -28,7 +29,11 @@ EngineOperations default_engine_operations() {
   ops.pick = NotAvailable{};
   ops.undo_last_step = NotAvailable{};
   ops.save_document = NotAvailable{};
-  ops.build_pdf_from_pictures = NotAvailable{};
+  ops.build_pdf_from_pictures = [](EngineState& state, std::vector<Path> pictures, Path output,
+                                   Path work_folder, const CancelToken&) -> EngineResult<void> {
+    if (state.library == nullptr) return engine_failure("The PDF engine is not running.");
+    return build_pdf_from_pictures(*state.library, pictures, output, work_folder);
+  };
   ops.add_picture = NotAvailable{};
   ops.replace = NotAvailable{};
   ops.apply_page_tool = NotAvailable{};

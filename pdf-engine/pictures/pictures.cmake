@@ -16,7 +16,9 @@ target_sources(folvane_pdf_engine PRIVATE
   ${FOLVANE_PICTURES_DIR}/picture_write.cpp
   ${FOLVANE_PICTURES_DIR}/picture_prepare.cpp
   ${FOLVANE_PICTURES_DIR}/page_picture.cpp
-  ${FOLVANE_PICTURES_DIR}/picture_export.cpp)
+  ${FOLVANE_PICTURES_DIR}/picture_export.cpp
+  ${FOLVANE_PICTURES_DIR}/image_objects.cpp
+  ${FOLVANE_PICTURES_DIR}/pdf_from_pictures.cpp)
 target_link_libraries(folvane_pdf_engine PUBLIC
   PNG::PNG JPEG::JPEG PkgConfig::WEBP PkgConfig::TIFF ${GIF_LIBRARY})
 
