@@ -2,8 +2,7 @@
 // Debian's Chromium, and a fake back end that stands in for the commands the real one cannot answer yet.
 import { spawn } from "node:child_process";
 import { createServer } from "node:http";
-import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { existsSync, readFileSync, statSync } from "node:fs";
 import { dirname, extname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
@@ -138,12 +137,12 @@ export async function startServer() {
   return { base, real: new Set(), stop: () => new Promise((r) => server.close(r)) };
 }
 
+/** Debian's Chromium; each page gets its own context, so storage never leaks between tests. */
 export async function launchBrowser() {
-  const userDataDir = mkdtempSync(join(tmpdir(), "folvane-ui-test-"));
-  const context = await chromium.launchPersistentContext(userDataDir, {
+  // Playwright gives the browser a fresh temporary profile of its own.
+  const browser = await chromium.launch({
     executablePath: process.env.FOLVANE_CHROMIUM ?? "/usr/bin/chromium",
     headless: true,
-    viewport: { width: 1320, height: 880 },
     args: [
       "--headless",
       "--no-sandbox",
@@ -156,11 +155,8 @@ export async function launchBrowser() {
     ],
   });
   return {
-    context,
-    close: async () => {
-      await context.close();
-      rmSync(userDataDir, { recursive: true, force: true });
-    },
+    newPage: async () => (await browser.newContext({ viewport: { width: 1320, height: 880 } })).newPage(),
+    close: () => browser.close(),
   };
 }
 
@@ -172,13 +168,13 @@ const WHITE_PNG = Buffer.from(
   "base64",
 );
 
-export function fakeDoc(path = FOUR_PAGES, pages = 4) {
+export function fakeDoc(path = FOUR_PAGES, pages = 4, id = "pdf_1") {
   return {
     canUndo: false,
     dirty: false,
     edits: 0,
     fresh: false,
-    id: "pdf_1",
+    id,
     locked: false,
     name: path.split("/").pop(),
     pages: Array.from({ length: pages }, () => ({ height: 841.89, version: 0, width: 595.276 })),
@@ -288,7 +284,8 @@ export class Backend {
       case "pdf_open":
         return (args) => {
           if (!/\.pdf$/i.test(args.path)) throw new Error("This file is not a PDF that can be read.");
-          this.doc = fakeDoc(args.path);
+          this.opened = (this.opened ?? 0) + 1;
+          this.doc = fakeDoc(args.path, 4, `pdf_${this.opened}`);
           return this.doc;
         };
       case "pdf_render":
@@ -370,7 +367,7 @@ export const FAKE_SHELL = `
 
 /** A fresh page on the interface, with its fake back end attached; `shell` injects the fake shell. */
 export async function openApp(browser, server, { shell = false, fakes = {}, before } = {}) {
-  const page = await browser.context.newPage();
+  const page = await browser.newPage();
   const backend = new Backend(server);
   Object.assign(backend.fakes, fakes);
   await backend.attach(page);

@@ -33,7 +33,7 @@ describe("opening a PDF", () => {
     assert.ok(rendered(backend).includes(2) && rendered(backend).includes(3));
     // Scrolled far from the first page, it drops its picture.
     await page.waitForSelector(".page[data-page='0'] .page__wait");
-    await page.close();
+    await page.context().close();
   });
 
   it("renders a page again when its version changes, at the screen's pixel ratio", async () => {
@@ -56,7 +56,7 @@ describe("opening a PDF", () => {
     );
     await assertEventually(() => backend.sent("pdf_render").filter((a) => a.page === 0).length > before);
     await assertEventually(async () => (await page.textContent(".docname__meta")).includes("1 change"));
-    await page.close();
+    await page.context().close();
   });
 
   it("refuses a path that is not a PDF and keeps the start page", async () => {
@@ -66,7 +66,7 @@ describe("opening a PDF", () => {
     await page.waitForSelector(".toast--error");
     assert.equal(await page.textContent(".toast--error .toast__text"), "That is not a PDF.");
     assert.equal(await page.locator(".start").count(), 1);
-    await page.close();
+    await page.context().close();
   });
 });
 

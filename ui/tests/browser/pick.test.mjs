@@ -67,7 +67,7 @@ describe("picking text", () => {
       assert.equal(await page.inputValue(".edit__field"), block.lines.map((l) => l.text).join("\n"));
       assert.equal(await page.evaluate(() => document.activeElement?.className), "edit__field");
     }
-    await page.close();
+    await page.context().close();
   });
 
   it("Enter sends the replacement; unchanged text sends nothing; Shift+Enter gives two texts; Escape cancels", async () => {
@@ -104,7 +104,7 @@ describe("picking text", () => {
     assert.equal(sent.length, 1);
     assert.deepEqual(sent[0], { id: backend.doc.id, block, texts: ["First line", "Second line"], align: "RIGHT" });
     await eventually(async () => (await page.textContent(".docname__meta")).includes("1 change"));
-    await page.close();
+    await page.context().close();
   });
 
   it("deleting every character sends one empty text; a failure keeps the box with the typed text", async () => {
@@ -129,7 +129,7 @@ describe("picking text", () => {
     await page.focus(".edit__field");
     await page.keyboard.press("Enter");
     await page.waitForSelector(".edit__field", { state: "detached" });
-    await page.close();
+    await page.context().close();
   });
 
   it("a block read from a picture offers page letters and sends its choice", async () => {
@@ -152,7 +152,7 @@ describe("picking text", () => {
     await page.keyboard.press("Enter");
     await page.waitForSelector(".edit__field", { state: "detached" });
     assert.equal(backend.sent("pdf_replace")[0].block.drawn.fromPage, true);
-    await page.close();
+    await page.context().close();
   });
 
   it("a pick without a block shows the reason; a slow pick shows that it is reading", async () => {
@@ -168,7 +168,7 @@ describe("picking text", () => {
     await page.waitForSelector(".page__hint:has-text('Reading the text…')");
     release();
     await page.waitForSelector(".page__hint:has-text('There is no text there.')");
-    await page.close();
+    await page.context().close();
   });
 
   it("only the latest pick decides, and not after the page has changed", async () => {
@@ -206,7 +206,7 @@ describe("picking text", () => {
     pending[2]();
     await page.waitForTimeout(100);
     assert.equal(await page.locator(".edit__field").count(), 0);
-    await page.close();
+    await page.context().close();
   });
 });
 

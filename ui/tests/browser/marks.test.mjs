@@ -1,0 +1,177 @@
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { launchBrowser, openApp, openPdf, startServer } from "./harness.mjs";
+
+let server;
+let browser;
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+async function eventually(check, timeout = 5000) {
+  const until = Date.now() + timeout;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > until) assert.fail("condition not met in time");
+    await new Promise((r) => setTimeout(r, 25));
+  }
+}
+
+async function geometry(page, index = 0) {
+  const box = await page.locator(`.page[data-page='${index}']`).boundingBox();
+  return { box, scale: box.width / 595.276, height: 841.89 };
+}
+
+async function drag(page, from, to) {
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  await page.mouse.move(to.x, to.y, { steps: 5 });
+  await page.mouse.up();
+}
+
+const close = (a, b, tolerance = 0.01) => Math.abs(a - b) <= tolerance;
+
+describe("marks", () => {
+  it("a click only hints; a drag sends the tool's mark over the dragged rectangle", async () => {
+    const { page, backend } = await openApp(browser, server);
+    await openPdf(page);
+    await page.evaluate(() =>
+      localStorage.setItem("vxr.options", JSON.stringify({ highlight: "#7ee081", box: { color: "#1f4e79", width: 3 } })),
+    );
+    await page.reload();
+    await page.waitForSelector(".topbar");
+    await openPdf(page);
+    const cases = [
+      ["h", "Drag across the part to mark.", { kind: "highlight", color: "#7ee081" }],
+      ["w", "Drag across the part to mark.", { kind: "cover", color: "#ffffff" }],
+      ["b", "Drag to draw the box.", { kind: "outline", color: "#1f4e79", width: 3 }],
+    ];
+    let box;
+    let scale;
+    let height;
+    for (const [key, hint, mark] of cases) {
+      await page.keyboard.press(key);
+      // The options bar differs by tool, so the page may move.
+      ({ box, scale, height } = await geometry(page));
+      // 3 px is still a click.
+      await drag(page, { x: box.x + 200, y: box.y + 300 }, { x: box.x + 203, y: box.y + 303 });
+      await page.waitForSelector(`.page__hint:has-text('${hint}')`);
+      const at = await page.locator(".page__hint").evaluate((el) => [el.offsetLeft, el.offsetTop]);
+      assert.ok(close(at[0], 200, 1) && close(at[1], 314, 1), `hint below the press (${key}): ${at}`);
+      assert.equal(backend.sent("pdf_add_mark").length, cases.indexOf(cases.find((c) => c[0] === key)));
+
+      const before = backend.sent("pdf_add_mark").length;
+      // From lower right to upper left, ending beyond the page's left edge: clamped to the page.
+      await drag(page, { x: box.x + 300, y: box.y + 400 }, { x: box.x - 50, y: box.y + 350 });
+      const sent = await eventually(() => backend.sent("pdf_add_mark")[before]);
+      assert.equal(sent.id, backend.doc.id);
+      assert.equal(sent.at.page, 0);
+      assert.deepEqual(sent.mark, mark);
+      const r = sent.at.rect;
+      assert.ok(close(r.left, 0), `left ${r.left}`);
+      assert.ok(close(r.right, 300 / scale), `right ${r.right}`);
+      assert.ok(close(r.top, height - 350 / scale), `top ${r.top}`);
+      assert.ok(close(r.bottom, height - 400 / scale), `bottom ${r.bottom}`);
+      await eventually(async () => !(await page.locator(".tool[title='Picture (I)']").isDisabled()));
+    }
+    // 4 px makes a drag.
+    await drag(page, { x: box.x + 200, y: box.y + 300 }, { x: box.x + 204, y: box.y + 300 });
+    await eventually(() => backend.sent("pdf_add_mark").length === 4);
+    await page.context().close();
+  });
+
+  it("a failed mark shows the back end's sentence and leaves the document", async () => {
+    const { page } = await openApp(browser, server, {
+      fakes: {
+        pdf_add_mark: () => {
+          throw new Error("The rectangle is too thin to mark.");
+        },
+      },
+    });
+    await openPdf(page);
+    const { box } = await geometry(page);
+    await page.keyboard.press("h");
+    await drag(page, { x: box.x + 100, y: box.y + 100 }, { x: box.x + 200, y: box.y + 105 });
+    await page.waitForSelector(".toast--error:has-text('The rectangle is too thin to mark.')");
+    assert.equal(await page.textContent(".docname__meta"), "4 pages");
+    await page.context().close();
+  });
+});
+
+describe("new text", () => {
+  it("sends the baseline the box shows: its top less the baseline offset over the scale", async () => {
+    const { page, backend } = await openApp(browser, server, { fakes: { pdf_add_text: (a, b) => b.changed(a.page) } });
+    await openPdf(page);
+    await page.keyboard.press("Control+=");
+    await page.keyboard.press("t");
+    await page.selectOption("select[aria-label='Font']", "Times");
+    await page.click("button[title='Bold']");
+    const { box, scale, height } = await geometry(page);
+    // A drag with the text tool opens the box at the press point.
+    await drag(page, { x: box.x + 150, y: box.y + 200 }, { x: box.x + 260, y: box.y + 260 });
+    await page.waitForSelector(".add__field");
+    const field = await page.locator(".add__field").boundingBox();
+    assert.ok(close(field.x, box.x + 150, 1) && close(field.y, box.y + 200, 1));
+    await page.keyboard.type("New words");
+    await page.keyboard.press("Enter");
+    await page.keyboard.type("second");
+    await page.keyboard.press("Control+Enter");
+    await page.waitForSelector(".add__field", { state: "detached" });
+    const [sent] = backend.sent("pdf_add_text");
+    const offset = await page.evaluate((px) => {
+      const ctx = document.createElement("canvas").getContext("2d");
+      ctx.font = `400 ${px}px "Times New Roman", Times, serif`.replace("400", "700");
+      const m = ctx.measureText("Hg");
+      return (1.2 * px - (m.fontBoundingBoxAscent + m.fontBoundingBoxDescent)) / 2 + m.fontBoundingBoxAscent;
+    }, 12 * scale);
+    const top = height - 200 / scale;
+    assert.equal(sent.page, 0);
+    assert.ok(close(sent.text.x, 150 / scale), `x ${sent.text.x}`);
+    assert.ok(close(sent.text.y, top - offset / scale, 0.05), `y ${sent.text.y} vs ${top - offset / scale}`);
+    assert.deepEqual(
+      { ...sent.text, x: 0, y: 0 },
+      { x: 0, y: 0, text: "New words\nsecond", size: 12, color: "#111111", family: "Times", bold: true, italic: false },
+    );
+    await page.context().close();
+  });
+
+  it("a blank box sends nothing; a press on the same page commits; a press on another page commits and opens there", async () => {
+    const { page, backend } = await openApp(browser, server, { fakes: { pdf_add_text: (a, b) => b.changed(a.page) } });
+    await openPdf(page);
+    await page.keyboard.press("t");
+    const first = await geometry(page, 0);
+    await page.mouse.click(first.box.x + 100, first.box.y + 100);
+    await page.waitForSelector(".add__field");
+    await page.keyboard.type("   ");
+    await page.mouse.click(first.box.x + 300, first.box.y + 300);
+    await page.waitForSelector(".add__field", { state: "detached" });
+    assert.equal(backend.sent("pdf_add_text").length, 0);
+
+    // Same page: the press commits and opens nothing; the next press opens a box.
+    await page.mouse.click(first.box.x + 100, first.box.y + 100);
+    await page.keyboard.type("On page one");
+    await page.mouse.click(first.box.x + 300, first.box.y + 300);
+    await page.waitForSelector(".add__field", { state: "detached" });
+    await eventually(() => backend.sent("pdf_add_text").length === 1);
+
+    // Another page: the typed text is committed, not dropped, and a box opens there.
+    await page.mouse.click(first.box.x + 100, first.box.y + 500);
+    await page.waitForSelector(".add__field");
+    await page.keyboard.type("Carried over");
+    await page.locator(".page[data-page='1']").evaluate((el) => el.scrollIntoView({ block: "start" }));
+    const second = await geometry(page, 1);
+    await page.mouse.click(second.box.x + 120, second.box.y + 120);
+    await eventually(() => backend.sent("pdf_add_text").length === 2);
+    assert.equal(backend.sent("pdf_add_text")[1].text.text, "Carried over");
+    assert.equal(backend.sent("pdf_add_text")[1].page, 0);
+    await page.waitForSelector(".page[data-page='1'] .add__field");
+    assert.equal(await page.inputValue(".page[data-page='1'] .add__field"), "");
+    await page.context().close();
+  });
+});

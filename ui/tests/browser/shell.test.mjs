@@ -1,0 +1,187 @@
+// The interface inside the desktop shell, with a fake shell bridge injected before the page loads.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { FOUR_PAGES, launchBrowser, openApp, startServer } from "./harness.mjs";
+
+let server;
+let browser;
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+async function eventually(check, timeout = 5000) {
+  const until = Date.now() + timeout;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > until) assert.fail("condition not met in time");
+    await new Promise((r) => setTimeout(r, 25));
+  }
+}
+
+const shellCalls = (page) => page.evaluate(() => window.__fakeShell.calls.filter((c) => c.cmd !== "api"));
+const emit = (page, event, payload = null) => page.evaluate(([e, p]) => window.__fakeShell.emit(e, p), [event, payload]);
+const answer = (page, cmd, values) => page.evaluate(([c, v]) => (window.__fakeShell.answers[c] = v), [cmd, values]);
+const listeners = (page, event) => page.evaluate((e) => (window.__fakeShell.listeners[e] || []).length, event);
+
+async function openThroughDialog(page, path = FOUR_PAGES) {
+  await answer(page, "plugin:dialog|open", [path]);
+  await page.keyboard.press("Control+o");
+  await page.waitForSelector(".page[data-page='0']");
+}
+
+describe("inside the shell", () => {
+  it("shows and focuses the window at the first render, and keeps its title", async () => {
+    const { page } = await openApp(browser, server, { shell: true });
+    const calls = await eventually(async () => {
+      const c = await shellCalls(page);
+      return c.some((x) => x.cmd === "plugin:window|set_focus") && c;
+    });
+    const names = calls.map((c) => c.cmd);
+    assert.ok(names.indexOf("plugin:window|show") < names.indexOf("plugin:window|set_focus"));
+    await eventually(async () => (await listeners(page, "close-requested")) === 1);
+    assert.equal(await listeners(page, "open-requested"), 1);
+    assert.equal(await listeners(page, "drag-drop"), 1);
+
+    await openThroughDialog(page);
+    const open = (await shellCalls(page)).find((c) => c.cmd === "plugin:dialog|open");
+    assert.deepEqual(open.args.options, {
+      title: "Open a PDF",
+      multiple: false,
+      directory: false,
+      filters: [{ name: "PDF", extensions: ["pdf"] }],
+    });
+    await eventually(async () =>
+      (await shellCalls(page)).some((c) => c.cmd === "plugin:window|set_title" && c.args.value === "pdflatex-4-pages.pdf — Folvane"),
+    );
+    await page.context().close();
+  });
+
+  it("the close guard: a clean document closes at once, a dirty one asks, unfinished typing alone does not hold", async () => {
+    const { page, backend } = await openApp(browser, server, {
+      shell: true,
+      fakes: { pdf_add_mark: (a, b) => b.changed(a.at.page) },
+    });
+    await eventually(async () => (await listeners(page, "close-requested")) === 1);
+    const destroyed = async () => (await shellCalls(page)).filter((c) => c.cmd === "plugin:window|destroy").length;
+
+    await emit(page, "close-requested");
+    await eventually(async () => (await destroyed()) === 1);
+
+    await openThroughDialog(page);
+    // Text typed into the edit box without a saved change does not hold the window.
+    const box = await page.locator(".page[data-page='0']").boundingBox();
+    await page.mouse.click(box.x + 200, box.y + 130);
+    await page.waitForSelector(".edit__field");
+    await page.keyboard.type(" more");
+    await emit(page, "close-requested");
+    await eventually(async () => (await destroyed()) === 2);
+    await page.keyboard.press("Escape");
+
+    await page.keyboard.press("w");
+    await page.mouse.move(box.x + 100, box.y + 100);
+    await page.mouse.down();
+    await page.mouse.move(box.x + 180, box.y + 150, { steps: 3 });
+    await page.mouse.up();
+    await eventually(async () => (await page.textContent(".docname__meta")).includes("not saved"));
+    await emit(page, "close-requested");
+    await page.waitForSelector(".dialog:has-text('Leave the changes unsaved?')");
+    await page.click(".dialog__actions button:has-text('Keep editing')");
+    await page.waitForTimeout(50);
+    assert.equal(await destroyed(), 2);
+    await emit(page, "close-requested");
+    await page.click(".dialog__actions button:has-text('Leave them')");
+    await eventually(async () => (await destroyed()) === 3);
+    assert.ok(backend.sent("pdf_add_mark").length === 1);
+    await page.context().close();
+  });
+
+  it("dropped files: a PDF opens, a text file is refused, hovering shows the drop zone", async () => {
+    const { page, backend } = await openApp(browser, server, { shell: true });
+    await eventually(async () => (await listeners(page, "drag-drop")) === 1);
+    await emit(page, "drag-drop", { type: "enter", paths: [], position: { x: 5, y: 5 } });
+    await page.waitForSelector(".drop--hover:has-text('Drop it to open it')");
+    await emit(page, "drag-drop", { type: "drop", paths: [], position: { x: 5, y: 5 } });
+    await page.waitForSelector(".drop--hover", { state: "detached" });
+    assert.equal(await page.locator(".toast").count(), 0);
+
+    await emit(page, "drag-drop", { type: "drop", paths: ["/tmp/notes.txt"], position: { x: 5, y: 5 } });
+    await page.waitForSelector(".toast--error:has-text('Drop a PDF, or pictures.')");
+
+    await emit(page, "drag-drop", { type: "drop", paths: ["/tmp/photo.PNG", FOUR_PAGES], position: { x: 5, y: 5 } });
+    await page.waitForSelector(".page[data-page='0']");
+    assert.deepEqual(backend.sent("pdf_open"), [{ path: FOUR_PAGES, password: null }]);
+
+    await emit(page, "drag-drop", { type: "over", position: { x: 5, y: 5 } });
+    await page.waitForSelector(".drop-veil");
+    await emit(page, "drag-drop", { type: "leave" });
+    await page.waitForSelector(".drop-veil", { state: "detached" });
+    await page.context().close();
+  });
+
+  it("open requests: only the last path opens, at start and on each event", async () => {
+    let queue = ["/tmp/first.pdf", FOUR_PAGES];
+    const { page, backend } = await openApp(browser, server, {
+      shell: true,
+      fakes: {
+        open_requests: () => {
+          const paths = queue;
+          queue = [];
+          return paths;
+        },
+      },
+    });
+    await page.waitForSelector(".page[data-page='0']");
+    assert.deepEqual(backend.sent("pdf_open").map((a) => a.path), [FOUR_PAGES]);
+    queue = [FOUR_PAGES.replace("pdflatex-4-pages.pdf", "pdflatex-4-pages.pdf")];
+    await emit(page, "open-requested");
+    await eventually(() => backend.sent("pdf_open").length === 2);
+    assert.equal(backend.sent("open_requests").length, 2);
+    await page.context().close();
+  });
+
+  it("menu entries reach the opener; failures of the shell show as error toasts", async () => {
+    const { page } = await openApp(browser, server, { shell: true });
+    await page.click("button[aria-label='Menu']");
+    await page.click(".menu__item:has-text('Open the log folder')");
+    await page.click("button[aria-label='Menu']");
+    await page.click(".menu__item:has-text('Contact support')");
+    const calls = await eventually(async () => {
+      const c = await shellCalls(page);
+      return c.some((x) => x.cmd === "plugin:opener|open_url") && c;
+    });
+    assert.deepEqual(calls.find((c) => c.cmd === "plugin:opener|open_path").args, { path: "/tmp/folvane-test/logs" });
+    assert.deepEqual(calls.find((c) => c.cmd === "plugin:opener|open_url").args, {
+      url: "mailto:help@folvane.example?subject=Folvane%201.0.0",
+    });
+    await page.evaluate(() => {
+      const invoke = window.__FOLVANE_SHELL__.invoke;
+      window.__FOLVANE_SHELL__.invoke = (cmd, args) =>
+        cmd === "plugin:dialog|open" ? Promise.reject("Command plugin:dialog|open not allowed") : invoke(cmd, args);
+    });
+    await page.keyboard.press("Control+o");
+    await page.waitForSelector(".toast--error:has-text('Command plugin:dialog|open not allowed')");
+    await page.context().close();
+  });
+
+  it("a back-end sentence reaches the user unchanged", async () => {
+    const { page } = await openApp(browser, server, {
+      shell: true,
+      fakes: {
+        pdf_open: () => {
+          throw new Error("This file is not a PDF that can be read.");
+        },
+      },
+    });
+    await answer(page, "plugin:dialog|open", ["/tmp/broken.pdf"]);
+    await page.keyboard.press("Control+o");
+    await page.waitForSelector(".toast--error:has-text('This file is not a PDF that can be read.')");
+    assert.equal(await page.locator(".start").count(), 1);
+    await page.context().close();
+  });
+});
