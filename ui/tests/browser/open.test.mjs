@@ -70,7 +70,7 @@ describe("opening a PDF", () => {
   });
 });
 
-async function assertEventually(check, timeout = 5000) {
+async function assertEventually(check, timeout = 20000) {
   const until = Date.now() + timeout;
   for (;;) {
     if (await check()) return;

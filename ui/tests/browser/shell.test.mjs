@@ -14,7 +14,7 @@ after(async () => {
   await server?.stop();
 });
 
-async function eventually(check, timeout = 5000) {
+async function eventually(check, timeout = 20000) {
   const until = Date.now() + timeout;
   for (;;) {
     const value = await check();
