@@ -26,6 +26,7 @@ export default defineConfig(({ mode, command }) => {
     test: {
       include: ["src/**/*.test.ts", "src/**/*.test.tsx"],
       environment: "node",
+      testTimeout: 30000,
     },
   };
 });

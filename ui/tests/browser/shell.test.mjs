@@ -155,9 +155,15 @@ describe("inside the shell", () => {
       const c = await shellCalls(page);
       return c.some((x) => x.cmd === "plugin:opener|open_url") && c;
     });
-    assert.deepEqual(calls.find((c) => c.cmd === "plugin:opener|open_path").args, { path: "/tmp/folvane-test/logs" });
+    // The facts come from the real back end when it answers app_info.
+    const info = await page.evaluate(async () =>
+      (await fetch("/api/app_info", { method: "POST", headers: { "content-type": "application/json" }, body: "{}" })).json(),
+    );
+    assert.deepEqual(calls.find((c) => c.cmd === "plugin:opener|open_path").args, {
+      path: info.dataDir.replace(/\/$/, "") + "/logs",
+    });
     assert.deepEqual(calls.find((c) => c.cmd === "plugin:opener|open_url").args, {
-      url: "mailto:help@folvane.example?subject=Folvane%201.0.0",
+      url: `mailto:${info.supportEmail}?subject=Folvane%20${info.version}`,
     });
     await page.evaluate(() => {
       const invoke = window.__FOLVANE_SHELL__.invoke;
