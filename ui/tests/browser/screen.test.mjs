@@ -43,7 +43,7 @@ describe("keyboard and zoom", () => {
     for (const key of ["Control+s", "Control+z", "e", "i", "Control+Shift+S"]) await page.keyboard.press(key);
     await page.waitForTimeout(50);
     assert.deepEqual(
-      backend.calls.map((c) => c.cmd).filter((c) => !["app_info", "fonts", "open_requests"].includes(c)),
+      backend.calls.map((c) => c.cmd).filter((c) => !["app_info", "fonts", "open_requests", "update_check"].includes(c)),
       [],
     );
     let prompted = null;
@@ -150,8 +150,9 @@ describe("toasts and the update check", () => {
   it("at most three toasts, each for its lifetime, held while the pointer is over it", async () => {
     const { page } = await openApp(browser, server, {
       before: async (p) => {
-        await p.clock.install({ time: new Date("2026-03-01T10:00:00Z") });
-        await p.clock.pauseAt(new Date("2026-03-01T10:00:00Z"));
+        // Installed at the real time, then paused ahead of it: pausing never goes back.
+        await p.clock.install();
+        await p.clock.pauseAt(new Date("2030-03-01T10:00:00Z"));
       },
       fakes: { update_check: () => ({ available: false, version: "1.0.0", url: "" }) },
     });
@@ -183,8 +184,9 @@ describe("toasts and the update check", () => {
   it("a toast with an action lasts 9 seconds and runs its action", async () => {
     const { page } = await openApp(browser, server, {
       before: async (p) => {
-        await p.clock.install({ time: new Date("2026-03-01T10:00:00Z") });
-        await p.clock.pauseAt(new Date("2026-03-01T10:00:00Z"));
+        // Installed at the real time, then paused ahead of it: pausing never goes back.
+        await p.clock.install();
+        await p.clock.pauseAt(new Date("2030-03-01T10:00:00Z"));
       },
       fakes: { pdf_add_mark: (a, b) => b.changed(a.at.page), pdf_save: (a, b) => b.defaultFake("pdf_save")(a) },
     });
@@ -206,10 +208,10 @@ describe("toasts and the update check", () => {
   });
 
   it("checks for updates 4 seconds after start, at most once a day, across reloads", async () => {
-    const start = new Date("2026-03-01T10:00:00Z").getTime();
+    const start = new Date("2030-03-01T10:00:00Z").getTime();
     const { page, backend } = await openApp(browser, server, {
       before: async (p) => {
-        await p.clock.install({ time: start });
+        await p.clock.install();
         await p.clock.pauseAt(start);
       },
       fakes: { update_check: () => ({ available: true, version: "1.2.0", url: "https://folvane.example/get" }) },
