@@ -27,6 +27,8 @@ export default defineConfig(({ mode, command }) => {
       include: ["src/**/*.test.ts", "src/**/*.test.tsx"],
       environment: "node",
       testTimeout: 30000,
+      // One worker: the suite is small, and spawning many workers on a loaded machine times out.
+      fileParallelism: false,
     },
   };
 });
