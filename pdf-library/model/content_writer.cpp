@@ -1,0 +1,753 @@
+// Writing a page's objects as one content stream.
+//
+// Objects are written in list order. Before each one the written state is moved to the object's
+// state: first the marked-content sections, then the cumulative chain (back to a q of ours with
+// Q, then the missing nodes after a new q), then only the absolute-state operators that differ.
+// Cumulative state only ever changes inside a q of our own, so any later object can get back to
+// the default state. Text keeps its original relative positioning operators whenever they lead
+// to the same text matrix, and otherwise gets an absolute Tm.
+#include <cstring>
+#include <set>
+#include <stdexcept>
+
+#include "model/number_text.hpp"
+#include "model/page_model.hpp"
+#include "pdfium_interface.h"
+
+namespace folvane_pdf::model {
+namespace {
+
+bool same_matrix(const fz_matrix& a, const fz_matrix& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The bytes MuPDF's own operator writer gives for an inline image; null when it cannot write it.
+fz_buffer* inline_image_bytes(fz_context* ctx, fz_image* image, const char* colorspace) {
+  fz_buffer* buffer = nullptr;
+  pdf_processor* proc = nullptr;
+  fz_var(buffer);
+  fz_var(proc);
+  fz_try(ctx) {
+    if (!fz_compressed_image_buffer(ctx, image))
+      fz_throw(ctx, FZ_ERROR_GENERIC, "inline image without its data");
+    buffer = fz_new_buffer(ctx, 1024);
+    proc = pdf_new_buffer_processor(ctx, buffer, 0);
+    proc->op_BI(ctx, proc, image, colorspace);
+    pdf_close_processor(ctx, proc);
+  }
+  fz_always(ctx) { pdf_drop_processor(ctx, proc); }
+  fz_catch(ctx) {
+    fz_drop_buffer(ctx, buffer);
+    buffer = nullptr;
+  }
+  return buffer;
+}
+
+pdf_obj* add_image_xobject(fz_context* ctx, pdf_document* doc, fz_image* image) {
+  pdf_obj* ref = nullptr;
+  fz_var(ref);
+  fz_try(ctx) { ref = pdf_add_image(ctx, doc, image); }
+  fz_catch(ctx) { ref = nullptr; }
+  return ref;
+}
+
+pdf_obj* new_extgstate(fz_context* ctx, pdf_document* doc, float fill_alpha, float stroke_alpha,
+                       const char* blend) {
+  pdf_obj* ref = nullptr;
+  pdf_obj* dict = nullptr;
+  fz_var(ref);
+  fz_var(dict);
+  fz_try(ctx) {
+    dict = pdf_new_dict(ctx, doc, 4);
+    pdf_dict_put(ctx, dict, PDF_NAME(Type), PDF_NAME(ExtGState));
+    pdf_dict_put_real(ctx, dict, PDF_NAME(ca), fill_alpha);
+    pdf_dict_put_real(ctx, dict, PDF_NAME(CA), stroke_alpha);
+    if (blend && *blend) pdf_dict_put_name(ctx, dict, PDF_NAME(BM), blend);
+    ref = pdf_add_object(ctx, doc, dict);
+  }
+  fz_always(ctx) { pdf_drop_obj(ctx, dict); }
+  fz_catch(ctx) { ref = nullptr; }
+  return ref;
+}
+
+// Names already used in one resource category of the page; nothing here calls into MuPDF in a
+// way that can throw.
+std::set<std::string> resource_names(fz_context* ctx, pdf_obj* page, pdf_obj* category) {
+  std::set<std::string> names;
+  pdf_obj* resources = pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources));
+  pdf_obj* dict = pdf_dict_get(ctx, resources, category);
+  int n = pdf_dict_len(ctx, dict);
+  for (int i = 0; i < n; ++i) {
+    const char* name = pdf_to_name(ctx, pdf_dict_get_key(ctx, dict, i));
+    if (name) names.insert(name);
+  }
+  return names;
+}
+
+class Writer {
+ public:
+  Writer(PageModel& model, PageModel::Output& output, bool make_resources)
+      : ctx_(model.ctx()), model_(model), out_(output.content), output_(output),
+        make_resources_(make_resources) {
+    xobject_names_ = resource_names(ctx_, model.page(), PDF_NAME(XObject));
+    extgstate_names_ = resource_names(ctx_, model.page(), PDF_NAME(ExtGState));
+    out_.reserve(model.objects.size() * 48);
+  }
+
+  void write_all() {
+    // BTs that show text in a clip mode need a q of ours before them, so the clip can be undone.
+    for (auto& object : model_.objects) {
+      if (object->type == FPDF_PAGEOBJ_TEXT && object->text && object->state &&
+          object->state->text.render >= 4)
+        clip_groups_.insert(object->text->bt_id);
+    }
+    for (auto& object : model_.objects) write_object(*object);
+    end_text();
+    set_marks({});
+    while (!q_levels_.empty()) pop_q();
+  }
+
+ private:
+  struct QLevel {
+    size_t chain_length;
+    AbsoluteState state;
+  };
+
+  // ---------- small writers ----------
+  void num(float v) {
+    append_number(out_, v);
+    out_ += ' ';
+  }
+  void op(const char* text) {
+    out_ += text;
+    out_ += '\n';
+  }
+  void name(const std::string& n) {
+    append_pdf_name(out_, n);
+    out_ += ' ';
+  }
+
+  // ---------- MuPDF's text flushing, as the renderer will see our stream ----------
+  const ChainNode* flush_target() const {
+    if (!pending_glyphs_ || pending_mode_ < 4 || pending_shows_.empty()) return nullptr;
+    const ChainNode* node = pending_shows_.front()->clip_node;
+    if (!pending_pristine_ || !node || node->members.size() != pending_shows_.size())
+      return &alien_;
+    for (size_t i = 0; i < pending_shows_.size(); ++i)
+      if (node->members[i].show.get() != pending_shows_[i]) return &alien_;
+    return node;
+  }
+  void flush() {
+    if (const ChainNode* node = flush_target()) chain_.push_back(node);
+    pending_glyphs_ = false;
+    pending_shows_.clear();
+    pending_pristine_ = true;
+  }
+  // Every state operator but the text ones makes MuPDF draw buffered text first.
+  void state_op_written() {
+    if (in_text_) flush();
+  }
+
+  // ---------- q / Q ----------
+  void push_q() {
+    op("q");
+    q_levels_.push_back(QLevel{chain_.size(), state_});
+  }
+  void pop_q() {
+    op("Q");
+    chain_.resize(q_levels_.back().chain_length);
+    state_ = std::move(q_levels_.back().state);
+    q_levels_.pop_back();
+  }
+
+  // ---------- text objects ----------
+  void begin_text() {
+    op("BT");
+    in_text_ = true;
+    tm_ = fz_identity;
+    tlm_ = fz_identity;
+    tm_known_ = true;
+    pending_glyphs_ = false;
+    pending_shows_.clear();
+    pending_pristine_ = true;
+  }
+  void end_text() {
+    if (!in_text_) return;
+    flush();
+    op("ET");
+    in_text_ = false;
+  }
+
+  // ---------- marked content ----------
+  void set_marks(const std::vector<const MarkNode*>& target) {
+    size_t common = 0;
+    while (common < marks_.size() && common < target.size() && marks_[common] == target[common])
+      ++common;
+    while (marks_.size() > common) {
+      op("EMC");
+      marks_.pop_back();
+    }
+    for (size_t i = common; i < target.size(); ++i) {
+      const MarkNode* mark = target[i];
+      name(mark->tag);
+      if (mark->properties.empty()) {
+        op("BMC");
+      } else {
+        out_ += mark->properties;
+        out_ += ' ';
+        op("BDC");
+      }
+      marks_.push_back(mark);
+    }
+  }
+
+  // ---------- chain ----------
+  bool chain_is_prefix_of(const std::vector<const ChainNode*>& target) const {
+    if (chain_.size() > target.size()) return false;
+    for (size_t i = 0; i < chain_.size(); ++i)
+      if (chain_[i] != target[i]) return false;
+    return true;
+  }
+  void set_chain(const std::vector<const ChainNode*>& target) {
+    while (!chain_is_prefix_of(target)) {
+      if (q_levels_.empty()) throw std::logic_error("clip state cannot be undone");
+      pop_q();
+    }
+    if (chain_.size() == target.size()) return;
+    push_q();
+    for (size_t i = chain_.size(); i < target.size(); ++i) replay(*target[i]);
+  }
+  void replay(const ChainNode& node) {
+    switch (node.kind) {
+      case NodeKind::Cm:
+        for (float v : {node.cm.a, node.cm.b, node.cm.c, node.cm.d, node.cm.e, node.cm.f}) num(v);
+        op("cm");
+        break;
+      case NodeKind::Clip:
+        write_path(node.clip_path);
+        op(node.even_odd ? "W* n" : "W n");
+        break;
+      case NodeKind::Gs:
+        name(node.gs_name);
+        op("gs");
+        apply_effects(node.effects);
+        break;
+      case NodeKind::ObjectGs:
+        name(object_gs_name(node));
+        op("gs");
+        break;
+      case NodeKind::TextClip:
+        begin_text();
+        for (const TextClipMember& member : node.members) {
+          AbsoluteState clip_state = *member.state;
+          clip_state.text.render = 7;  // only the clip: members keep their own painting
+          write_text_state(clip_state.text);
+          write_matrix_op(member.show->tm_before);
+          write_show(*member.show);
+        }
+        op("ET");
+        in_text_ = false;
+        pending_glyphs_ = false;
+        pending_shows_.clear();
+        break;
+    }
+    chain_.push_back(&node);
+  }
+  void apply_effects(const GsEffects& e) {
+    if (e.mask & GsEffects::kWidth) state_.line.width = e.line.width;
+    if (e.mask & GsEffects::kCap) state_.line.cap = e.line.cap;
+    if (e.mask & GsEffects::kJoin) state_.line.join = e.line.join;
+    if (e.mask & GsEffects::kMiter) state_.line.miter = e.line.miter;
+    if (e.mask & GsEffects::kDash) {
+      state_.line.dash = e.line.dash;
+      state_.line.dash_phase = e.line.dash_phase;
+    }
+    if (e.mask & GsEffects::kIntent) state_.intent = e.intent;
+    if (e.mask & GsEffects::kFlatness) state_.flatness = e.flatness;
+    if (e.mask & GsEffects::kFont) {
+      state_.text.font_name.clear();
+      state_.text.font_from_gs = true;
+      state_.text.size = e.font_size;
+      state_.text.font = e.font;
+    }
+  }
+  std::string object_gs_name(const ChainNode& node) {
+    if (!node.written_name.empty() && extgstate_names_.count(node.written_name) &&
+        !make_resources_)
+      return node.written_name;
+    std::string n = fresh_name(extgstate_names_, "FvGs");
+    if (make_resources_) {
+      pdf_obj* ref = new_extgstate(ctx_, model_.doc(), node.effects.fill_alpha,
+                                   node.effects.stroke_alpha, node.effects.blend.c_str());
+      if (!ref) throw std::runtime_error("ExtGState");
+      output_.new_extgstates.emplace_back(n, ref);
+      node.written_name = n;
+    }
+    return n;
+  }
+  std::string fresh_name(std::set<std::string>& used, const char* prefix) {
+    for (int i = 1;; ++i) {
+      std::string candidate = prefix + std::to_string(i);
+      if (used.insert(candidate).second) return candidate;
+    }
+  }
+
+  // ---------- absolute state ----------
+  static bool is_device(const std::string& space) {
+    return space == "DeviceGray" || space == "DeviceRGB" || space == "DeviceCMYK";
+  }
+  void write_color(const ColorState& target, ColorState& written, bool stroke) {
+    if (target == written) return;
+    bool space_changed = target.space != written.space;
+    if (is_device(target.space) && !target.values.empty() && target.pattern.empty()) {
+      for (float v : target.values) num(v);
+      if (target.space == "DeviceGray") op(stroke ? "G" : "g");
+      else if (target.space == "DeviceRGB") op(stroke ? "RG" : "rg");
+      else op(stroke ? "K" : "k");
+    } else {
+      if (space_changed || target.values.empty()) {
+        name(target.space);
+        op(stroke ? "CS" : "cs");
+      }
+      if (!target.values.empty() || !target.pattern.empty()) {
+        for (float v : target.values) num(v);
+        if (!target.pattern.empty()) name(target.pattern);
+        op(stroke ? "SCN" : "scn");
+      }
+    }
+    written = target;
+    state_op_written();
+  }
+  void write_graphics_state(const AbsoluteState& target) {
+    LineState& line = state_.line;
+    if (target.line.width != line.width) {
+      num(target.line.width);
+      op("w");
+      line.width = target.line.width;
+      state_op_written();
+    }
+    if (target.line.cap != line.cap) {
+      out_ += std::to_string(target.line.cap);
+      op(" J");
+      line.cap = target.line.cap;
+      state_op_written();
+    }
+    if (target.line.join != line.join) {
+      out_ += std::to_string(target.line.join);
+      op(" j");
+      line.join = target.line.join;
+      state_op_written();
+    }
+    if (target.line.miter != line.miter) {
+      num(target.line.miter);
+      op("M");
+      line.miter = target.line.miter;
+      state_op_written();
+    }
+    if (target.line.dash != line.dash || target.line.dash_phase != line.dash_phase) {
+      out_ += target.line.dash;
+      out_ += ' ';
+      num(target.line.dash_phase);
+      op("d");
+      line.dash = target.line.dash;
+      line.dash_phase = target.line.dash_phase;
+      state_op_written();
+    }
+    if (target.intent != state_.intent && !target.intent.empty()) {
+      name(target.intent);
+      op("ri");
+      state_.intent = target.intent;
+      state_op_written();
+    }
+    if (target.flatness != state_.flatness && target.flatness >= 0) {
+      num(target.flatness);
+      op("i");
+      state_.flatness = target.flatness;
+    }
+    write_color(target.fill, state_.fill, false);
+    write_color(target.stroke, state_.stroke, true);
+  }
+  void write_text_state(const TextState& target) {
+    TextState& text = state_.text;
+    if (!target.font_from_gs && !target.font_name.empty() &&
+        (target.font_name != text.font_name || target.size != text.size || text.font_from_gs)) {
+      name(target.font_name);
+      num(target.size);
+      op("Tf");
+      text.font_name = target.font_name;
+      text.size = target.size;
+      text.font = target.font;
+      text.font_from_gs = false;
+    }
+    auto set = [&](float want, float& have, const char* op_name) {
+      if (want == have) return;
+      num(want);
+      op(op_name);
+      have = want;
+    };
+    set(target.char_space, text.char_space, "Tc");
+    set(target.word_space, text.word_space, "Tw");
+    set(target.scale, text.scale, "Tz");
+    set(target.rise, text.rise, "Ts");
+    if (target.render != text.render) {
+      out_ += std::to_string(target.render);
+      op(" Tr");
+      text.render = target.render;
+    }
+  }
+
+  // ---------- paths ----------
+  void write_path(const std::vector<PathOp>& path) {
+    for (const PathOp& p : path) {
+      switch (p.op) {
+        case 'm': num(p.v[0]); num(p.v[1]); op("m"); break;
+        case 'l': num(p.v[0]); num(p.v[1]); op("l"); break;
+        case 'c': for (int i = 0; i < 6; ++i) num(p.v[i]); op("c"); break;
+        case 'v': for (int i = 0; i < 4; ++i) num(p.v[i]); op("v"); break;
+        case 'y': for (int i = 0; i < 4; ++i) num(p.v[i]); op("y"); break;
+        case 'h': op("h"); break;
+        case 'r': for (int i = 0; i < 4; ++i) num(p.v[i]); op("re"); break;
+      }
+    }
+  }
+  static const char* paint_operator(const PageObject& o) {
+    if (o.fill_mode == 0) return o.stroke ? (o.close_before_paint ? "s" : "S") : "n";
+    bool even_odd = o.fill_mode == 1;
+    if (!o.stroke) return even_odd ? "f*" : "f";
+    if (o.close_before_paint) return even_odd ? "b*" : "b";
+    return even_odd ? "B*" : "B";
+  }
+
+  // ---------- text showing ----------
+  void write_matrix_op(const fz_matrix& m) {
+    for (float v : {m.a, m.b, m.c, m.d, m.e, m.f}) num(v);
+    op("Tm");
+    tm_ = m;
+    tlm_ = m;
+    tm_known_ = true;
+  }
+  void write_show(const TextShow& show) {
+    if (show.array) {
+      out_ += '[';
+      for (const TextItem& item : show.items) {
+        if (item.is_number) {
+          if (out_.back() != '[' && out_.back() != ')') out_ += ' ';
+          if (item.is_integer) out_ += std::to_string(static_cast<long long>(item.adjust));
+          else append_number(out_, item.adjust);
+        } else {
+          append_pdf_string(out_, item.bytes);
+        }
+      }
+      op("]TJ");
+    } else {
+      append_pdf_string(out_, show.items.empty() ? std::string() : show.items.front().bytes);
+      op("Tj");
+    }
+  }
+  // True when the show's own relative operators, from the written text matrices, lead to the
+  // matrices the object was parsed with.
+  bool relative_ops_fit(const TextShow& show) const {
+    if (!tm_known_) return false;
+    fz_matrix tm = tm_, tlm = tlm_;
+    float leading = state_.text.leading;
+    for (const PositionOp& p : show.position_ops) {
+      switch (p.kind) {
+        case PositionOp::Td: tlm = fz_pre_translate(tlm, p.v[0], p.v[1]); tm = tlm; break;
+        case PositionOp::TD:
+          leading = -p.v[1];
+          tlm = fz_pre_translate(tlm, p.v[0], p.v[1]);
+          tm = tlm;
+          break;
+        case PositionOp::Tm:
+          tm = {p.v[0], p.v[1], p.v[2], p.v[3], p.v[4], p.v[5]};
+          tlm = tm;
+          break;
+        case PositionOp::Tstar: tlm = fz_pre_translate(tlm, 0, -leading); tm = tlm; break;
+        case PositionOp::TL: leading = p.v[0]; break;
+      }
+    }
+    return same_matrix(tm, show.tm_before) && same_matrix(tlm, show.tlm_before);
+  }
+  void write_position_ops(const TextShow& show) {
+    for (const PositionOp& p : show.position_ops) {
+      switch (p.kind) {
+        case PositionOp::Td: num(p.v[0]); num(p.v[1]); op("Td"); break;
+        case PositionOp::TD:
+          num(p.v[0]); num(p.v[1]); op("TD");
+          state_.text.leading = -p.v[1];
+          break;
+        case PositionOp::Tm: for (int i = 0; i < 6; ++i) num(p.v[i]); op("Tm"); break;
+        case PositionOp::Tstar: op("T*"); break;
+        case PositionOp::TL: num(p.v[0]); op("TL"); state_.text.leading = p.v[0]; break;
+      }
+    }
+    tm_ = show.tm_before;
+    tlm_ = show.tlm_before;
+  }
+  static bool draws_glyphs(const PageObject& o) {
+    if (!o.text || !o.state || !o.state->text.font) return false;
+    for (const Glyph& g : o.text->glyphs)
+      if (g.cid >= 0) return true;
+    return false;
+  }
+  // Would writing this text object (state operators, then its glyphs) make MuPDF draw the
+  // buffered text first?
+  bool text_flushes(const PageObject& o) const {
+    const AbsoluteState& s = *o.state;
+    if (!(s.line == state_.line) || s.fill != state_.fill || s.stroke != state_.stroke ||
+        (s.intent != state_.intent && !s.intent.empty()))
+      return true;
+    return draws_glyphs(o) && pending_glyphs_ && s.text.render != pending_mode_;
+  }
+
+  // ---------- one object ----------
+  void write_object(const PageObject& object) {
+    std::vector<const ChainNode*> target = chain_path(object.effective_chain().get());
+    const bool is_text = object.type == FPDF_PAGEOBJ_TEXT && object.text && object.state;
+    const AbsoluteState& target_state = object.state ? *object.state : default_state_;
+
+    if (in_text_) {
+      bool stay = false;
+      if (is_text) {
+        const ChainNode* flushed = flush_target();
+        bool flushes = text_flushes(object);
+        if (flushed && flushes) {
+          stay = target.size() == chain_.size() + 1 && chain_is_prefix_of(target) &&
+                 target.back() == flushed;
+        } else {
+          stay = target.size() == chain_.size() && chain_is_prefix_of(target);
+        }
+        if (stay && marks_differ(object)) stay = false;
+      }
+      if (!stay) end_text();
+    }
+
+    if (!in_text_) {
+      set_marks(mark_path(object.marks.get()));
+      set_chain(target);
+      if (is_text) {
+        bool clip_text = clip_groups_.count(object.text->bt_id) || target_state.text.render >= 4;
+        if (clip_text && (q_levels_.empty() || q_levels_.back().chain_length != chain_.size()))
+          push_q();
+        begin_text();
+      }
+    }
+
+    if (!is_text) {
+      write_graphics_state(target_state);
+      if (object.type == FPDF_PAGEOBJ_FORM) write_text_state(target_state.text);
+      write_painting(object);
+      return;
+    }
+
+    // Text: state, position, glyphs.
+    write_graphics_state(target_state);  // flushes pending text when something changes
+    const TextShow& show = *object.text;
+    bool relative = !object.changed && relative_ops_fit(show);
+    if (relative) {
+      write_position_ops(show);
+    } else if (!tm_known_ || !same_matrix(tm_, show.tm_before) ||
+               !same_matrix(tlm_, show.tlm_before)) {
+      write_matrix_op(show.tm_before);
+    }
+    TextState text_target = target_state.text;
+    write_text_state(text_target);
+    if (state_.text.leading != text_target.leading) {
+      num(text_target.leading);
+      op("TL");
+      state_.text.leading = text_target.leading;
+    }
+    if (draws_glyphs(object)) {
+      if (pending_glyphs_ && pending_mode_ != text_target.render) flush();
+      pending_glyphs_ = true;
+      pending_mode_ = text_target.render;
+      if (text_target.render >= 4) {
+        pending_shows_.push_back(&show);
+        if (object.changed) pending_pristine_ = false;
+      }
+    }
+    write_show(show);
+    if (object.changed) {
+      tm_known_ = false;
+    } else {
+      tm_ = show.tm_after;
+      tlm_ = show.tlm_before;
+    }
+  }
+  bool marks_differ(const PageObject& object) const {
+    std::vector<const MarkNode*> target = mark_path(object.marks.get());
+    return target != marks_;
+  }
+
+  void write_painting(const PageObject& object) {
+    switch (object.type) {
+      case FPDF_PAGEOBJ_PATH:
+        write_path(object.path);
+        op(paint_operator(object));
+        break;
+      case FPDF_PAGEOBJ_SHADING:
+        name(object.resource_name);
+        op("sh");
+        break;
+      case FPDF_PAGEOBJ_FORM:
+        name(object.resource_name);
+        op("Do");
+        break;
+      case FPDF_PAGEOBJ_IMAGE:
+        write_image(object);
+        break;
+      default:
+        break;
+    }
+  }
+  void write_image(const PageObject& object) {
+    if (object.inline_image) {
+      const char* cs = object.inline_colorspace.empty() ? nullptr : object.inline_colorspace.c_str();
+      fz_buffer* bytes = inline_image_bytes(ctx_, object.inline_image.get(), cs);
+      if (bytes) {
+        unsigned char* data = nullptr;
+        size_t length = fz_buffer_storage(ctx_, bytes, &data);
+        out_.append(reinterpret_cast<const char*>(data), length);
+        fz_drop_buffer(ctx_, bytes);
+        if (!out_.empty() && out_.back() != '\n') out_ += '\n';
+        return;
+      }
+      // MuPDF cannot write it inline (a colour space given as an array): an image XObject.
+      std::string n = fresh_name(xobject_names_, "FvIm");
+      if (make_resources_) {
+        pdf_obj* ref = add_image_xobject(ctx_, model_.doc(), object.inline_image.get());
+        if (!ref) throw std::runtime_error("inline image");
+        output_.new_xobjects.emplace_back(n, ref);
+      }
+      name(n);
+      op("Do");
+      return;
+    }
+    if (object.new_xobject) {
+      std::string n = fresh_name(xobject_names_, "FvIm");
+      if (make_resources_)
+        output_.new_xobjects.emplace_back(n, pdf_keep_obj(ctx_, object.new_xobject.get()));
+      name(n);
+      op("Do");
+      return;
+    }
+    name(object.resource_name);
+    op("Do");
+  }
+
+  fz_context* ctx_;
+  PageModel& model_;
+  std::string& out_;
+  PageModel::Output& output_;
+  bool make_resources_;
+  std::set<std::string> xobject_names_;
+  std::set<std::string> extgstate_names_;
+  std::set<int> clip_groups_;
+
+  AbsoluteState default_state_;
+  AbsoluteState state_;
+  std::vector<const ChainNode*> chain_;
+  std::vector<QLevel> q_levels_;
+  std::vector<const MarkNode*> marks_;
+
+  bool in_text_ = false;
+  fz_matrix tm_ = fz_identity;
+  fz_matrix tlm_ = fz_identity;
+  bool tm_known_ = false;
+  int pending_mode_ = 0;
+  bool pending_glyphs_ = false;
+  bool pending_pristine_ = true;
+  std::vector<const TextShow*> pending_shows_;
+  ChainNode alien_;  // a clip no object asks for; only a Q removes it
+};
+
+// Stores the content as one new stream and adds the new resources; nothing here holds a C++
+// object with a destructor.
+bool store_content(fz_context* ctx, pdf_document* doc, pdf_obj* page, const char* content,
+                   size_t length, std::pair<std::string, pdf_obj*>* xobjects, size_t n_xobjects,
+                   std::pair<std::string, pdf_obj*>* extgstates, size_t n_extgstates) {
+  fz_buffer* buffer = nullptr;
+  pdf_obj* stream = nullptr;
+  pdf_obj* dict = nullptr;
+  unsigned char* deflated = nullptr;
+  bool ok = true;
+  fz_var(ok);
+  fz_var(buffer);
+  fz_var(stream);
+  fz_var(dict);
+  fz_var(deflated);
+  fz_try(ctx) {
+    size_t deflated_length = 0;
+    deflated = fz_new_deflated_data(ctx, &deflated_length,
+                                    reinterpret_cast<const unsigned char*>(content), length,
+                                    FZ_DEFLATE_DEFAULT);
+    buffer = fz_new_buffer_from_data(ctx, deflated, deflated_length);
+    deflated = nullptr;
+    dict = pdf_new_dict(ctx, doc, 2);
+    pdf_dict_put(ctx, dict, PDF_NAME(Filter), PDF_NAME(FlateDecode));
+    stream = pdf_add_stream(ctx, doc, buffer, dict, 1);
+
+    pdf_obj* resources = pdf_dict_get(ctx, page, PDF_NAME(Resources));
+    if (!pdf_is_dict(ctx, resources) && (n_xobjects || n_extgstates)) {
+      pdf_obj* inherited = pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources));
+      resources = pdf_is_dict(ctx, inherited) ? pdf_copy_dict(ctx, inherited)
+                                              : pdf_new_dict(ctx, doc, 2);
+      pdf_dict_put_drop(ctx, page, PDF_NAME(Resources), resources);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+      auto* entries = pass == 0 ? xobjects : extgstates;
+      size_t count = pass == 0 ? n_xobjects : n_extgstates;
+      pdf_obj* key = pass == 0 ? PDF_NAME(XObject) : PDF_NAME(ExtGState);
+      if (!count) continue;
+      pdf_obj* category = pdf_dict_get(ctx, resources, key);
+      if (!pdf_is_dict(ctx, category)) category = pdf_dict_put_dict(ctx, resources, key, 4);
+      for (size_t i = 0; i < count; ++i)
+        pdf_dict_puts(ctx, category, entries[i].first.c_str(), entries[i].second);
+    }
+    pdf_dict_put(ctx, page, PDF_NAME(Contents), stream);
+  }
+  fz_always(ctx) {
+    pdf_drop_obj(ctx, stream);
+    pdf_drop_obj(ctx, dict);
+    fz_drop_buffer(ctx, buffer);
+    fz_free(ctx, deflated);
+  }
+  fz_catch(ctx) { ok = false; }
+  return ok;
+}
+
+void drop_output(fz_context* ctx, PageModel::Output& output) {
+  for (auto& entry : output.new_xobjects) pdf_drop_obj(ctx, entry.second);
+  for (auto& entry : output.new_extgstates) pdf_drop_obj(ctx, entry.second);
+  output.new_xobjects.clear();
+  output.new_extgstates.clear();
+}
+
+}  // namespace
+
+std::string PageModel::content_text() {
+  Output output;
+  Writer writer(*this, output, false);
+  writer.write_all();
+  return std::move(output.content);
+}
+
+bool PageModel::generate(std::string* error) {
+  Output output;
+  try {
+    Writer writer(*this, output, true);
+    writer.write_all();
+  } catch (const std::exception&) {
+    drop_output(ctx_, output);
+    if (error) *error = "The page's new content could not be written.";
+    return false;
+  }
+  bool ok = store_content(ctx_, doc_, page_, output.content.data(), output.content.size(),
+                          output.new_xobjects.data(), output.new_xobjects.size(),
+                          output.new_extgstates.data(), output.new_extgstates.size());
+  drop_output(ctx_, output);
+  if (!ok && error) *error = "The page's new content could not be stored.";
+  return ok;
+}
+
+}  // namespace folvane_pdf::model

@@ -1,0 +1,50 @@
+// A page's objects in drawing order, parsed from its content stream, and the writing of new
+// content from them.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/page_object.hpp"
+
+namespace folvane_pdf::model {
+
+class PageModel {
+ public:
+  // Parses the page's content. Null on failure, with the reason in `error`.
+  static std::unique_ptr<PageModel> parse(fz_context* ctx, pdf_document* doc, pdf_obj* page,
+                                          std::string* error);
+  ~PageModel();
+
+  // The content stream text for the objects as they are now, and the resources it needs added.
+  struct Output {
+    std::string content;
+    std::vector<std::pair<std::string, pdf_obj*>> new_xobjects;    // kept references
+    std::vector<std::pair<std::string, pdf_obj*>> new_extgstates;  // kept references
+  };
+  // Writes one new content stream for the page. False with `error` on failure; the page is then
+  // as it was.
+  bool generate(std::string* error);
+  // Only the text, for tests and benchmarks; resources are neither made nor added.
+  std::string content_text();
+
+  fz_context* ctx() const { return ctx_; }
+  pdf_document* doc() const { return doc_; }
+  pdf_obj* page() const { return page_; }
+
+  std::vector<std::unique_ptr<PageObject>> objects;
+
+ private:
+  PageModel(fz_context* ctx, pdf_document* doc, pdf_obj* page);
+  fz_context* ctx_;
+  pdf_document* doc_;
+  pdf_obj* page_;  // kept
+};
+
+// Drop helpers for MuPDF objects held in shared pointers; the library's one context outlives them.
+std::shared_ptr<pdf_font_desc> share_font(fz_context* ctx, pdf_font_desc* font);
+std::shared_ptr<fz_image> share_image(fz_context* ctx, fz_image* image);
+std::shared_ptr<pdf_obj> share_obj(fz_context* ctx, pdf_obj* obj);
+
+}  // namespace folvane_pdf::model

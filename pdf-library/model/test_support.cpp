@@ -1,0 +1,178 @@
+#include "model/test_support.hpp"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace folvane_pdf::model::testing {
+
+TestContext::TestContext() {
+  ctx_ = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+  if (!ctx_) throw std::runtime_error("no MuPDF context");
+  fz_register_document_handlers(ctx_);
+  fz_set_warning_callback(ctx_, [](void*, const char*) {}, nullptr);
+  fz_set_error_callback(ctx_, [](void*, const char*) {}, nullptr);
+}
+
+TestContext::~TestContext() { fz_drop_context(ctx_); }
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+pdf_document* open_pdf(fz_context* ctx, const std::string& bytes, const char* password) {
+  pdf_document* doc = nullptr;
+  fz_buffer* buffer = nullptr;
+  fz_stream* stream = nullptr;
+  fz_var(doc);
+  fz_var(buffer);
+  fz_var(stream);
+  fz_try(ctx) {
+    buffer = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(bytes.data()),
+                                            bytes.size());
+    stream = fz_open_buffer(ctx, buffer);
+    doc = pdf_open_document_with_stream(ctx, stream);
+    if (pdf_needs_password(ctx, doc) && (!password || !pdf_authenticate_password(ctx, doc, password)))
+      fz_throw(ctx, FZ_ERROR_GENERIC, "password");
+  }
+  fz_always(ctx) {
+    fz_drop_stream(ctx, stream);
+    fz_drop_buffer(ctx, buffer);
+  }
+  fz_catch(ctx) {
+    pdf_drop_document(ctx, doc);
+    doc = nullptr;
+  }
+  return doc;
+}
+
+Picture render_page(fz_context* ctx, pdf_document* doc, int index, float dpi) {
+  Picture picture;
+  fz_page* page = nullptr;
+  fz_pixmap* pixmap = nullptr;
+  fz_device* device = nullptr;
+  fz_var(page);
+  fz_var(pixmap);
+  fz_var(device);
+  fz_try(ctx) {
+    page = fz_load_page(ctx, &doc->super, index);
+    fz_matrix ctm = fz_scale(dpi / 72, dpi / 72);
+    fz_rect bounds = fz_transform_rect(fz_bound_page(ctx, page), ctm);
+    fz_irect box = fz_round_rect(bounds);
+    pixmap = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), box, nullptr, 0);
+    fz_clear_pixmap_with_value(ctx, pixmap, 255);
+    device = fz_new_draw_device(ctx, fz_identity, pixmap);
+    fz_run_page(ctx, page, device, ctm, nullptr);
+    fz_close_device(ctx, device);
+  }
+  fz_always(ctx) {
+    fz_drop_device(ctx, device);
+    fz_drop_page(ctx, page);
+  }
+  fz_catch(ctx) {
+    fz_drop_pixmap(ctx, pixmap);
+    pixmap = nullptr;
+  }
+  if (!pixmap) return picture;
+  picture.width = fz_pixmap_width(ctx, pixmap);
+  picture.height = fz_pixmap_height(ctx, pixmap);
+  int stride = fz_pixmap_stride(ctx, pixmap);
+  unsigned char* samples = fz_pixmap_samples(ctx, pixmap);
+  picture.pixels.resize(static_cast<size_t>(picture.width) * picture.height * 3);
+  for (int y = 0; y < picture.height; ++y)
+    std::copy_n(samples + static_cast<size_t>(y) * stride, picture.width * 3,
+                picture.pixels.begin() + static_cast<size_t>(y) * picture.width * 3);
+  fz_drop_pixmap(ctx, pixmap);
+  return picture;
+}
+
+long differing_pixels(const Picture& a, const Picture& b) {
+  if (a.width != b.width || a.height != b.height) return static_cast<long>(a.width) * a.height + 1;
+  long count = 0;
+  for (size_t i = 0; i + 2 < a.pixels.size(); i += 3)
+    if (a.pixels[i] != b.pixels[i] || a.pixels[i + 1] != b.pixels[i + 1] ||
+        a.pixels[i + 2] != b.pixels[i + 2])
+      ++count;
+  return count;
+}
+
+std::string save_pdf(fz_context* ctx, pdf_document* doc) {
+  std::string result;
+  fz_buffer* buffer = nullptr;
+  fz_output* out = nullptr;
+  bool ok = true;
+  fz_var(buffer);
+  fz_var(out);
+  fz_try(ctx) {
+    buffer = fz_new_buffer(ctx, 1 << 16);
+    out = fz_new_output_with_buffer(ctx, buffer);
+    pdf_write_options options = pdf_default_write_options;
+    options.do_garbage = 1;
+    options.do_compress = 1;
+    pdf_write_document(ctx, doc, out, &options);
+    fz_close_output(ctx, out);
+  }
+  fz_always(ctx) { fz_drop_output(ctx, out); }
+  fz_catch(ctx) { ok = false; }
+  if (ok) {
+    unsigned char* data = nullptr;
+    size_t length = fz_buffer_storage(ctx, buffer, &data);
+    result.assign(reinterpret_cast<const char*>(data), length);
+  }
+  fz_drop_buffer(ctx, buffer);
+  return result;
+}
+
+std::string make_temp_dir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "folvane-model-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
+  return pattern;
+}
+
+void remove_dir(const std::string& dir) {
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+}
+
+std::vector<std::string> poppler_pages(const std::string& pdf_path, const char* password, int dpi) {
+  std::string dir = make_temp_dir();
+  std::string prefix = dir + "/page";
+  std::string resolution = std::to_string(dpi);
+  std::vector<const char*> argv = {"pdftoppm", "-q", "-r", resolution.c_str()};
+  if (password) {
+    argv.push_back("-upw");
+    argv.push_back(password);
+  }
+  argv.push_back(pdf_path.c_str());
+  argv.push_back(prefix.c_str());
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    execvp("pdftoppm", const_cast<char* const*>(argv.data()));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::vector<std::string> files;
+  for (auto& entry : std::filesystem::directory_iterator(dir)) files.push_back(entry.path().string());
+  std::sort(files.begin(), files.end());
+  std::vector<std::string> pages;
+  for (auto& file : files) pages.push_back(read_file(file));
+  remove_dir(dir);
+  return pages;
+}
+
+}  // namespace folvane_pdf::model::testing

@@ -1,0 +1,52 @@
+// Helpers for the model's tests: a MuPDF context, documents from bytes, rendering and saving.
+#pragma once
+
+extern "C" {
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+}
+
+#include <string>
+#include <vector>
+
+namespace folvane_pdf::model::testing {
+
+class TestContext {
+ public:
+  TestContext();
+  ~TestContext();
+  fz_context* ctx() const { return ctx_; }
+
+ private:
+  fz_context* ctx_;
+};
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
+
+// Opens PDF bytes (null on failure); the password is tried when the file asks for one.
+pdf_document* open_pdf(fz_context* ctx, const std::string& bytes, const char* password = nullptr);
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> pixels;  // RGB rows
+  bool operator==(const Picture&) const = default;
+};
+// Renders a page with annotations at `dpi`, as the program shows it.
+Picture render_page(fz_context* ctx, pdf_document* doc, int index, float dpi = 144);
+// Number of pixels that differ between two pictures of the same size (all when sizes differ).
+long differing_pixels(const Picture& a, const Picture& b);
+
+// Saves the whole document into bytes (a full rewrite without unused objects).
+std::string save_pdf(fz_context* ctx, pdf_document* doc);
+
+// A unique empty folder for one test.
+std::string make_temp_dir();
+void remove_dir(const std::string& dir);
+
+// Renders every page of the file with Poppler's pdftoppm at `dpi`; one PPM file's bytes per page.
+std::vector<std::string> poppler_pages(const std::string& pdf_path, const char* password,
+                                       int dpi = 144);
+
+}  // namespace folvane_pdf::model::testing
