@@ -44,37 +44,9 @@ TEST_P(CorpusRoundTrip, UnchangedPagesRenderTheSame) {
     GTEST_SKIP() << "MuPDF finds no pages in this file (its page tree is broken)";
   }
 
-  std::vector<testing::Picture> before;
-  for (int i = 0; i < pages; ++i) {
-    before.push_back(testing::render_page(ctx, doc, i));
-    pdf_obj* page = pdf_lookup_page_obj(ctx, doc, i);
-    std::string error;
-    auto model = PageModel::parse(ctx, doc, page, &error);
-    ASSERT_NE(model, nullptr) << "page " << i + 1 << ": " << error;
-    ASSERT_TRUE(model->generate(&error)) << "page " << i + 1 << ": " << error;
-  }
-  std::string saved = testing::save_pdf(ctx, doc);
-  ASSERT_FALSE(saved.empty());
   pdf_drop_document(ctx, doc);
-
-  pdf_document* reloaded = testing::open_pdf(ctx, saved, password);
-  ASSERT_NE(reloaded, nullptr);
-  ASSERT_EQ(pdf_count_pages(ctx, reloaded), pages);
-  for (int i = 0; i < pages; ++i) {
-    testing::Picture after = testing::render_page(ctx, reloaded, i);
-    EXPECT_EQ(testing::differing_pixels(before[i], after), 0) << "page " << i + 1;
-  }
-  pdf_drop_document(ctx, reloaded);
-
-  // Poppler reads both files on its own.
-  std::string dir = testing::make_temp_dir();
-  testing::write_file(dir + "/after.pdf", saved);
-  auto poppler_before = testing::poppler_pages(path, password);
-  auto poppler_after = testing::poppler_pages(dir + "/after.pdf", password);
-  testing::remove_dir(dir);
-  ASSERT_EQ(poppler_before.size(), poppler_after.size());
-  for (size_t i = 0; i < poppler_before.size(); ++i)
-    EXPECT_TRUE(poppler_before[i] == poppler_after[i]) << "Poppler, page " << i + 1;
+  std::vector<std::string> problems = testing::round_trip_differences(ctx, original, password);
+  for (const std::string& problem : problems) ADD_FAILURE() << problem;
 }
 
 std::string test_name(const ::testing::TestParamInfo<std::string>& info) {

@@ -1,5 +1,7 @@
 #include "model/test_support.hpp"
 
+#include "model/page_model.hpp"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -173,6 +175,73 @@ std::vector<std::string> poppler_pages(const std::string& pdf_path, const char* 
   for (auto& file : files) pages.push_back(read_file(file));
   remove_dir(dir);
   return pages;
+}
+
+std::vector<std::string> round_trip_differences(fz_context* ctx, const std::string& pdf,
+                                                const char* password, std::string* saved_out) {
+  std::vector<std::string> problems;
+  pdf_document* doc = open_pdf(ctx, pdf, password);
+  if (!doc) return {"the file does not open"};
+  int pages = pdf_count_pages(ctx, doc);
+  std::vector<Picture> before;
+  for (int i = 0; i < pages; ++i) {
+    before.push_back(render_page(ctx, doc, i));
+    std::string error;
+    auto model = PageModel::parse(ctx, doc, pdf_lookup_page_obj(ctx, doc, i), &error);
+    if (!model || !model->generate(&error))
+      problems.push_back("page " + std::to_string(i + 1) + ": " + error);
+  }
+  std::string saved = save_pdf(ctx, doc);
+  pdf_drop_document(ctx, doc);
+  if (saved_out) *saved_out = saved;
+  if (saved.empty()) return {"the document does not save"};
+
+  pdf_document* reloaded = open_pdf(ctx, saved, password);
+  if (!reloaded) return {"the saved document does not open"};
+  if (pdf_count_pages(ctx, reloaded) != pages) problems.push_back("page count changed");
+  for (int i = 0; i < pages && i < pdf_count_pages(ctx, reloaded); ++i) {
+    long differ = differing_pixels(before[i], render_page(ctx, reloaded, i));
+    if (differ)
+      problems.push_back("MuPDF, page " + std::to_string(i + 1) + ": " + std::to_string(differ) +
+                         " pixels differ");
+  }
+  pdf_drop_document(ctx, reloaded);
+
+  std::string dir = make_temp_dir();
+  write_file(dir + "/before.pdf", pdf);
+  write_file(dir + "/after.pdf", saved);
+  auto poppler_before = poppler_pages(dir + "/before.pdf", password);
+  auto poppler_after = poppler_pages(dir + "/after.pdf", password);
+  remove_dir(dir);
+  if (poppler_before.size() != poppler_after.size()) problems.push_back("Poppler page count");
+  for (size_t i = 0; i < poppler_before.size() && i < poppler_after.size(); ++i)
+    if (poppler_before[i] != poppler_after[i])
+      problems.push_back("Poppler, page " + std::to_string(i + 1) + " differs");
+  return problems;
+}
+
+std::string stream_object(const std::string& data, const std::string& entries) {
+  return "<< /Length " + std::to_string(data.size()) + " " + entries + " >>\nstream\n" + data +
+         "\nendstream";
+}
+
+std::string build_pdf(const std::vector<std::string>& objects) {
+  std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(out.size());
+    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  char line[32];
+  for (size_t offset : offsets) {
+    snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    out += line;
+  }
+  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return out;
 }
 
 }  // namespace folvane_pdf::model::testing

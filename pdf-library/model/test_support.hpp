@@ -49,4 +49,15 @@ void remove_dir(const std::string& dir);
 std::vector<std::string> poppler_pages(const std::string& pdf_path, const char* password,
                                        int dpi = 144);
 
+// Parses every page, writes its content back unchanged, saves, reloads and renders: every
+// difference (MuPDF at 144 dpi, and Poppler's pdftoppm as an independent judge) is one line of
+// the result. `saved` receives the saved bytes.
+std::vector<std::string> round_trip_differences(fz_context* ctx, const std::string& pdf,
+                                                const char* password, std::string* saved = nullptr);
+
+// A PDF file made of the given object bodies (object 1 is the catalog).
+std::string build_pdf(const std::vector<std::string>& objects);
+// An object body for a stream with the given dictionary entries.
+std::string stream_object(const std::string& data, const std::string& entries = "");
+
 }  // namespace folvane_pdf::model::testing

@@ -1,0 +1,161 @@
+// Round trips of small PDFs written by hand for the cases real files rarely show all at once.
+#include <gtest/gtest.h>
+
+#include "model/page_model.hpp"
+#include "model/test_support.hpp"
+
+namespace folvane_pdf::model {
+namespace {
+
+using namespace std::string_literals;
+using testing::stream_object;
+
+struct HardCase {
+  const char* name;
+  std::vector<std::string> contents;  // one or more content streams
+  size_t objects;                     // page objects the content draws
+  std::string page_entries = "";      // extra page dictionary entries
+};
+
+// Objects 1-18 are shared by every case; the content streams follow from object 19.
+std::string make_case_pdf(const HardCase& c) {
+  std::vector<std::string> objects;
+  std::string contents;
+  if (c.contents.size() == 1) {
+    contents = "19 0 R";
+  } else {
+    contents = "[";
+    for (size_t i = 0; i < c.contents.size(); ++i) contents += std::to_string(19 + i) + " 0 R ";
+    contents += "]";
+  }
+  objects.push_back(
+      "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [15 0 R 16 0 R] /D << /OFF [16 0 R] "
+      ">> >> >>");
+  objects.push_back("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources 4 0 R "
+                    "/Contents " + contents + " " + c.page_entries + " >>");
+  objects.push_back(
+      "<< /Font << /F1 6 0 R /T3 7 0 R >> /XObject << /Im1 8 0 R /Fm1 9 0 R >> /ExtGState << "
+      "/GS1 10 0 R /GS2 11 0 R >> /Shading << /Sh1 12 0 R >> /Pattern << /P1 13 0 R >> "
+      "/ColorSpace << /CS0 14 0 R >> /Properties << /oc1 15 0 R /oc2 16 0 R >> >>");
+  objects.push_back("null");
+  objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  objects.push_back(
+      "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+      "/CharProcs << /sq 17 0 R /tri 18 0 R >> /Encoding << /Type /Encoding /Differences [65 /sq "
+      "/tri] >> /FirstChar 65 /LastChar 66 /Widths [1000 800] /Resources << >> >>");
+  objects.push_back(stream_object("FF0000 00FF00 0000FF FFFF00>",
+                                  "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace "
+                                  "/DeviceRGB /BitsPerComponent 8 /Filter /ASCIIHexDecode"));
+  objects.push_back(stream_object(
+      "0 0 1 rg 0 0 50 50 re f BT /F1 12 Tf 5 60 Td (Form) Tj ET",
+      "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /Font << /F1 6 0 R >> >>"));
+  objects.push_back("<< /Type /ExtGState /ca 0.5 /CA 0.5 /BM /Multiply >>");
+  objects.push_back("<< /Type /ExtGState /LW 4 /LC 1 /D [[6 3] 0] >>");
+  objects.push_back(
+      "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function << /FunctionType 2 "
+      "/Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> /Extend [true true] >>");
+  objects.push_back("<< /Type /Pattern /PatternType 2 /Shading 12 0 R /Matrix [1 0 0 1 20 20] >>");
+  objects.push_back(
+      "[/Separation /Spot /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [0 0.5 0] "
+      "/N 1 >>]");
+  objects.push_back("<< /Type /OCG /Name (Shown) >>");
+  objects.push_back("<< /Type /OCG /Name (Hidden) >>");
+  objects.push_back(stream_object("1000 0 d0 0.2 0.5 0.8 rg 100 100 800 800 re f"));
+  objects.push_back(stream_object("800 0 0 0 800 800 d1 0 0 m 800 0 l 400 800 l f"));
+  for (const std::string& content : c.contents) objects.push_back(stream_object(content));
+  return testing::build_pdf(objects);
+}
+
+const HardCase kCases[] = {
+    {"NestedSaveRestoreAndCm",
+     {"q 1 0 0 1 20 20 cm 1 0 0 rg 0 0 50 50 re f q 0.7071 0.7071 -0.7071 0.7071 100 0 cm "
+      "0 0 1 RG 3 w 0 0 40 40 re S Q 0 1 0 rg 10 100 30 30 re f Q 0.5 g 200 200 40 40 re f "
+      "q 2 0 0 2 0 0 cm q 1 0 0 1 10 10 cm 1 1 0 rg 0 0 10 10 re f Q Q"}, 5},
+    {"Clipping",
+     {"q 20 20 100 100 re W n 1 0 0 rg 0 0 300 300 re f Q "
+      "q 150 150 m 250 150 l 200 250 l h 170 170 m 230 170 l 200 230 l h W* n 0 0 1 rg 100 100 "
+      "200 200 re f Q q 0 1 0 rg 20 180 60 60 re W f 0 0 0 rg 0 150 300 20 re f Q "
+      "0 0 0 RG 250 20 40 40 re s"}, 5},
+    {"InlineImages",
+     {"q 50 0 0 50 20 20 cm BI /W 2 /H 2 /CS /RGB /BPC 8 ID \xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\x00\nEI Q "
+      "q 50 0 0 50 100 20 cm BI /W 2 /H 2 /CS [/I /RGB 1 <FF000000FF00>] /BPC 8 ID \x00\x01\x01\x00\nEI Q "
+      "q 0 0.5 0 rg 50 0 0 50 180 20 cm BI /W 8 /H 2 /IM true ID \xAA\x55\nEI Q "
+      "q 60 0 0 60 20 120 cm /Im1 Do Q"s}, 4},
+    {"MarkedAndOptionalContent",
+     {"/Span << /MCID 0 >> BDC BT /F1 20 Tf 20 250 Td (Marked) Tj ET EMC "
+      "/OC /oc1 BDC 1 0 0 rg 20 150 80 80 re f EMC "
+      "/OC /oc2 BDC 0 0 1 rg 120 150 80 80 re f BT /F1 20 Tf 20 100 Td (Hidden) Tj ET EMC "
+      "/Artifact BMC 0 g 20 20 50 50 re f EMC"}, 5},
+    {"Type3Text",
+     {"BT /T3 24 Tf 20 200 Td (ABAB) Tj 0 -40 Td [(A) 500 (B) -300 (A)] TJ ET "
+      "BT 1 0 0 rg /T3 12 Tf 2 Tr 20 100 Td (BA) Tj ET"}, 3},
+    {"ShadingsAndPatterns",
+     {"q 20 20 100 100 re W n 1 0 0 1 20 0 cm /Sh1 sh Q "
+      "/Pattern cs /P1 scn 150 20 120 120 re f "
+      "/CS0 cs 150 160 50 50 re f /CS0 cs 0.5 scn 210 160 50 50 re f"}, 4},
+    {"FormDrawnTwice",
+     {"q 1 0 0 1 20 20 cm /Fm1 Do Q q 0.5 0 0 0.5 150 150 cm /Fm1 Do Q 1 0 0 rg /Fm1 Do"}, 3},
+    {"KerningAndTextState",
+     {"BT /F1 14 Tf 20 260 Td [(W) 120 (A) -40 (V) 300 (E) 0.5 (S)] TJ "
+      "2 Tc 20 -30 Td (Spaced letters) Tj 0 Tc 6 Tw 0 -30 Td (Word spaced text) Tj 0 Tw "
+      "150 Tz 0 -30 Td (Wide) Tj 100 Tz 5 Ts (Raised) Tj 0 Ts 16 TL T* (Next line) Tj "
+      "(Quote line) ' 3 1 (Double quote) \" ET"}, 8},
+    {"RenderModesAndTextClips",
+     {"BT /F1 28 Tf 1 0 0 rg 0 0 1 RG 10 260 Td 1 Tr (Stroke) Tj 2 Tr (Both) Tj 3 Tr (Invisible) Tj "
+      "ET BT /F1 40 Tf 10 200 Td 7 Tr (CLIP) Tj ET 0 0 1 rg 0 190 300 50 re f "
+      "q BT /F1 40 Tf 10 140 Td 4 Tr (FILL) Tj 5 Tr (CL) Tj ET 0 1 0 rg 0 130 300 50 re f Q "
+      "q BT /F1 30 Tf 10 60 Td 6 Tr (Six) Tj 0 0 0 rg 0 Tr (After) Tj ET 1 1 0 rg 0 50 300 40 re "
+      "f Q BT /F1 20 Tf 10 20 Td 0 Tr (Unclipped) Tj ET"}, 12},
+    {"StreamsSplitInsideText",
+     {"BT /F1 18 Tf 20 250 Td (First stream) Tj 0 -30 Td",
+      "(Second stream) Tj 0 -30 Td [(Ker) -200 (ned",
+      ")] TJ ET 1 0 0 rg 20 20 40 40 re f"}, 4},
+    {"RotatedPageWithCropBox",
+     {"BT /F1 24 Tf 40 150 Td (Turned page) Tj ET 0 0 1 rg 40 40 60 30 re f"}, 2,
+     "/Rotate 90 /CropBox [20 20 280 260]"},
+    {"ExtGStates",
+     {"/GS1 gs 1 0 0 rg 20 20 150 150 re f 0 0 1 rg 100 100 150 150 re f "
+      "q /GS2 gs 0 0 0 RG 20 250 m 280 250 l S 2 w 20 230 m 280 230 l S Q 20 210 m 280 210 l S "
+      "BT /GS1 gs /F1 30 Tf 20 180 Td (Alpha) Tj ET"}, 6},
+    {"LineStyles",
+     {"10 w 0 J 0 j 20 250 m 120 250 l 70 200 l S 1 J 1 j 150 250 m 250 250 l 200 200 l S "
+      "2 J 2 j 2 M [10 5] 2 d 20 150 m 250 150 l 135 100 l S [] 0 d 0.5 w 1 0 0 RG "
+      "20 20 m 100 80 150 0 280 60 c S 20 60 m 150 90 200 40 v 250 120 280 90 y S"}, 5},
+};
+
+class HardCaseRoundTrip : public ::testing::TestWithParam<HardCase> {};
+
+TEST_P(HardCaseRoundTrip, RendersTheSameAndWritesStableContent) {
+  testing::TestContext test;
+  fz_context* ctx = test.ctx();
+  std::string pdf = make_case_pdf(GetParam());
+  std::string saved;
+  for (const std::string& problem : testing::round_trip_differences(ctx, pdf, nullptr, &saved))
+    ADD_FAILURE() << problem;
+
+  // Reading the written content and writing it again gives the same text.
+  pdf_document* doc = testing::open_pdf(ctx, saved);
+  ASSERT_NE(doc, nullptr);
+  std::string error;
+  auto first = PageModel::parse(ctx, doc, pdf_lookup_page_obj(ctx, doc, 0), &error);
+  ASSERT_NE(first, nullptr) << error;
+  std::string text = first->content_text();
+  ASSERT_TRUE(first->generate(&error)) << error;
+  auto second = PageModel::parse(ctx, doc, pdf_lookup_page_obj(ctx, doc, 0), &error);
+  ASSERT_NE(second, nullptr) << error;
+  EXPECT_EQ(second->content_text(), text);
+  EXPECT_EQ(first->objects.size(), GetParam().objects);
+  EXPECT_EQ(second->objects.size(), first->objects.size());
+  first.reset();
+  second.reset();
+  pdf_drop_document(ctx, doc);
+}
+
+INSTANTIATE_TEST_SUITE_P(Generated, HardCaseRoundTrip, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<HardCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace folvane_pdf::model
