@@ -10,11 +10,14 @@ TaskPool::TaskPool(std::string thread_name, size_t max_threads)
     : thread_name_(thread_name.substr(0, 15)), max_threads_(max_threads) {}
 
 TaskPool::~TaskPool() {
-  std::deque<std::pair<std::uint64_t, std::function<void(std::uint64_t)>>> unrun;
   {
-    std::lock_guard<std::mutex> hold(lock_);
-    stopping_ = true;
-    unrun.swap(queue_);
+    std::deque<std::pair<std::uint64_t, std::function<void(std::uint64_t)>>> unrun;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      stopping_ = true;
+      unrun.swap(queue_);
+    }
+    // Dropped before the running tasks are waited for, so their waiters hear at once.
   }
   wake_.notify_all();
   for (auto& thread : threads_) thread.join();
@@ -30,6 +33,11 @@ std::uint64_t TaskPool::spawn(std::function<void(std::uint64_t)> task) {
     wake_.notify_one();
   }
   return number;
+}
+
+size_t TaskPool::queued_tasks() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return queue_.size();
 }
 
 void TaskPool::work() {

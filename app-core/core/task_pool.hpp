@@ -29,6 +29,9 @@ class TaskPool {
   // still queued when the pool ends is dropped unrun.
   std::uint64_t spawn(std::function<void(std::uint64_t)> task);
 
+  // Tasks waiting for a thread.
+  size_t queued_tasks();
+
  private:
   void work();
 
