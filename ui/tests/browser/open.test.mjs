@@ -31,6 +31,8 @@ describe("opening a PDF", () => {
     await page.locator(".page[data-page='3']").scrollIntoViewIfNeeded();
     await page.waitForSelector(".page[data-page='3'] .page__img");
     assert.ok(rendered(backend).includes(2) && rendered(backend).includes(3));
+    // The page whose top has passed 40 % of the view is the current one.
+    await assertEventually(async () => (await page.getAttribute(".doc-scroll", "data-current-page")) === "3");
     // Scrolled far from the first page, it drops its picture.
     await page.waitForSelector(".page[data-page='0'] .page__wait");
     await page.context().close();
