@@ -13,6 +13,12 @@ constexpr std::uint32_t asset_hash(std::uint32_t seed, std::string_view name) {
     h ^= c;
     h *= 0x01000193u;
   }
+  // Final mix: the table takes the low bits, which FNV alone leaves depending on the seed's low bits only.
+  h ^= h >> 16;
+  h *= 0x85ebca6bu;
+  h ^= h >> 13;
+  h *= 0xc2b2ae35u;
+  h ^= h >> 16;
   return h;
 }
 

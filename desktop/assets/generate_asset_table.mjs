@@ -67,6 +67,12 @@ function assetHash(seed, bytes) {
     h = (h ^ b) >>> 0;
     h = Math.imul(h, 0x01000193) >>> 0;
   }
+  // Final mix: the table takes the low bits, which FNV alone leaves depending on the seed's low bits only.
+  h = (h ^ (h >>> 16)) >>> 0;
+  h = Math.imul(h, 0x85ebca6b) >>> 0;
+  h = (h ^ (h >>> 13)) >>> 0;
+  h = Math.imul(h, 0xc2b2ae35) >>> 0;
+  h = (h ^ (h >>> 16)) >>> 0;
   return h;
 }
 
