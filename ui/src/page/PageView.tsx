@@ -5,6 +5,7 @@ import type { ToolId } from "../lib/constants";
 import { Spinner } from "../widgets/controls";
 import { AddTextBox } from "./AddTextBox";
 import { EditBox } from "./EditBox";
+import { PlaceBox } from "./PlaceBox";
 import { clampToPage, dragRect, hintLeft, isClick, renderWidth, toPagePoint, type PageDrag } from "./geometry";
 import type { Anchor, EditState, NewTextState, PageHint, PlacingState } from "./types";
 
@@ -45,8 +46,6 @@ export interface PageViewProps {
   placing: PlacingState | null;
   hint: PageHint | null;
   callbacks: PageCallbacks;
-  /** The placing frame, drawn by the screen's picture placing. */
-  renderPlacing?: (placing: PlacingState, page: PageInfo, scale: number) => React.ReactNode;
 }
 
 function dragStyle(tool: ToolId, color: string, drag: PageDrag): CSSProperties {
@@ -244,7 +243,17 @@ function PageViewImpl(props: PageViewProps) {
           onCancel={callbacks.onAddCancel}
         />
       )}
-      {placing && props.renderPlacing?.(placing, page, scale)}
+      {placing && (
+        <PlaceBox
+          placing={placing}
+          page={page}
+          scale={scale}
+          busy={busy}
+          onChange={callbacks.onPlacing}
+          onCommit={callbacks.onPlaceCommit}
+          onCancel={callbacks.onPlaceCancel}
+        />
+      )}
       <span className="page__number">{index + 1}</span>
     </div>
   );

@@ -5,6 +5,8 @@ import {
   messageOf,
   openRequests,
   pdfAddMark,
+  pdfAddPicture,
+  previewPictureUrl,
   pdfAddText,
   pdfClose,
   pdfExportText,
@@ -21,6 +23,7 @@ import { fileName, joinPath, splitPath, stripExtension } from "../lib/paths";
 import { isEditReply, type AppInfo, type DocSummary, type EditReply, type FontEntry, type Mark, type UpdateInfo } from "../lib/records";
 import {
   askOpenPdf,
+  askPicture,
   askPictures,
   askSavePath,
   guardClose,
@@ -35,6 +38,7 @@ import {
 import { KEYS, loadOptions, loadPagesOn, loadStoredList, loadUpdateCheckedAt, saveStored } from "../lib/storage";
 import { PageView, type PageCallbacks } from "../page/PageView";
 import { sampleBackground } from "../page/sampleBackground";
+import { pictureWidth, placingRect, visibleCentre } from "../page/placing";
 import { replacementLines } from "../page/geometry";
 import type { Anchor, EditState, NewTextState, PageHint, PlacingState } from "../page/types";
 import { StartPage } from "../start/StartPage";
@@ -125,6 +129,7 @@ export default function App() {
   const nextToast = useRef(1);
   const scrollFrame = useRef<number | null>(null);
   const pickSeq = useRef(0);
+  const currentPageRef = useRef(0);
 
   const setDoc = useCallback((next: DocSummary | null) => {
     docRef.current = next;
@@ -135,6 +140,7 @@ export default function App() {
     setBusyState(on);
   }, []);
 
+  currentPageRef.current = currentPage;
   const ppp = pixelsPerPointFor(fitWidth, zoom, doc);
   const markColor = markColorFor(tool, options);
   const toolEntry = TOOLS.find((t) => t.id === tool)!;
@@ -346,8 +352,78 @@ export default function App() {
     setTool(id);
   };
 
-  // Pictures and signatures are placed by the placing frame; until it opens this does nothing.
-  const placePicture = (_path?: string) => {};
+  // ---- placing pictures and signatures: a frame over the page in view, then pdf_add_picture ----
+  const visiblePageCentre = (index: number): number => {
+    const info = docRef.current?.pages[index];
+    if (!info) return 0;
+    const el = pageEls.current.get(index);
+    const view = scrollEl.current;
+    return visibleCentre(info, el?.getBoundingClientRect() ?? null, view?.getBoundingClientRect() ?? null);
+  };
+
+  const startPlacing = (item: Omit<PlacingState, "page" | "rect">, wanted: number) => {
+    const d = docRef.current;
+    if (!d || d.pages.length === 0) return;
+    const index = Math.min(currentPageRef.current, d.pages.length - 1);
+    const info = d.pages[index];
+    const rect = placingRect(info, item.aspect, wanted, visiblePageCentre(index));
+    clearFloating();
+    setPlacing({ ...item, page: index, rect });
+  };
+
+  const placePicture = async (given?: string) => {
+    if (!docRef.current) return;
+    let path: string | null | undefined = given;
+    try {
+      if (!path) path = await askPicture();
+      if (!path) return;
+      const src = await previewPictureUrl(path);
+      let img: HTMLImageElement;
+      try {
+        img = new Image();
+        img.src = src;
+        await img.decode();
+      } catch (error) {
+        URL.revokeObjectURL(src);
+        throw error instanceof Error && error.message ? error : new Error("The picture could not be shown.");
+      }
+      const d = docRef.current;
+      if (!d) {
+        URL.revokeObjectURL(src);
+        return;
+      }
+      const aspect = img.naturalWidth / Math.max(1, img.naturalHeight);
+      const pageWidth = d.pages[Math.min(currentPageRef.current, d.pages.length - 1)]?.width;
+      startPlacing({ src, source: { path }, aspect, what: "picture" }, pictureWidth(img.naturalWidth, pageWidth));
+    } catch (error) {
+      showError(error);
+    }
+  };
+
+  /** The signature dialog's result. */
+  const placeSignature = (signature: { png: string; aspect: number }) => {
+    setDialog(null);
+    startPlacing({ src: signature.png, source: { png: signature.png }, aspect: signature.aspect, what: "signature" }, 170);
+  };
+  void placeSignature;
+
+  const commitPlacing = () => {
+    const d = docRef.current;
+    const p = S.current.placing;
+    if (!d || !p || busyRef.current) return;
+    void runEdit(
+      () => pdfAddPicture(d.id, p.page, p.rect, p.source),
+      () =>
+        setPlacing((cur) => {
+          if (cur && cur.src === p.src) {
+            releasePlacing(cur);
+            return null;
+          }
+          return cur;
+        }),
+    );
+  };
+
   const openSignature = () => setDialog({ kind: "signature" });
 
   // ---- picking, marks and editors ----
@@ -531,7 +607,7 @@ export default function App() {
   act.current.routeDropped = (paths: string[]) => {
     const action = routeDrop(paths, docRef.current !== null);
     if (action.kind === "open") requestOpen(action.path);
-    else if (action.kind === "place") placePicture(action.path);
+    else if (action.kind === "place") void placePicture(action.path);
     else if (action.kind === "make") makePdfFromPictures(action.paths);
     else pushToast("Drop a PDF, or pictures.", "error");
   };
@@ -589,7 +665,7 @@ export default function App() {
         clearFloating();
         break;
       case "picture":
-        placePicture();
+        void placePicture();
         break;
       case "sign":
         openSignature();
@@ -669,7 +745,7 @@ export default function App() {
     onAddCommit: commitNewText,
     onAddCancel: () => setAdding(null),
     onPlacing: (rect) => setPlacing((cur) => (cur ? { ...cur, rect } : cur)),
-    onPlaceCommit: () => {},
+    onPlaceCommit: commitPlacing,
     onPlaceCancel: () =>
       setPlacing((p) => {
         releasePlacing(p);
@@ -822,7 +898,7 @@ export default function App() {
               <span className="tool__label">{t.label}</span>
             </button>
           ))}
-          <button type="button" className="tool" title="Picture (I)" disabled={busy} onClick={() => placePicture()}>
+          <button type="button" className="tool" title="Picture (I)" disabled={busy} onClick={() => void placePicture()}>
             <Icon name="image" size={18} />
             <span className="tool__label">Picture</span>
           </button>

@@ -164,7 +164,7 @@ export async function launchBrowser() {
 // ---- the fake back end ----
 
 // A white PNG: the page view stretches whatever it gets over the page box.
-function whitePng(width = 8, height = 8) {
+export function whitePng(width = 8, height = 8) {
   const chunk = (type, data) => {
     const body = Buffer.concat([Buffer.from(type, "latin1"), data]);
     const length = Buffer.alloc(4);

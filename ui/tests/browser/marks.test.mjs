@@ -175,3 +175,41 @@ describe("new text", () => {
     await page.context().close();
   });
 });
+
+describe("placing a picture", () => {
+  it("I opens the frame at half the page's width; Enter places it; Escape drops it", async () => {
+    const { whitePng } = await import("./harness.mjs");
+    const { page, backend } = await openApp(browser, server, {
+      fakes: { picture_preview: () => whitePng(1200, 600), pdf_add_picture: (a, b) => b.changed(a.at.page) },
+    });
+    await openPdf(page);
+    const { box, scale } = await geometry(page);
+    page.once("dialog", (d) => d.accept("/tmp/photo.jpg"));
+    await page.keyboard.press("i");
+    await page.waitForSelector(".place");
+    assert.deepEqual(backend.sent("picture_preview"), [{ path: "/tmp/photo.jpg", max: 1200 }]);
+    const frame = await page.locator(".place").boundingBox();
+    assert.ok(close(frame.width, (595.276 / 2) * scale, 1), `width ${frame.width}`);
+    assert.ok(close(frame.height, frame.width / 2, 1));
+    assert.ok(close(frame.x - box.x, (box.width - frame.width) / 2, 1));
+    assert.equal(await page.textContent(".options__hint"), "Drag the picture where it goes, then Place it (Enter).");
+    // Move it 40 px right and 30 px down.
+    await drag(page, { x: frame.x + 20, y: frame.y + 20 }, { x: frame.x + 60, y: frame.y + 50 });
+    await page.locator(".place").focus();
+    await page.keyboard.press("Enter");
+    await page.waitForSelector(".place", { state: "detached" });
+    const [sent] = backend.sent("pdf_add_picture");
+    assert.equal(sent.path, "/tmp/photo.jpg");
+    assert.ok(close(sent.at.rect.left, (frame.x - box.x + 40) / scale, 0.05));
+    assert.ok(close(sent.at.rect.right - sent.at.rect.left, 595.276 / 2, 0.01));
+
+    page.once("dialog", (d) => d.accept("/tmp/photo.jpg"));
+    await page.keyboard.press("i");
+    await page.waitForSelector(".place");
+    await page.locator(".place").focus();
+    await page.keyboard.press("Escape");
+    await page.waitForSelector(".place", { state: "detached" });
+    assert.equal(backend.sent("pdf_add_picture").length, 1);
+    await page.context().close();
+  });
+});
