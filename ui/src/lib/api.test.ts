@@ -1,6 +1,9 @@
-// @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { ShellHost } from "./host";
+
+// The bridge looks for the shell on the page's global object.
+const window = globalThis as unknown as Window;
+Object.assign(globalThis, { window });
 
 // The mode is decided when the module loads, so each case loads the bridge afresh.
 async function loadBridge(host?: Partial<ShellHost>) {

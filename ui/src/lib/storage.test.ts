@@ -1,5 +1,20 @@
-// @vitest-environment jsdom
 import { beforeEach, describe, expect, it } from "vitest";
+
+// A page's local storage, enough for the preference readers (no browser environment needed).
+class MemoryStorage {
+  private items = new Map<string, string>();
+  getItem(key: string) {
+    return this.items.has(key) ? this.items.get(key)! : null;
+  }
+  setItem(key: string, value: string) {
+    this.items.set(key, String(value));
+  }
+  clear() {
+    this.items.clear();
+  }
+}
+const localStorage = new MemoryStorage();
+Object.assign(globalThis, { window: { localStorage } });
 import { DEFAULT_OPTIONS } from "./constants";
 import { KEYS, loadOptions, loadPagesOn, loadSignature, loadStored, loadStoredList, loadUpdateCheckedAt, saveStored } from "./storage";
 
