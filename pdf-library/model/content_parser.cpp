@@ -39,6 +39,7 @@ class Parser {
     state_shared_ = true;
     object->chain = chain_;
     object->marks = marks_;
+    object->owner = &model_;
     model_.objects.push_back(std::move(object));
     return *model_.objects.back();
   }

@@ -518,6 +518,8 @@ class Writer {
           stay = target.size() == chain_.size() && chain_is_prefix_of(target);
         }
         if (stay && marks_differ(object)) stay = false;
+        // Clip text needs a q of ours under its BT, so that its clip can be undone.
+        if (stay && target_state.text.render >= 4 && !bt_clip_safe_) stay = false;
       }
       if (!stay) end_text();
     }
@@ -530,6 +532,7 @@ class Writer {
         if (clip_text && (q_levels_.empty() || q_levels_.back().chain_length != chain_.size()))
           push_q();
         begin_text();
+        bt_clip_safe_ = !q_levels_.empty() && q_levels_.back().chain_length == chain_.size();
       }
     }
 
@@ -651,6 +654,7 @@ class Writer {
   std::vector<const MarkNode*> marks_;
 
   bool in_text_ = false;
+  bool bt_clip_safe_ = false;
   fz_matrix tm_ = fz_identity;
   fz_matrix tlm_ = fz_identity;
   bool tm_known_ = false;

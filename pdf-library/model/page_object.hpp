@@ -73,6 +73,11 @@ struct PageObject {
   std::string inline_colorspace;           // its /CS name when it is a resource name
   std::shared_ptr<pdf_obj> new_xobject;    // an image made through the API, named on writing
 
+  // Where the object belongs: the page model holding it, or none while the caller owns it.
+  const void* owner = nullptr;
+  // The document an image made through the API belongs to.
+  pdf_document* document = nullptr;
+
   // The chain with the object's own ExtGState and transform, made when first asked for.
   mutable ChainRef own_chain;
   mutable bool own_chain_valid = false;

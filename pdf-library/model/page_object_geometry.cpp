@@ -1,0 +1,203 @@
+#include "model/page_object_geometry.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "pdfium_interface.h"
+
+namespace folvane_pdf::model {
+namespace {
+
+fz_path* build_path(fz_context* ctx, const std::vector<PathOp>& ops) {
+  fz_path* path = fz_new_path(ctx);
+  for (const PathOp& p : ops) {
+    switch (p.op) {
+      case 'm': fz_moveto(ctx, path, p.v[0], p.v[1]); break;
+      case 'l': fz_lineto(ctx, path, p.v[0], p.v[1]); break;
+      case 'c': fz_curveto(ctx, path, p.v[0], p.v[1], p.v[2], p.v[3], p.v[4], p.v[5]); break;
+      case 'v': fz_curvetov(ctx, path, p.v[0], p.v[1], p.v[2], p.v[3]); break;
+      case 'y': fz_curvetoy(ctx, path, p.v[0], p.v[1], p.v[2], p.v[3]); break;
+      case 'h': fz_closepath(ctx, path); break;
+      case 'r': fz_rectto(ctx, path, p.v[0], p.v[1], p.v[0] + p.v[2], p.v[1] + p.v[3]); break;
+    }
+  }
+  return path;
+}
+
+fz_quad quad_of(fz_rect r, fz_matrix m) { return fz_transform_quad(fz_quad_from_rect(r), m); }
+
+bool text_quad(fz_context* ctx, const PageObject& object, fz_quad* quad) {
+  const TextShow& show = *object.text;
+  const TextState& text = object.state->text;
+  pdf_font_desc* font = text.font.get();
+  if (!font) return false;
+  const float scale = text.scale / 100;
+  float ascender = 0.8f, descender = -0.2f;
+  if (font->font) {
+    ascender = fz_font_ascender(ctx, font->font);
+    descender = fz_font_descender(ctx, font->font);
+    if (!(ascender > descender)) ascender = 0.8f, descender = -0.2f;
+  }
+  // Glyph origins advance along the text matrix's x axis (y for vertical text).
+  float x = 0, y = 0;
+  float x_min = INFINITY, x_max = -INFINITY, y_min = INFINITY, y_max = -INFINITY;
+  size_t glyph = 0;
+  for (size_t item = 0; item < show.items.size(); ++item) {
+    const TextItem& entry = show.items[item];
+    if (entry.is_number) {
+      float adjust = -entry.adjust * text.size * 0.001f;
+      if (font->wmode == 0) x += adjust * scale;
+      else y += adjust;
+      continue;
+    }
+    for (; glyph < show.glyphs.size() && show.glyphs[glyph].item == static_cast<int>(item); ++glyph) {
+      const Glyph& g = show.glyphs[glyph];
+      if (g.cid >= 0) {
+        if (font->wmode == 0) {
+          float w0 = pdf_lookup_hmtx(ctx, font, g.cid).w * 0.001f;
+          float width = w0 * text.size * scale;
+          x_min = std::min({x_min, x, x + width});
+          x_max = std::max({x_max, x, x + width});
+          y_min = std::min(y_min, text.rise + descender * text.size);
+          y_max = std::max(y_max, text.rise + ascender * text.size);
+          x += (w0 * text.size + text.char_space) * scale;
+        } else {
+          float w1 = pdf_lookup_vmtx(ctx, font, g.cid).w * 0.001f;
+          float half = text.size * 0.5f;
+          x_min = std::min(x_min, -half);
+          x_max = std::max(x_max, half);
+          y_min = std::min({y_min, y, y + w1 * text.size});
+          y_max = std::max({y_max, y, y + w1 * text.size});
+          y += w1 * text.size + text.char_space;
+        }
+      }
+      if (g.code == 32 && g.length == 1) {
+        if (font->wmode == 0) x += text.word_space * scale;
+        else y += text.word_space;
+      }
+    }
+  }
+  if (!(x_min <= x_max) || !(y_min <= y_max)) return false;
+  *quad = quad_of(fz_make_rect(x_min, y_min, x_max, y_max), fz_concat(show.tm_before, object.ctm()));
+  return true;
+}
+
+pdf_obj* resource(fz_context* ctx, pdf_obj* page, pdf_obj* category, const std::string& name) {
+  pdf_obj* resources = pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources));
+  return pdf_dict_gets(ctx, pdf_dict_get(ctx, resources, category), name.c_str());
+}
+
+}  // namespace
+
+bool object_quad(fz_context* ctx, pdf_document* doc, pdf_obj* page, const PageObject& object,
+                 fz_quad* quad) {
+  fz_matrix ctm = object.ctm();
+  switch (object.type) {
+    case FPDF_PAGEOBJ_TEXT:
+      return object.text && object.state && text_quad(ctx, object, quad);
+    case FPDF_PAGEOBJ_IMAGE:
+      *quad = quad_of(fz_unit_rect, ctm);
+      return true;
+    case FPDF_PAGEOBJ_PATH: {
+      if (object.path.empty()) return false;
+      fz_path* path = build_path(ctx, object.path);
+      fz_stroke_state* stroke = nullptr;
+      fz_rect box;
+      fz_var(stroke);
+      fz_try(ctx) {
+        if (object.stroke && object.state) {
+          stroke = fz_new_stroke_state(ctx);
+          stroke->linewidth = object.state->line.width;
+          stroke->linejoin = static_cast<fz_linejoin>(object.state->line.join);
+          stroke->start_cap = stroke->end_cap = stroke->dash_cap =
+              static_cast<fz_linecap>(object.state->line.cap);
+          stroke->miterlimit = object.state->line.miter;
+        }
+        box = fz_bound_path(ctx, path, stroke, fz_identity);
+      }
+      fz_always(ctx) {
+        fz_drop_stroke_state(ctx, stroke);
+        fz_drop_path(ctx, path);
+      }
+      fz_catch(ctx) { fz_rethrow(ctx); }
+      if (fz_is_empty_rect(box) && !(box.x0 <= box.x1 && box.y0 <= box.y1)) return false;
+      *quad = quad_of(box, ctm);
+      return true;
+    }
+    case FPDF_PAGEOBJ_FORM: {
+      pdf_obj* form = resource(ctx, page, PDF_NAME(XObject), object.resource_name);
+      if (!form) return false;
+      fz_rect bbox = pdf_dict_get_rect(ctx, form, PDF_NAME(BBox));
+      fz_matrix matrix = pdf_dict_get_matrix(ctx, form, PDF_NAME(Matrix));
+      *quad = fz_transform_quad(fz_transform_quad(fz_quad_from_rect(bbox), matrix), ctm);
+      return true;
+    }
+    case FPDF_PAGEOBJ_SHADING: {
+      pdf_obj* obj = resource(ctx, page, PDF_NAME(Shading), object.resource_name);
+      if (!obj) return false;
+      fz_shade* shade = pdf_load_shading(ctx, doc, obj);
+      fz_rect box;
+      fz_try(ctx) { box = fz_bound_shade(ctx, shade, ctm); }
+      fz_always(ctx) { fz_drop_shade(ctx, shade); }
+      fz_catch(ctx) { fz_rethrow(ctx); }
+      if (fz_is_infinite_rect(box)) {
+        // An extended shading fills its clip: the page's box bounds it.
+        box = pdf_dict_get_rect(ctx, page, PDF_NAME(MediaBox));
+        if (fz_is_empty_rect(box)) return false;
+        *quad = fz_quad_from_rect(box);
+        return true;
+      }
+      *quad = fz_quad_from_rect(box);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+bool color_rgb(fz_context* ctx, pdf_obj* page, const ColorState& color, unsigned int rgb[3]) {
+  if (!color.pattern.empty() || color.space == "Pattern") return false;
+  fz_colorspace* cs = nullptr;
+  bool own = false;
+  fz_var(cs);
+  fz_var(own);
+  if (color.space == "DeviceGray") cs = fz_device_gray(ctx);
+  else if (color.space == "DeviceRGB") cs = fz_device_rgb(ctx);
+  else if (color.space == "DeviceCMYK") cs = fz_device_cmyk(ctx);
+  else {
+    pdf_obj* obj = resource(ctx, page, PDF_NAME(ColorSpace), color.space);
+    if (!obj) return false;
+    cs = pdf_load_colorspace(ctx, obj);
+    own = true;
+  }
+  float in[FZ_MAX_COLORS] = {0};
+  int n = fz_colorspace_n(ctx, cs);
+  if (color.values.empty()) {
+    // The space's initial colour, as MuPDF sets it.
+    bool tint = fz_colorspace_type(ctx, cs) == FZ_COLORSPACE_SEPARATION;
+    for (int i = 0; i < n && i < FZ_MAX_COLORS; ++i) in[i] = tint ? 1.0f : (i == 3 ? 1.0f : 0.0f);
+  } else {
+    for (int i = 0; i < n && i < FZ_MAX_COLORS && i < static_cast<int>(color.values.size()); ++i)
+      in[i] = color.values[i];
+  }
+  float out[3] = {0, 0, 0};
+  fz_try(ctx) { fz_convert_color(ctx, cs, in, fz_device_rgb(ctx), out, nullptr, fz_default_color_params); }
+  fz_always(ctx) {
+    if (own) fz_drop_colorspace(ctx, cs);
+  }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+  for (int i = 0; i < 3; ++i)
+    rgb[i] = static_cast<unsigned int>(std::lround(std::clamp(out[i], 0.0f, 1.0f) * 255));
+  return true;
+}
+
+float effective_alpha(const PageObject& object, bool stroke) {
+  if (object.has_own_gs) return stroke ? object.own_stroke_alpha : object.own_fill_alpha;
+  uint32_t bit = stroke ? GsEffects::kStrokeAlpha : GsEffects::kFillAlpha;
+  for (const ChainNode* node = object.chain.get(); node; node = node->parent.get())
+    if ((node->kind == NodeKind::Gs || node->kind == NodeKind::ObjectGs) && (node->effects.mask & bit))
+      return stroke ? node->effects.stroke_alpha : node->effects.fill_alpha;
+  return 1.0f;
+}
+
+}  // namespace folvane_pdf::model

@@ -1,0 +1,21 @@
+// Where a page object lies on its page, and its colours as RGB.
+#pragma once
+
+#include "model/page_object.hpp"
+
+namespace folvane_pdf::model {
+
+// The four corners of the object's box in page space, in the object's own orientation (for text:
+// along the baseline, from the descender to the ascender). False when the object has no extent.
+// May throw MuPDF errors: call inside fz_try.
+bool object_quad(fz_context* ctx, pdf_document* doc, pdf_obj* page, const PageObject& object,
+                 fz_quad* quad);
+
+// The colour as 0-255 RGB, or false when it is a pattern or cannot be converted.
+// May throw MuPDF errors: call inside fz_try.
+bool color_rgb(fz_context* ctx, pdf_obj* page, const ColorState& color, unsigned int rgb[3]);
+
+// The fill or stroke alpha in effect for the object (ExtGStates of its chain and its own).
+float effective_alpha(const PageObject& object, bool stroke);
+
+}  // namespace folvane_pdf::model
