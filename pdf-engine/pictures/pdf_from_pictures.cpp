@@ -11,6 +11,7 @@
 #include "pictures/image_objects.hpp"
 #include "pictures/picture_read.hpp"
 #include "pictures/picture_write.hpp"
+#include "pictures/private_folder.hpp"
 
 namespace pdf_engine {
 
@@ -154,6 +155,7 @@ EngineResult<void> build_pdf_from_pictures(const PdfiumCalls& library,
                                            const std::vector<std::filesystem::path>& pictures,
                                            const std::filesystem::path& output,
                                            const std::filesystem::path& folder) {
+  if (auto claimed = claim_private_folder(folder); !claimed) return claimed;
   NewDocument document(library, library.FPDF_CreateNewDocument());
   if (document.get() == nullptr) {
     return engine_failure(pdf_error_message(library_error_from_code(library.FPDF_GetLastError())));

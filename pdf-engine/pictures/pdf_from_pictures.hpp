@@ -19,7 +19,7 @@ struct PictureOnPage {
 PictureOnPage place_picture_on_a4(float pixel_width, float pixel_height);
 
 // Writes the PDF to `output`; pictures that must be encoded again go into `folder` as
-// "picture-{i}.jpg". Opaque JPEG files that need no turning go in byte for byte. The first
+// "picture-{i}.jpg"; the folder must be a real folder of this user (it is made private). Opaque JPEG files that need no turning go in byte for byte. The first
 // failure ends the operation and no output file is left.
 EngineResult<void> build_pdf_from_pictures(const PdfiumCalls& library,
                                            const std::vector<std::filesystem::path>& pictures,

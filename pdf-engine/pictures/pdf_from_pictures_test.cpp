@@ -117,6 +117,15 @@ TEST_F(PdfFromPictures, TheFirstFailureEndsItWithoutAnOutputFile) {
   ASSERT_FALSE(mislabelled);
   EXPECT_FALSE(fs::exists(work / "made.pdf"));
 
+  const fs::path elsewhere = dir.path / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::create_directory_symlink(elsewhere, dir.path / "linked");
+  auto linked = build_pdf_from_pictures(*state.library, {dir.path / "one.png"}, dir.path / "linked" / "made.pdf",
+                                        dir.path / "linked");
+  ASSERT_FALSE(linked);
+  EXPECT_EQ(linked.error().message, "Could not create " + (dir.path / "linked").string());
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+
   auto missing = build_pdf_from_pictures(*state.library, {dir.path / "gone.png"}, work / "made.pdf", work);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message, "Could not read " + (dir.path / "gone.png").string());

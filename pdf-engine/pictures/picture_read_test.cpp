@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -280,6 +282,48 @@ TEST(ReadPictureFile, TurnsPicturesUprightByTheirRecordedOrientation) {
   auto plain = read_picture_file(folder / "plain.jpg");
   ASSERT_TRUE(plain);
   EXPECT_FALSE(plain->oriented);
+}
+
+}  // namespace
+}  // namespace pdf_engine
+
+namespace pdf_engine {
+namespace {
+
+// Damaged copies of real files of every format: each gives a picture or a reason, never a crash.
+TEST(DecodePictureBytes, DamagedFilesGiveAPictureOrAReason) {
+  TempFolder folder;
+  const auto picture = testing::quadrant_picture(40, 24, PixelLayout::Rgba);
+  testing::write_png_file(folder / "a.png", picture);
+  testing::write_jpeg_file(folder / "a.jpg", picture, 6);
+  testing::write_webp_file(folder / "a.webp", picture);
+  testing::write_tiff_file(folder / "a.tif", picture, 3);
+  testing::write_gif_file(folder / "a.gif", picture);
+  testing::write_bmp_file(folder / "a.bmp", picture);
+  const std::pair<const char*, PictureFormat> files[] = {
+      {"a.png", PictureFormat::Png},   {"a.jpg", PictureFormat::Jpeg}, {"a.webp", PictureFormat::Webp},
+      {"a.tif", PictureFormat::Tiff},  {"a.gif", PictureFormat::Gif},  {"a.bmp", PictureFormat::Bmp}};
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (const auto& [name, format] : files) {
+    std::ifstream in(folder / name, std::ios::binary);
+    const std::vector<std::uint8_t> original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (int round = 0; round < 150; ++round) {
+      std::vector<std::uint8_t> bytes = original;
+      const int changes = 1 + static_cast<int>(next() % 8);
+      for (int c = 0; c < changes; ++c) bytes[next() % bytes.size()] = static_cast<std::uint8_t>(next());
+      if (round % 5 == 0) bytes.resize(next() % bytes.size());
+      auto decoded = decode_picture_bytes(bytes, format);
+      if (decoded) {
+        EXPECT_EQ(decoded->picture.pixels.size(), decoded->picture.row_bytes() * decoded->picture.height) << name;
+      } else {
+        EXPECT_FALSE(decoded.error().empty()) << name;
+      }
+    }
+  }
 }
 
 }  // namespace

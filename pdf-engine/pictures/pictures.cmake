@@ -18,7 +18,8 @@ target_sources(folvane_pdf_engine PRIVATE
   ${FOLVANE_PICTURES_DIR}/page_picture.cpp
   ${FOLVANE_PICTURES_DIR}/picture_export.cpp
   ${FOLVANE_PICTURES_DIR}/image_objects.cpp
-  ${FOLVANE_PICTURES_DIR}/pdf_from_pictures.cpp)
+  ${FOLVANE_PICTURES_DIR}/pdf_from_pictures.cpp
+  ${FOLVANE_PICTURES_DIR}/private_folder.cpp)
 target_link_libraries(folvane_pdf_engine PUBLIC
   PNG::PNG JPEG::JPEG PkgConfig::WEBP PkgConfig::TIFF ${GIF_LIBRARY})
 
@@ -30,6 +31,7 @@ folvane_add_test(NAME pictures_tests
     ${FOLVANE_PICTURES_DIR}/picture_scale_test.cpp
     ${FOLVANE_PICTURES_DIR}/picture_write_test.cpp
     ${FOLVANE_PICTURES_DIR}/picture_prepare_test.cpp
+    ${FOLVANE_PICTURES_DIR}/private_folder_test.cpp
   LIBS folvane_pdf_engine)
 
 # Reading and scaling speed beside ImageMagick: build/bin/pictures_benchmark
