@@ -15,6 +15,7 @@ packages=(
   libpng-dev libjpeg-dev libwebp-dev libtiff-dev libgif-dev libstb-dev libexif-dev
   xvfb xauth dbus dbus-x11 x11-utils imagemagick
   fonts-dejavu fonts-liberation2
+  fonts-dancingscript fonts-kaushanscript fonts-dkg-handwriting
   qpdf poppler-utils mupdf-tools valgrind
   chromium
 )

@@ -6,22 +6,34 @@ import {
   openRequests,
   pdfAddMark,
   pdfAddPicture,
-  previewPictureUrl,
   pdfAddText,
   pdfClose,
+  pdfExportPictures,
   pdfExportText,
   pdfFromPictures,
   pdfOpen,
+  pdfPages,
   pdfPick,
   pdfReplace,
   pdfSave,
   pdfUndo,
+  previewPictureUrl,
   updateCheck,
 } from "../lib/api";
 import { baselineOffset, PDF_FILTER, TOOLS, type ToolId, type ToolOptions } from "../lib/constants";
 import { fileName, joinPath, splitPath, stripExtension } from "../lib/paths";
-import { isEditReply, type AppInfo, type DocSummary, type EditReply, type FontEntry, type Mark, type UpdateInfo } from "../lib/records";
 import {
+  isEditReply,
+  type AppInfo,
+  type DocSummary,
+  type EditReply,
+  type FontEntry,
+  type Mark,
+  type PageTool,
+  type UpdateInfo,
+} from "../lib/records";
+import {
+  askFolder,
   askOpenPdf,
   askPicture,
   askPictures,
@@ -43,6 +55,12 @@ import { replacementLines } from "../page/geometry";
 import type { Anchor, EditState, NewTextState, PageHint, PlacingState } from "../page/types";
 import { StartPage } from "../start/StartPage";
 import { PasswordDialog } from "../dialogs/PasswordDialog";
+import { SignatureDialog } from "../dialogs/SignatureDialog";
+import { ExportPicturesDialog, type PictureFormat } from "../dialogs/ExportPicturesDialog";
+import { AboutDialog } from "../dialogs/AboutDialog";
+import type { SignatureImage } from "../dialogs/signature";
+import { PagesPanel } from "../pages/PagesPanel";
+import { pageAfterTool } from "../pages/thumbs";
 import { Button, IconButton } from "../widgets/controls";
 import { Icon, Logo } from "../widgets/Icon";
 import { Menu, type MenuItem } from "../widgets/Menu";
@@ -151,8 +169,8 @@ export default function App() {
     placing !== null;
 
   // Everything the long-lived handlers need, refreshed on every redraw.
-  const S = useRef({ info, tool, options, editing, adding, placing, dialog, ppp, hasUnfinishedWork, zoom });
-  S.current = { info, tool, options, editing, adding, placing, dialog, ppp, hasUnfinishedWork, zoom };
+  const S = useRef({ info, tool, options, editing, adding, placing, dialog, ppp, hasUnfinishedWork, zoom, currentPage });
+  S.current = { info, tool, options, editing, adding, placing, dialog, ppp, hasUnfinishedWork, zoom, currentPage };
 
   // ---- toasts ----
   const pushToast = useCallback((text: string, kind: "info" | "error" = "info", action?: ToastAction) => {
@@ -400,12 +418,10 @@ export default function App() {
     }
   };
 
-  /** The signature dialog's result. */
-  const placeSignature = (signature: { png: string; aspect: number }) => {
+  const placeSignature = (image: SignatureImage) => {
     setDialog(null);
-    startPlacing({ src: signature.png, source: { png: signature.png }, aspect: signature.aspect, what: "signature" }, 170);
+    startPlacing({ src: image.png, source: { png: image.png }, aspect: image.aspect, what: "signature" }, 170);
   };
-  void placeSignature;
 
   const commitPlacing = () => {
     const d = docRef.current;
@@ -425,6 +441,92 @@ export default function App() {
   };
 
   const openSignature = () => setDialog({ kind: "signature" });
+
+  // ---- pages ----
+  const runPageTool = (tool: PageTool) => {
+    const d = docRef.current;
+    if (!d || busyRef.current) return;
+    clearFloating();
+    const before = d.pages.length;
+    void runEdit(
+      () => pdfPages(d.id, tool),
+      () => setCurrentPage((current) => pageAfterTool(tool, current, before)),
+    );
+  };
+
+  const insertPdfPages = async (at: number) => {
+    if (!docRef.current) return;
+    let path: string | null;
+    try {
+      path = await askOpenPdf("Add the pages of a PDF");
+    } catch (error) {
+      showError(error);
+      return;
+    }
+    if (!path) return;
+    const chosen = path;
+    const attempt = async (password: string | null) => {
+      const d = docRef.current;
+      if (!d) return;
+      setBusy(true);
+      try {
+        const reply = await pdfPages(d.id, { kind: "insertPdf", at, path: chosen, password });
+        if (docRef.current?.id !== d.id) return;
+        setDoc(reply.doc);
+        if (typeof reply.note === "string" && reply.note !== "") pushToast(reply.note);
+      } catch (error) {
+        const message = messageOf(error);
+        if (message === LOCKED || (password !== null && message === WRONG_PASSWORD)) {
+          setDialog({
+            kind: "password",
+            name: fileName(chosen),
+            error: password !== null ? WRONG_PASSWORD : null,
+            then: (pw) => void attempt(pw),
+          });
+        } else {
+          showError(error);
+        }
+      } finally {
+        setBusy(false);
+      }
+    };
+    await attempt(null);
+  };
+
+  // ---- pages as pictures ----
+  const savePictures = async (format: PictureFormat, dpi: number) => {
+    setDialog(null);
+    const d = docRef.current;
+    if (!d) return;
+    let dir: string | null;
+    try {
+      dir = await askFolder("Choose a folder for the pictures", splitPath(d.path).folder);
+    } catch (error) {
+      showError(error);
+      return;
+    }
+    if (!dir) return;
+    const folder = dir;
+    setBusy(true);
+    try {
+      const reply = await pdfExportPictures(
+        d.id,
+        format,
+        dpi,
+        joinPath(folder, `${stripExtension(d.name)}.${format}`),
+        folder,
+      );
+      const n = Array.isArray(reply?.files) ? reply.files.length : 0;
+      pushToast(`Saved ${plural(n, "picture", "pictures")}.`, "info", {
+        label: "Open folder",
+        onClick: () => void openFolder(folder).catch(() => {}),
+      });
+    } catch (error) {
+      showError(error);
+    } finally {
+      setBusy(false);
+    }
+  };
 
   // ---- picking, marks and editors ----
   const requestPick = (page: number, area: Parameters<typeof pdfPick>[2], anchor: Anchor) => {
@@ -541,9 +643,6 @@ export default function App() {
     pageEls.current.get(index)?.scrollIntoView({ block: "start", behavior: "smooth" });
     setCurrentPage(index);
   };
-
-  // The pages panel's way to a page.
-  void goToPage;
 
   const onScroll = () => {
     if (scrollFrame.current !== null) return;
@@ -777,6 +876,18 @@ export default function App() {
     };
   }, []);
 
+  // The pages panel's callbacks, stable so thumbnails redraw only when their own inputs change.
+  const panelRef = useRef({ goToPage, runPageTool, insertPdfPages });
+  panelRef.current = { goToPage, runPageTool, insertPdfPages };
+  const panelAct = useMemo(
+    () => ({
+      onGo: (index: number) => panelRef.current.goToPage(index),
+      onTool: (tool: PageTool) => panelRef.current.runPageTool(tool),
+      onInsertPdf: (at: number) => void panelRef.current.insertPdfPages(at),
+    }),
+    [],
+  );
+
   // ---- menu ----
   const menuItems: MenuItem[] = [
     { label: "Open a PDF…", icon: "open", shortcut: "Ctrl+O", onClick: chooseAndOpen },
@@ -824,6 +935,18 @@ export default function App() {
         }}
       />
     );
+  } else if (dialog?.kind === "signature") {
+    dialogView = <SignatureDialog onClose={() => setDialog(null)} onDone={placeSignature} />;
+  } else if (dialog?.kind === "export" && doc) {
+    dialogView = (
+      <ExportPicturesDialog
+        pages={doc.pages.length}
+        onClose={() => setDialog(null)}
+        onDone={(format, dpi) => void savePictures(format, dpi)}
+      />
+    );
+  } else if (dialog?.kind === "about" && info) {
+    dialogView = <AboutDialog info={info} onClose={() => setDialog(null)} />;
   } else if (dialog?.kind === "password") {
     const request = dialog;
     dialogView = (
@@ -942,7 +1065,16 @@ export default function App() {
       <main className="main">
         {doc ? (
           <>
-            {/* The pages panel goes here, beside the document view. */}
+            {pagesOn && (
+              <PagesPanel
+                doc={doc}
+                current={currentPage}
+                busy={busy}
+                onGo={panelAct.onGo}
+                onTool={panelAct.onTool}
+                onInsertPdf={panelAct.onInsertPdf}
+              />
+            )}
             <div className="doc-scroll" ref={scrollEl} onScroll={onScroll} data-current-page={currentPage}>
               {pagesOfDoc.map((page, index) => (
                 <PageView

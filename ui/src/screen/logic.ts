@@ -55,9 +55,9 @@ export function windowTitle(doc: DocSummary | null): string {
   return `${doc.name}${doc.dirty ? " •" : ""} — Folvane`;
 }
 
+/** Linux file systems tell letter case apart, so paths are compared exactly. */
 export function addRecent(list: string[], path: string): string[] {
-  const lower = path.toLowerCase();
-  return [path, ...list.filter((p) => p.toLowerCase() !== lower)].slice(0, RECENT_LIMIT);
+  return [path, ...list.filter((p) => p !== path)].slice(0, RECENT_LIMIT);
 }
 
 export function forgetRecent(list: string[], path: string): string[] {

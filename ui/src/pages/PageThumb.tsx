@@ -1,0 +1,171 @@
+import { memo, useEffect, useRef, useState, type DragEvent } from "react";
+import { renderPageUrl } from "../lib/api";
+import type { DocSummary, PageInfo, PageTool } from "../lib/records";
+import { Icon } from "../widgets/Icon";
+import { IconButton, Spinner } from "../widgets/controls";
+import { thumbSize } from "./thumbs";
+
+export const THUMB_WAIT_MS = 60;
+export const THUMB_RELEASE_MS = 1000;
+export const THUMB_EAGER = 8;
+
+export interface PageThumbProps {
+  doc: DocSummary;
+  index: number;
+  page: PageInfo;
+  current: boolean;
+  busy: boolean;
+  dragging: boolean;
+  marker: "before" | "after" | null;
+  onGo: (index: number) => void;
+  onTool: (tool: PageTool) => void;
+  onDragStart: (index: number) => void;
+  onDragEnd: () => void;
+  onDragOverThumb: (index: number, after: boolean) => void;
+}
+
+function PageThumbImpl(props: PageThumbProps) {
+  const { doc, index, page, current, busy, dragging, marker, onGo, onTool } = props;
+  const { width, height } = thumbSize(page);
+  const el = useRef<HTMLDivElement | null>(null);
+  const [visible, setVisible] = useState(index < THUMB_EAGER);
+  const [picture, setPicture] = useState<string | null>(null);
+  const pictureRef = useRef<string | null>(null);
+  const seq = useRef(0);
+
+  useEffect(() => {
+    const node = el.current;
+    if (!node || typeof IntersectionObserver === "undefined") return;
+    const observer = new IntersectionObserver(
+      (entries) => {
+        const entry = entries[entries.length - 1];
+        if (entry) setVisible(entry.isIntersecting);
+      },
+      { root: node.closest(".pages__list"), rootMargin: "600px 0px 600px 0px" },
+    );
+    observer.observe(node);
+    return () => observer.disconnect();
+  }, []);
+
+  useEffect(() => {
+    if (!visible) return;
+    const mine = ++seq.current;
+    const timer = window.setTimeout(() => {
+      const pixels = width * (window.devicePixelRatio || 1);
+      renderPageUrl(doc.id, index, pixels).then(
+        (url) => {
+          if (mine !== seq.current) {
+            URL.revokeObjectURL(url);
+            return;
+          }
+          const old = pictureRef.current;
+          if (old) window.setTimeout(() => URL.revokeObjectURL(old), THUMB_RELEASE_MS);
+          pictureRef.current = url;
+          setPicture(url);
+        },
+        () => {
+          // A failed render keeps the spinner or the older picture.
+        },
+      );
+    }, THUMB_WAIT_MS);
+    return () => window.clearTimeout(timer);
+  }, [visible, doc.id, index, page.version, width]);
+
+  useEffect(
+    () => () => {
+      seq.current++;
+      if (pictureRef.current) URL.revokeObjectURL(pictureRef.current);
+      pictureRef.current = null;
+    },
+    [],
+  );
+
+  const last = doc.pages.length - 1;
+  const classes = ["thumb"];
+  if (current) classes.push("thumb--current");
+  if (dragging) classes.push("thumb--dragging");
+  if (marker === "before") classes.push("thumb--before");
+  if (marker === "after") classes.push("thumb--after");
+
+  const onDragStart = (e: DragEvent<HTMLDivElement>) => {
+    if (busy) {
+      e.preventDefault();
+      return;
+    }
+    e.dataTransfer.effectAllowed = "move";
+    e.dataTransfer.setData("text/plain", String(index));
+    props.onDragStart(index);
+  };
+
+  const onDragOver = (e: DragEvent<HTMLDivElement>) => {
+    const box = e.currentTarget.getBoundingClientRect();
+    props.onDragOverThumb(index, e.clientY > box.top + box.height / 2);
+  };
+
+  return (
+    <div
+      ref={el}
+      className={classes.join(" ")}
+      data-thumb={index}
+      draggable={!busy}
+      onDragStart={onDragStart}
+      onDragEnd={props.onDragEnd}
+      onDragOver={onDragOver}
+    >
+      <span className="thumb__grip" aria-hidden="true">
+        <Icon name="menu" size={12} />
+      </span>
+      <button
+        type="button"
+        className="thumb__page"
+        style={{ width, height }}
+        aria-label={`Go to page ${index + 1}`}
+        onClick={() => onGo(index)}
+      >
+        {picture ? <img src={picture} alt="" draggable={false} /> : <Spinner size={14} />}
+      </button>
+      <div className="thumb__foot">
+        <span className="thumb__n">{index + 1}</span>
+        <span className="thumb__tools">
+          <IconButton
+            icon="rotate-ccw"
+            label="Turn left"
+            size={24}
+            disabled={busy}
+            onClick={() => onTool({ kind: "rotate", page: index, quarters: -1 })}
+          />
+          <IconButton
+            icon="rotate-cw"
+            label="Turn right"
+            size={24}
+            disabled={busy}
+            onClick={() => onTool({ kind: "rotate", page: index, quarters: 1 })}
+          />
+          <IconButton
+            icon="up"
+            label="Move up"
+            size={24}
+            disabled={busy || index === 0}
+            onClick={() => onTool({ kind: "move", page: index, to: index - 1 })}
+          />
+          <IconButton
+            icon="down"
+            label="Move down"
+            size={24}
+            disabled={busy || index === last}
+            onClick={() => onTool({ kind: "move", page: index, to: index + 1 })}
+          />
+          <IconButton
+            icon="trash"
+            label="Remove page"
+            size={24}
+            disabled={busy || doc.pages.length <= 1}
+            onClick={() => onTool({ kind: "delete", page: index })}
+          />
+        </span>
+      </div>
+    </div>
+  );
+}
+
+export const PageThumb = memo(PageThumbImpl);
