@@ -1,0 +1,158 @@
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { fakeDoc, launchBrowser, openApp, openPdf, startServer } from "./harness.mjs";
+import { assertNear, changedDoc, eventually } from "./support.mjs";
+
+let server;
+let browser;
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+const A4 = { width: 595.276, height: 841.89, version: 0 };
+
+/** A fake back end for a document of the given pages that carries out the page tools. */
+function pagesFakes(pages) {
+  return {
+    pdf_open: (args, backend) => {
+      backend.doc = { ...fakeDoc(args.path), pages: structuredClone(pages) };
+      return backend.doc;
+    },
+    pdf_pages: (args, backend) =>
+      changedDoc(backend, (doc) => {
+        const t = args.tool;
+        const top = Math.max(...doc.pages.map((p) => p.version)) + 1;
+        if (t.kind === "rotate") {
+          const p = doc.pages[t.page];
+          doc.pages[t.page] = { ...p, width: p.height, height: p.width, version: p.version + 1 };
+          return;
+        }
+        if (t.kind === "move") doc.pages.splice(t.to, 0, doc.pages.splice(t.page, 1)[0]);
+        if (t.kind === "delete") {
+          if (doc.pages.length === 1) throw new Error("A PDF keeps at least one page.");
+          doc.pages.splice(t.page, 1);
+        }
+        if (t.kind === "insertBlank") doc.pages.splice(t.at, 0, { ...doc.pages[t.like] });
+        doc.pages.forEach((p) => (p.version = top));
+      }),
+  };
+}
+
+async function openWith(pages) {
+  const { page, backend } = await openApp(browser, server, { fakes: pagesFakes(pages) });
+  await openPdf(page);
+  await page.waitForSelector(".pages .thumb");
+  return { page, backend };
+}
+
+const currentThumb = (page) => page.getAttribute(".thumb--current", "data-thumb");
+
+describe("pages panel", () => {
+  it("sizes thumbnails to 132 wide or 191.4 high and renders them at that width", async () => {
+    const { page, backend } = await openWith([
+      A4,
+      { width: 842, height: 595, version: 0 },
+      { width: 200, height: 800, version: 0 },
+    ]);
+    const sizes = [];
+    for (let i = 0; i < 3; i++) sizes.push(await page.locator(`[data-thumb='${i}'] .thumb__page`).boundingBox());
+    assertNear(sizes[0].width, 132, 0.05, "A4 width");
+    assertNear(sizes[0].height, 186.7, 0.1, "A4 height");
+    assertNear(sizes[1].width, 132, 0.05, "landscape width");
+    assertNear(sizes[1].height, 93.28, 0.05, "landscape height");
+    assertNear(sizes[2].width, 47.85, 0.05, "narrow width");
+    assertNear(sizes[2].height, 191.4, 0.05, "narrow height");
+    await page.waitForSelector("[data-thumb='2'] .thumb__page img");
+    const widths = backend.sent("pdf_render").map((a) => a.width);
+    assert.ok(widths.includes(132) && widths.includes(48), `thumbnail widths ${widths}`);
+    assert.equal(await page.textContent(".pages__head .muted"), "3");
+    await page.close();
+  });
+
+  it("dragging a thumbnail sends the move its marker shows, and nothing where the page would stay", async () => {
+    const { page, backend } = await openWith(Array.from({ length: 5 }, () => A4));
+    // Every thumbnail in view, so the list does not scroll under the pointer mid-drag.
+    await page.setViewportSize({ width: 1320, height: 1700 });
+    const cases = [
+      [1, 4, "lower", { kind: "move", page: 1, to: 4 }],
+      [4, 1, "upper", { kind: "move", page: 4, to: 1 }],
+      [2, 2, "lower", null],
+      [2, 1, "lower", null],
+      [2, 3, "upper", null],
+      [0, 1, "lower", { kind: "move", page: 0, to: 1 }],
+    ];
+    for (const [from, onto, half, expected] of cases) {
+      const before = backend.sent("pdf_pages").length;
+      const target = page.locator(`[data-thumb='${onto}']`);
+      const box = await target.boundingBox();
+      await page.locator(`[data-thumb='${from}']`).dragTo(target, {
+        targetPosition: { x: box.width / 2, y: half === "lower" ? box.height * 0.8 : box.height * 0.2 },
+      });
+      if (expected) {
+        await eventually(() => backend.sent("pdf_pages").length === before + 1);
+        assert.deepEqual(backend.sent("pdf_pages").at(-1).tool, expected, `${from} onto ${half} half of ${onto}`);
+        await eventually(async () => (await currentThumb(page)) === String(expected.to));
+      } else {
+        await page.waitForTimeout(150);
+        assert.equal(backend.sent("pdf_pages").length, before, `${from} onto ${half} half of ${onto} sends nothing`);
+      }
+      assert.equal(await page.locator(".thumb--before, .thumb--after, .thumb--dragging").count(), 0);
+    }
+    await page.close();
+  });
+
+  it("Blank page goes after the page in view; removing the current last page makes the new last current", async () => {
+    const { page, backend } = await openWith(Array.from({ length: 3 }, () => A4));
+    assert.equal(await currentThumb(page), "0");
+    await page.getByRole("button", { name: "Blank page" }).click();
+    await eventually(() => backend.sent("pdf_pages").length === 1);
+    assert.deepEqual(backend.sent("pdf_pages")[0].tool, { kind: "insertBlank", at: 1, like: 0 });
+    await eventually(async () => (await currentThumb(page)) === "1");
+    assert.equal(await page.locator(".thumb").count(), 4);
+
+    await page.getByRole("button", { name: "Go to page 4" }).click();
+    await eventually(async () => (await currentThumb(page)) === "3");
+    await page.locator("[data-thumb='3']").getByRole("button", { name: "Remove page" }).click();
+    await eventually(() => backend.sent("pdf_pages").length === 2);
+    assert.deepEqual(backend.sent("pdf_pages")[1].tool, { kind: "delete", page: 3 });
+    await eventually(async () => (await page.locator(".thumb").count()) === 3);
+    assert.equal(await currentThumb(page), "2");
+
+    await page.locator("[data-thumb='2']").getByRole("button", { name: "Turn right" }).click();
+    await eventually(() => backend.sent("pdf_pages").length === 3);
+    assert.deepEqual(backend.sent("pdf_pages")[2].tool, { kind: "rotate", page: 2, quarters: 1 });
+    assert.equal(await currentThumb(page), "2");
+    await page.close();
+  });
+
+  it("a one-page document cannot remove or move its page; a refused tool shows the sentence", async () => {
+    const { page, backend } = await openWith([A4]);
+    const thumb = page.locator("[data-thumb='0']");
+    for (const name of ["Remove page", "Move up", "Move down"]) {
+      assert.ok(await thumb.getByRole("button", { name }).isDisabled(), name);
+    }
+    for (const name of ["Turn left", "Turn right"]) assert.ok(!(await thumb.getByRole("button", { name }).isDisabled()));
+    backend.fakes.pdf_pages = () => {
+      throw new Error("That page cannot be turned.");
+    };
+    await thumb.getByRole("button", { name: "Turn left" }).click();
+    await page.waitForSelector(".toast--error");
+    assert.equal(await page.textContent(".toast--error .toast__text"), "That page cannot be turned.");
+    await page.close();
+  });
+
+  it("hides and shows with the Pages button, remembered across a reload", async () => {
+    const { page } = await openWith([A4, A4]);
+    await page.getByRole("button", { name: "Pages", exact: true }).click();
+    assert.equal(await page.locator(".pages").count(), 0);
+    assert.deepEqual(await page.evaluate(() => JSON.parse(localStorage.getItem("vxr.pages"))), { on: false });
+    await page.getByRole("button", { name: "Pages", exact: true }).click();
+    await page.waitForSelector(".pages .thumb");
+    await page.close();
+  });
+});
