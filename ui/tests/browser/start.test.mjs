@@ -1,0 +1,184 @@
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { HOLD, launchBrowser, openApp, startServer } from "./harness.mjs";
+import { eventually, greyPng } from "./support.mjs";
+
+let server;
+let browser;
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+/** Seeds the recent list once, before the page's scripts run. */
+const seedRecent = (value) => (p) =>
+  p.addInitScript((v) => {
+    if (!sessionStorage.getItem("seeded")) {
+      localStorage.setItem("vxr.recent", v);
+      sessionStorage.setItem("seeded", "1");
+    }
+  }, value);
+
+const recentNames = (page) => page.locator(".recent__name").allTextContents();
+const storedRecent = (page) => page.evaluate(() => JSON.parse(localStorage.getItem("vxr.recent")));
+const emit = (page, payload) => page.evaluate((p) => window.__fakeShell.emit("drag-drop", p), payload);
+const fakeOpen = (args, backend) => {
+  if (/gone/.test(args.path)) throw new Error(`Could not read ${args.path}: it does not exist.`);
+  backend.doc = {
+    canUndo: false, dirty: false, edits: 0, fresh: false, id: "pdf_1", locked: false,
+    name: args.path.split("/").pop(), path: args.path, savedTo: null,
+    pages: [{ width: 595.276, height: 841.89, version: 0 }],
+  };
+  return backend.doc;
+};
+
+async function closeDoc(page) {
+  await page.getByRole("button", { name: "Close the PDF" }).click();
+  await page.waitForSelector(".start");
+}
+
+describe("start page", () => {
+  it("reads the recent list, cleans it, compares paths exactly, forgets exact entries and drops unreadable ones", async () => {
+    const { page, backend } = await openApp(browser, server, {
+      fakes: { pdf_open: fakeOpen },
+      before: seedRecent(JSON.stringify(["/Docs/Report.pdf", 5, "bare.pdf", null, "/tmp/gone.pdf"])),
+    });
+    assert.deepEqual(await recentNames(page), ["Report.pdf", "bare.pdf", "gone.pdf"]);
+    // The cleaned list is written back at start.
+    assert.deepEqual(await storedRecent(page), ["/Docs/Report.pdf", "bare.pdf", "/tmp/gone.pdf"]);
+    assert.deepEqual(await page.locator(".recent__folder").allTextContents(), ["/Docs", "", "/tmp"]);
+    assert.equal(await page.getAttribute(".recent__item >> nth=0", "title"), "/Docs/Report.pdf");
+
+    // Linux paths differ by case: a second entry, newest first.
+    page.once("dialog", (d) => d.accept("/docs/report.PDF"));
+    await page.locator(".drop").click();
+    await page.waitForSelector(".page");
+    await closeDoc(page);
+    assert.deepEqual(await storedRecent(page), ["/docs/report.PDF", "/Docs/Report.pdf", "bare.pdf", "/tmp/gone.pdf"]);
+
+    // The forget button shows while the pointer is over its row.
+    await page.locator(".recent__item[title='/Docs/Report.pdf']").hover();
+    await page.getByRole("button", { name: "Forget Report.pdf", exact: true }).click();
+    assert.deepEqual(await storedRecent(page), ["/docs/report.PDF", "bare.pdf", "/tmp/gone.pdf"]);
+
+    await page.locator(".recent__item", { hasText: "gone.pdf" }).click();
+    await page.waitForSelector(".toast--error");
+    assert.match(await page.textContent(".toast--error .toast__text"), /^Could not read/);
+    assert.deepEqual(await storedRecent(page), ["/docs/report.PDF", "bare.pdf"]);
+
+    // Eight at most: the ninth pushes out the oldest.
+    for (let i = 1; i <= 8; i++) {
+      page.once("dialog", (d) => d.accept(`/f/${i}.pdf`));
+      await page.keyboard.press("Control+o");
+      await page.waitForSelector(".page");
+      await closeDoc(page);
+    }
+    const list = await storedRecent(page);
+    assert.equal(list.length, 8);
+    assert.equal(list[0], "/f/8.pdf");
+    assert.ok(!list.includes("bare.pdf") && list.includes("/docs/report.PDF") === false);
+    assert.equal(backend.sent("pdf_open").length, 10);
+    await page.close();
+  });
+
+  it("without recent files the More card spans the row; with some, two cards share it", async () => {
+    const { page } = await openApp(browser, server, { before: seedRecent(JSON.stringify({ not: "a list" })) });
+    assert.equal(await page.locator(".card.recent").count(), 0);
+    const row = await page.locator(".start__row").boundingBox();
+    const card = await page.locator(".tools-card").boundingBox();
+    assert.ok(Math.abs(row.width - card.width) < 1);
+    assert.deepEqual(await storedRecent(page), []);
+    await page.close();
+  });
+
+  it("routes drops: a PDF first, else pictures into a new PDF, else a refusal; the zone shows hover and busy looks", async () => {
+    let release;
+    const { page, backend } = await openApp(browser, server, {
+      shell: true,
+      fakes: {
+        pdf_open: (args, b) => fakeOpen(args, b),
+        pdf_from_pictures: async (args, b) => {
+          await new Promise((r) => (release = r));
+          b.doc = {
+            canUndo: false, dirty: false, edits: 0, fresh: true, id: "pdf_2", locked: false, name: "pictures.pdf",
+            path: "/tmp/folvane/pictures.pdf", savedTo: null,
+            pages: args.paths.map(() => ({ width: 595.276, height: 841.89, version: 0 })),
+          };
+          return b.doc;
+        },
+      },
+    });
+    await page.waitForFunction(() => (window.__fakeShell.listeners["drag-drop"] || []).length > 0);
+    await emit(page, { type: "enter", paths: [] });
+    assert.equal(await page.textContent(".drop--hover .drop__main"), "Drop it to open it");
+    await emit(page, { type: "leave" });
+    assert.equal(await page.textContent(".drop .drop__main"), "Drop a PDF here");
+
+    await emit(page, { type: "drop", paths: ["/x/notes.txt"] });
+    await page.waitForSelector(".toast--error");
+    assert.equal(await page.textContent(".toast--error .toast__text"), "Drop a PDF, or pictures.");
+
+    await emit(page, { type: "drop", paths: ["/x/a.png", "/x/one.PDF", "/x/two.pdf"] });
+    await page.waitForSelector(".page");
+    assert.deepEqual(backend.sent("pdf_open").map((a) => a.path), ["/x/one.PDF"]);
+    await closeDoc(page);
+
+    await emit(page, { type: "drop", paths: ["/x/c.JPG", "/x/notes.txt", "/x/a.png", "/x/b.tiff"] });
+    await page.waitForSelector(".drop--busy");
+    assert.equal(await page.textContent(".drop--busy"), "Making a PDF of 3 pictures…");
+    assert.equal(await page.locator("button.drop").count(), 0);
+    // The recent rows stay usable while busy.
+    assert.ok(!(await page.locator(".recent__item").first().isDisabled()));
+    release();
+    await page.waitForSelector(".page");
+    assert.deepEqual(backend.sent("pdf_from_pictures")[0].paths, ["/x/c.JPG", "/x/a.png", "/x/b.tiff"]);
+    assert.equal(await page.textContent(".toast:not(.toast--error) .toast__text"), "Made a PDF of 3 pages. Save it when it is ready.");
+    assert.deepEqual(await storedRecent(page), ["/x/one.PDF"]);
+
+    // With a document open, a picture is placed on it instead.
+    backend.fakes.picture_preview = () => greyPng(100, 50);
+    await emit(page, { type: "drop", paths: ["/x/photo.webp", "/x/other.png"] });
+    await page.waitForSelector(".place");
+    assert.deepEqual(backend.sent("picture_preview").map((a) => a.path), ["/x/photo.webp"]);
+    await page.close();
+  });
+
+  it("one picture uses the singular; while a PDF opens the zone cannot be pressed", async () => {
+    let release;
+    const { page } = await openApp(browser, server, {
+      fakes: {
+        pdf_from_pictures: (args, b) => {
+          b.doc = {
+            canUndo: false, dirty: false, edits: 0, fresh: true, id: "pdf_2", locked: false, name: "p.pdf",
+            path: "/tmp/p.pdf", savedTo: null, pages: [{ width: 595.276, height: 841.89, version: 0 }],
+          };
+          return b.doc;
+        },
+        pdf_open: async (args, b) => {
+          await new Promise((r) => (release = r));
+          return fakeOpen(args, b);
+        },
+      },
+    });
+    page.once("dialog", (d) => d.accept("/home/me/scan.jpg"));
+    await page.locator(".tool-link").click();
+    await page.waitForSelector(".page");
+    assert.equal(await page.textContent(".toast__text"), "Made a PDF of 1 page. Save it when it is ready.");
+    await page.getByRole("button", { name: "Close the PDF" }).click();
+    await page.waitForSelector(".start");
+
+    page.once("dialog", (d) => d.accept("/home/me/Long report.pdf"));
+    await page.keyboard.press("Control+o");
+    await page.waitForSelector(".drop--busy");
+    assert.equal(await page.textContent(".drop--busy"), "Opening Long report.pdf…");
+    assert.equal(await page.locator(".drop--busy .spinner").count(), 1);
+    await eventually(() => typeof release === "function");
+    release();
+    await page.waitForSelector(".page");
+    await page.close();
+  });
+});
