@@ -76,9 +76,10 @@ describe("document line and title", () => {
 });
 
 describe("recent list", () => {
-  it("adds first, drops equal paths regardless of case, keeps eight", () => {
+  it("adds first, drops the same path (letter case counts on Linux), keeps eight", () => {
     const list = Array.from({ length: 8 }, (_, i) => `/d/${i}.pdf`);
-    expect(addRecent(list, "/D/3.PDF")).toEqual(["/D/3.PDF", ...list.filter((p) => p !== "/d/3.pdf")]);
+    expect(addRecent(list, "/d/3.pdf")).toEqual(["/d/3.pdf", ...list.filter((p) => p !== "/d/3.pdf")]);
+    expect(addRecent(list, "/D/3.PDF")).toEqual(["/D/3.PDF", ...list.slice(0, 7)]);
     expect(addRecent(list, "/new.pdf")).toHaveLength(8);
     expect(addRecent(list, "/new.pdf")[7]).toBe("/d/6.pdf");
   });
