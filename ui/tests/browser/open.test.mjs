@@ -13,7 +13,9 @@ after(async () => {
   await server?.stop();
 });
 
-const rendered = (backend) => backend.sent("pdf_render").map((a) => a.page);
+// The page views' renders; the pages panel's thumbnails render at 132 pixels or less.
+const pageRenders = (backend) => backend.sent("pdf_render").filter((a) => a.width > 132);
+const rendered = (backend) => pageRenders(backend).map((a) => a.page);
 
 describe("opening a PDF", () => {
   it("shows the name, the meta line and the first two pages at once; later pages only near the view", async () => {
@@ -42,9 +44,9 @@ describe("opening a PDF", () => {
     const { page, backend } = await openApp(browser, server, { fakes: {} });
     await openPdf(page);
     await page.waitForSelector(".page[data-page='0'] .page__img");
-    const before = backend.sent("pdf_render").filter((a) => a.page === 0).length;
+    const before = pageRenders(backend).filter((a) => a.page === 0).length;
     const width = await page.locator(".page[data-page='0']").evaluate((el) => el.getBoundingClientRect().width);
-    assert.equal(backend.sent("pdf_render")[0].width, Math.round(width));
+    assert.equal(pageRenders(backend)[0].width, Math.round(width));
     // A white-out drag on page 1 raises its version.
     await page.keyboard.press("w");
     const box = await page.locator(".page[data-page='0']").boundingBox();
@@ -56,7 +58,7 @@ describe("opening a PDF", () => {
       (n) => document.querySelectorAll(".page[data-page='0'] .page__img").length === 1 && n >= 0,
       before,
     );
-    await assertEventually(() => backend.sent("pdf_render").filter((a) => a.page === 0).length > before);
+    await assertEventually(() => pageRenders(backend).filter((a) => a.page === 0).length > before);
     await assertEventually(async () => (await page.textContent(".docname__meta")).includes("1 change"));
     await page.context().close();
   });
