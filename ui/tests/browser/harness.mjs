@@ -250,7 +250,13 @@ export class Backend {
       }
       this.calls.push({ cmd, args });
       if (this.isReal(cmd)) {
-        const response = await route.fetch();
+        let response;
+        try {
+          response = await route.fetch();
+        } catch {
+          // The page closed while the real back end answered.
+          return;
+        }
         if (response.ok() && cmd !== "pdf_render") {
           const reply = json(await response.body());
           if (reply && typeof reply === "object" && "doc" in reply) this.doc = reply.doc;

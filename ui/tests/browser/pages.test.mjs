@@ -1,7 +1,7 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { fakeDoc, launchBrowser, openApp, openPdf, startServer } from "./harness.mjs";
-import { assertNear, changedDoc, eventually } from "./support.mjs";
+import { assertNear, changedDoc, eventually, greyPng } from "./support.mjs";
 
 let server;
 let browser;
@@ -19,6 +19,8 @@ const A4 = { width: 595.276, height: 841.89, version: 0 };
 /** A fake back end for a document of the given pages that carries out the page tools. */
 function pagesFakes(pages) {
   return {
+    // The document is the test's own, so its pictures are too.
+    pdf_render: () => greyPng(8, 8),
     pdf_open: (args, backend) => {
       backend.doc = { ...fakeDoc(args.path), pages: structuredClone(pages) };
       return backend.doc;
@@ -121,7 +123,7 @@ describe("pages panel", () => {
     await eventually(() => backend.sent("pdf_pages").length === 2);
     assert.deepEqual(backend.sent("pdf_pages")[1].tool, { kind: "delete", page: 3 });
     await eventually(async () => (await page.locator(".thumb").count()) === 3);
-    assert.equal(await currentThumb(page), "2");
+    await eventually(async () => (await currentThumb(page)) === "2");
 
     await page.locator("[data-thumb='2']").getByRole("button", { name: "Turn right" }).click();
     await eventually(() => backend.sent("pdf_pages").length === 3);

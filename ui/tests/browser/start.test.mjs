@@ -26,6 +26,7 @@ const seedRecent = (value) => (p) =>
 const recentNames = (page) => page.locator(".recent__name").allTextContents();
 const storedRecent = (page) => page.evaluate(() => JSON.parse(localStorage.getItem("vxr.recent")));
 const emit = (page, payload) => page.evaluate((p) => window.__fakeShell.emit("drag-drop", p), payload);
+const FAKE_RENDER = { pdf_render: () => greyPng(8, 8) };
 const fakeOpen = (args, backend) => {
   if (/gone/.test(args.path)) throw new Error(`Could not read ${args.path}: it does not exist.`);
   backend.doc = {
@@ -44,7 +45,7 @@ async function closeDoc(page) {
 describe("start page", () => {
   it("reads the recent list, cleans it, compares paths exactly, forgets exact entries and drops unreadable ones", async () => {
     const { page, backend } = await openApp(browser, server, {
-      fakes: { pdf_open: fakeOpen },
+      fakes: { pdf_open: fakeOpen, ...FAKE_RENDER },
       before: seedRecent(JSON.stringify(["/Docs/Report.pdf", 5, "bare.pdf", null, "/tmp/gone.pdf"])),
     });
     assert.deepEqual(await recentNames(page), ["Report.pdf", "bare.pdf", "gone.pdf"]);
@@ -100,6 +101,7 @@ describe("start page", () => {
     const { page, backend } = await openApp(browser, server, {
       shell: true,
       fakes: {
+        ...FAKE_RENDER,
         pdf_open: (args, b) => fakeOpen(args, b),
         pdf_from_pictures: async (args, b) => {
           await new Promise((r) => (release = r));
@@ -151,6 +153,7 @@ describe("start page", () => {
     let release;
     const { page } = await openApp(browser, server, {
       fakes: {
+        ...FAKE_RENDER,
         pdf_from_pictures: (args, b) => {
           b.doc = {
             canUndo: false, dirty: false, edits: 0, fresh: true, id: "pdf_2", locked: false, name: "p.pdf",
