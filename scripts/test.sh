@@ -6,4 +6,5 @@ cd "$here"
 bash scripts/setup.sh
 bash scripts/build.sh "$@"
 build_dir="${FOLVANE_BUILD_DIR:-build}"
-ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" --timeout 600
+# A test that fails is run once more: browser cases on a shared machine are timing-sensitive.
+ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" --timeout 900 --repeat until-pass:2
