@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libmupdf-dev libmujs-dev libgumbo-dev libjbig2dec0-dev libopenjp2-7-dev
   libharfbuzz-dev libfreetype-dev libfontconfig-dev
-  libwebkit2gtk-4.1-dev libgtk-3-dev
+  libwebkit2gtk-4.1-dev libgtk-3-dev libsoup-3.0-dev
   libtesseract-dev libleptonica-dev tesseract-ocr-eng
   nlohmann-json3-dev libspdlog-dev libfmt-dev libcurl4-openssl-dev libbrotli-dev zlib1g-dev
   libpng-dev libjpeg-dev libwebp-dev libtiff-dev libgif-dev libstb-dev libexif-dev
