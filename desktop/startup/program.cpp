@@ -31,7 +31,7 @@ void app_setup(WebShell& shell, ProgramState& state) {
     std::lock_guard guard(state.lock);
     state.core = std::move(core);
   }
-  shell.show_main_window_later(kShowWindowFallbackSeconds);
+  shell.show_main_window_later(state.show_window_fallback_seconds);
 }
 
 void on_second_instance(WebShell& shell, ProgramState& state, const std::vector<std::string>& command_line,

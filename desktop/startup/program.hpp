@@ -23,6 +23,7 @@ struct ProgramState {
   std::filesystem::path data_dir;
   std::vector<std::string> arguments;         // the process's command line
   std::filesystem::path build_tree_desktop_dir;
+  unsigned show_window_fallback_seconds = kShowWindowFallbackSeconds;
   std::mutex lock;
   std::shared_ptr<app_core::AppCore> core;    // set once by app_setup
   app_core::TaskPool api_workers{"api-call", 0};

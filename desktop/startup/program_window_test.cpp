@@ -46,6 +46,8 @@ class ProgramWindow : public ::testing::Test {
     state->data_dir = root_ / "com.folvane.app";
     state->arguments = {"folvane", (root_ / "start.pdf").string(), "-x", (root_ / "notes.txt").string()};
     state->build_tree_desktop_dir = fs::path(FOLVANE_SOURCE_DIR) / "desktop";
+    // Only the page shows the window here, however slowly the machine runs.
+    state->show_window_fallback_seconds = 3600;
 
     desktop::ShellOptions options;
     options.application_id = "com.folvane.app";
