@@ -404,17 +404,17 @@ std::optional<std::string> WebShell::run(int argc, char** argv) {
   g_signal_connect(app_, "startup", G_CALLBACK(Callbacks::startup), this);
   g_signal_connect(app_, "command-line", G_CALLBACK(Callbacks::command_line), this);
 
+  // Before registering: registration runs the window's start-up, where GTK would end the
+  // process itself on a missing display.
+  if (!gtk_init_check(nullptr, nullptr)) {
+    const char* display = g_getenv("DISPLAY");
+    return std::string("cannot open display ") + (display ? display : "");
+  }
   GError* error = nullptr;
   if (!g_application_register(G_APPLICATION(app_), nullptr, &error)) {
     std::string message = error ? error->message : "the application could not be registered";
     g_clear_error(&error);
     return message;
-  }
-  if (!g_application_get_is_remote(G_APPLICATION(app_))) {
-    if (!gtk_init_check(nullptr, nullptr)) {
-      const char* display = g_getenv("DISPLAY");
-      return std::string("cannot open display ") + (display ? display : "");
-    }
   }
   const int status = g_application_run(G_APPLICATION(app_), argc, argv);
   if (status != 0) return "the shell ended with status " + std::to_string(status);
