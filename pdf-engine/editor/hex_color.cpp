@@ -1,0 +1,42 @@
+#include "editor/hex_color.hpp"
+
+#include <optional>
+
+namespace pdf_engine {
+
+namespace {
+
+std::optional<int> hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return std::nullopt;
+}
+
+// Two characters read as an unsigned byte in base 16: two digits, or '+' and one digit.
+std::optional<uint8_t> hex_pair(std::string_view pair) {
+  if (pair[0] == '+') {
+    auto low = hex_digit(pair[1]);
+    if (!low) return std::nullopt;
+    return static_cast<uint8_t>(*low);
+  }
+  auto high = hex_digit(pair[0]);
+  auto low = hex_digit(pair[1]);
+  if (!high || !low) return std::nullopt;
+  return static_cast<uint8_t>(*high * 16 + *low);
+}
+
+}  // namespace
+
+std::array<uint8_t, 4> parse_hex_color(std::string_view text) {
+  constexpr std::array<uint8_t, 4> black{0, 0, 0, 255};
+  while (!text.empty() && text.front() == '#') text.remove_prefix(1);
+  if (text.size() != 6) return black;
+  auto red = hex_pair(text.substr(0, 2));
+  auto green = hex_pair(text.substr(2, 2));
+  auto blue = hex_pair(text.substr(4, 2));
+  if (!red || !green || !blue) return black;
+  return {*red, *green, *blue, 255};
+}
+
+}  // namespace pdf_engine
