@@ -49,7 +49,7 @@ app_core::DocSummary document_summary(const Document& document) {
   summary.path = path_display_text(document.path);
   summary.pages = document_summary_pages(document);
   summary.edits = document.edits;
-  summary.can_undo = false;  // the undo store answers this once documents keep one
+  summary.can_undo = !document.undo.steps.empty();
   summary.dirty = document.dirty != 0;
   if (document.saved_to) summary.saved_to = path_display_text(*document.saved_to);
   summary.locked = document.locked != 0;

@@ -12,6 +12,7 @@
 
 #include "engine/engine_error.hpp"
 #include "engine/pdf_document.hpp"
+#include "undo/undo_store.hpp"
 
 namespace pdf_engine {
 
@@ -24,6 +25,8 @@ struct Document {
   std::string id;
   // The file the document reports as its own.
   std::filesystem::path path;
+  // Its undo steps; dropping the document removes its undo folder.
+  UndoStore undo;
   // One version per page, raised by every change of the page.
   std::vector<uint32_t> page_versions;
   std::optional<std::filesystem::path> saved_to;

@@ -10,6 +10,7 @@
 #include "engine/engine_state.hpp"
 #include "engine/log_target.hpp"
 #include "engine/pdfium_binding.hpp"
+#include "undo/undo_folders.hpp"
 
 namespace pdf_engine {
 
@@ -68,6 +69,7 @@ void engine_thread_main(std::promise<std::optional<std::string>> report, JobRece
     return;
   }
   report.set_value(std::nullopt);
+  sweep_undo_folders(undo_folder_path());
 
   EngineState state;
   state.library = pdfium_bound() ? &pdfium() : nullptr;

@@ -1,9 +1,9 @@
 #include "undo/undo_log.hpp"
 
-#include <spdlog/spdlog.h>
+#include "engine/log_target.hpp"
 
 namespace pdf_engine {
 
-void log_undo_warning(const std::string& text) { spdlog::warn("{}", text); }
+void log_undo_warning(const std::string& text) { log_target("pdf_engine::undo")->warn("{}", text); }
 
 }  // namespace pdf_engine
