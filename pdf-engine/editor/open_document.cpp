@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "engine/document_summary.hpp"
+#include "undo/undo_folders.hpp"
 #include "engine/engine_operations.hpp"
 #include "engine/pdfium_binding.hpp"
 
@@ -83,6 +84,7 @@ EngineResult<app_core::DocSummary> open_document(EngineState& state, std::string
   document.pdf = std::move(loaded).value();
   document.id = id;
   document.path = std::move(path);
+  document.undo = UndoStore(document_undo_folder(id));
   document.page_versions.assign(static_cast<size_t>(pages), 0);
   document.locked = password.has_value() ? 1 : 0;
   app_core::DocSummary summary =
