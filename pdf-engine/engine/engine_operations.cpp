@@ -1,10 +1,14 @@
 #include "engine/engine_operations.hpp"
 
 #include "editor/open_document.hpp"
+#include "editor/marks.hpp"
+#include "editor/page_tools.hpp"
+#include "editor/save_document.hpp"
 #include "engine/document_summary.hpp"
 #include "export/text_export.hpp"
 #include "pictures/pdf_from_pictures.hpp"
 #include "pictures/picture_export.hpp"
+#include "undo/change_protocol.hpp"
 #include "raster/page_render.hpp"
 
 namespace pdf_engine {
@@ -27,8 +31,8 @@ EngineOperations default_engine_operations() {
   ops.document_summary = document_summary;
   ops.render_page = render_page;
   ops.pick = NotAvailable{};
-  ops.undo_last_step = NotAvailable{};
-  ops.save_document = NotAvailable{};
+  ops.undo_last_step = undo_last_step;
+  ops.save_document = save_document;
   ops.build_pdf_from_pictures = [](EngineState& state, std::vector<Path> pictures, Path output,
                                    Path work_folder, const CancelToken&) -> EngineResult<void> {
     if (state.library == nullptr) return engine_failure("The PDF engine is not running.");
@@ -36,8 +40,8 @@ EngineOperations default_engine_operations() {
   };
   ops.add_picture = NotAvailable{};
   ops.replace = NotAvailable{};
-  ops.apply_page_tool = NotAvailable{};
-  ops.add_mark = NotAvailable{};
+  ops.apply_page_tool = apply_page_tool;
+  ops.add_mark = add_mark;
   ops.add_text = NotAvailable{};
   ops.read_page_lines = [](Document& document, const CancelToken&) {
     return read_page_lines(pdfium(), document, default_page_recognizer());

@@ -1,0 +1,34 @@
+#include "undo/snapshot.hpp"
+
+#include "engine/pdfium_binding.hpp"
+
+namespace pdf_engine {
+
+namespace {
+
+struct MemoryWriter : FPDF_FILEWRITE {
+  PdfBytes* out;
+};
+
+int append_block(FPDF_FILEWRITE* self, const void* data, unsigned long size) {
+  auto* writer = static_cast<MemoryWriter*>(self);
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  writer->out->insert(writer->out->end(), bytes, bytes + size);
+  return 1;
+}
+
+}  // namespace
+
+EngineResult<PdfBytes> take_snapshot(FPDF_DOCUMENT document) {
+  PdfBytes bytes;
+  MemoryWriter writer{};
+  writer.version = 1;
+  writer.WriteBlock = append_block;
+  writer.out = &bytes;
+  if (!pdfium().FPDF_SaveAsCopy(document, &writer, 0)) {
+    return app_core::unexpected(pdf_error_message(LibraryErrorCode{1}));
+  }
+  return bytes;
+}
+
+}  // namespace pdf_engine
