@@ -53,17 +53,20 @@ void BM_OneChange(benchmark::State& bench) {
   if (!bind()) return bench.SkipWithError("the PDF library cannot be bound");
   EngineState state;
   Document& doc = open_sized(state, static_cast<int>(bench.range(0)));
-  int i = 0;
   for (auto _ : bench) {
-    float x = 20.0f + static_cast<float>(i++ % 40) * 12.0f;
-    auto reply = add_mark(state, "pdf_1", app_core::Placement{0, app_core::Rect{x, 100, x + 8, 700}},
+    auto reply = add_mark(state, "pdf_1", app_core::Placement{0, app_core::Rect{50, 100, 58, 700}},
                           app_core::HighlightMark{"#ffe066"});
     if (!reply) return bench.SkipWithError(error_text(reply.error()).c_str());
+    // Undo outside the timing so every change meets the same document, not a growing page.
+    bench.PauseTiming();
+    auto undone = undo_last_step(state, "pdf_1");
+    bench.ResumeTiming();
+    if (!undone) return bench.SkipWithError(error_text(undone.error()).c_str());
   }
-  bench.counters["snapshot_bytes"] = static_cast<double>(doc.undo.bytes_in_memory) /
-                                     static_cast<double>(std::max<size_t>(doc.undo.steps.size(), 1));
+  auto snapshot = take_snapshot(doc.pdf.handle());
+  if (snapshot) bench.counters["snapshot_bytes"] = static_cast<double>(snapshot->size());
 }
-BENCHMARK(BM_OneChange)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneChange)->Arg(1)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
 
 void BM_Undo(benchmark::State& bench) {
   if (!bind()) return bench.SkipWithError("the PDF library cannot be bound");
@@ -79,7 +82,7 @@ void BM_Undo(benchmark::State& bench) {
     if (!undone) return bench.SkipWithError(error_text(undone.error()).c_str());
   }
 }
-BENCHMARK(BM_Undo)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Undo)->Arg(1)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pdf_engine
