@@ -240,50 +240,60 @@ export class Backend {
 
   async attach(page) {
     await page.route("**/api/*", async (route) => {
-      const request = route.request();
-      const cmd = new URL(request.url()).pathname.split("/").pop();
-      let args = {};
       try {
-        args = JSON.parse(request.postData() ?? "{}");
-      } catch {
-        // recorded as sent
-      }
-      this.calls.push({ cmd, args });
-      if (this.isReal(cmd)) {
-        let response;
-        try {
-          response = await route.fetch();
-        } catch {
-          // The page closed while the real back end answered.
-          return;
-        }
-        if (response.ok() && cmd !== "pdf_render") {
-          const reply = json(await response.body());
-          if (reply && typeof reply === "object" && "doc" in reply) this.doc = reply.doc;
-          else if (reply && typeof reply === "object" && "pages" in reply) this.doc = reply;
-        }
-        await route.fulfill({ response });
-        return;
-      }
-      const handler = this.fakes[cmd] ?? this.defaultFake(cmd);
-      let result;
-      try {
-        result = await handler(args, this);
+        await this.reply(route);
       } catch (error) {
-        await route.fulfill({ status: 400, contentType: "text/plain; charset=utf-8", body: String(error.message ?? error) });
-        return;
-      }
-      if (result === HOLD) return;
-      if (result instanceof Uint8Array || Buffer.isBuffer(result)) {
-        await route.fulfill({ status: 200, contentType: "image/png", body: Buffer.from(result) });
-      } else {
-        await route.fulfill({
-          status: 200,
-          contentType: "application/json",
-          body: result === undefined ? "" : JSON.stringify(result),
-        });
+        // A reply still on its way when the page closed or reloaded has nowhere to go.
+        if (page.isClosed() || /disposed|closed/i.test(String(error?.message ?? error))) return;
+        throw error;
       }
     });
+  }
+
+  async reply(route) {
+    const request = route.request();
+    const cmd = new URL(request.url()).pathname.split("/").pop();
+    let args = {};
+    try {
+      args = JSON.parse(request.postData() ?? "{}");
+    } catch {
+      // recorded as sent
+    }
+    this.calls.push({ cmd, args });
+    if (this.isReal(cmd)) {
+      let response;
+      try {
+        response = await route.fetch();
+      } catch {
+        // The page closed while the real back end answered.
+        return;
+      }
+      if (response.ok() && cmd !== "pdf_render") {
+        const reply = json(await response.body());
+        if (reply && typeof reply === "object" && "doc" in reply) this.doc = reply.doc;
+        else if (reply && typeof reply === "object" && "pages" in reply) this.doc = reply;
+      }
+      await route.fulfill({ response });
+      return;
+    }
+    const handler = this.fakes[cmd] ?? this.defaultFake(cmd);
+    let result;
+    try {
+      result = await handler(args, this);
+    } catch (error) {
+      await route.fulfill({ status: 400, contentType: "text/plain; charset=utf-8", body: String(error.message ?? error) });
+      return;
+    }
+    if (result === HOLD) return;
+    if (result instanceof Uint8Array || Buffer.isBuffer(result)) {
+      await route.fulfill({ status: 200, contentType: "image/png", body: Buffer.from(result) });
+    } else {
+      await route.fulfill({
+        status: 200,
+        contentType: "application/json",
+        body: result === undefined ? "" : JSON.stringify(result),
+      });
+    }
   }
 
   /** A change of the fake document: the page's version rises and the edit count with it. */
