@@ -10,5 +10,6 @@ folvane_add_test(NAME pdf_export_tests
     ${FOLVANE_PICTURES_DIR}/picture_export_test.cpp
     ${FOLVANE_PICTURES_DIR}/pdf_from_pictures_test.cpp
     ${FOLVANE_PICTURES_DIR}/test_pictures.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../testing/dispatch_fixture.cpp
   LIBS folvane_pdf_engine folvane_app_core PNG::PNG)
 add_dependencies(pdf_export_tests pdfium)

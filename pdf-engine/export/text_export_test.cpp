@@ -1,16 +1,12 @@
 #include "export/text_export.hpp"
 
-#include <dlfcn.h>
-
 #include <fstream>
 #include <iterator>
 
 #include "core/app_core.hpp"
-#include "core/dispatcher.hpp"
 #include "editor/engine_test_support.hpp"
 #include "editor/open_document.hpp"
-#include "records/json_parse.hpp"
-#include "records/json_write.hpp"
+#include "testing/dispatch_fixture.hpp"
 
 namespace pdf_engine::testing {
 namespace {
@@ -104,41 +100,16 @@ TEST_F(TextExport, ReadsARealDocument) {
   }
 }
 
-app_core::Reply call(app_core::AppCore& core, std::string_view cmd, const std::string& args) {
-  auto parsed = app_core::parse_json(args);
-  return app_core::dispatch_command(core, cmd, parsed ? std::move(*parsed) : app_core::JsonValue());
-}
-
-// The dispatcher's engine binds the library itself, so these tests run without the fixture.
-bool library_complete() {
-  void* library = dlopen(FOLVANE_PDFIUM_PATH, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) return false;
-  bool complete = true;
-#define FOLVANE_CHECK_EXPORT(ret, name, params) complete = complete && dlsym(library, #name) != nullptr;
-  FOLVANE_PDFIUM_FUNCTIONS(FOLVANE_CHECK_EXPORT)
-#undef FOLVANE_CHECK_EXPORT
-  dlclose(library);
-  return complete;
-}
-
-std::string reply_text(const app_core::Reply& reply) {
-  if (reply.is_json()) return app_core::write_json(reply.json_value());
-  if (reply.is_error()) return "error: " + reply.error_sentence();
-  return "bytes";
-}
-
-std::string quoted(const fs::path& path) { return app_core::write_json(app_core::JsonValue(path.string())); }
-
 TEST(TextExportDispatch, ThroughTheDispatcherIntoAFile) {
   if (!library_complete()) GTEST_SKIP() << "the PDF library does not export every function yet";
   TempDir dir;
   auto core = app_core::new_app_core(FOLVANE_PDFIUM_PATH, dir.path);
   write_bytes(dir.path / "two.pdf", text_page_pdf({"A", "C"}));
-  const app_core::Reply opened = call(*core, "pdf_open", "{\"path\":" + quoted(dir.path / "two.pdf") + "}");
+  const app_core::Reply opened = call(*core, "pdf_open", "{\"path\":" + json_path(dir.path / "two.pdf") + "}");
   ASSERT_TRUE(opened.is_json()) << reply_text(opened);
   const fs::path out = dir.path / "two.txt";
   const app_core::Reply reply =
-      call(*core, "pdf_export_text", "{\"id\":\"pdf_1\",\"path\":" + quoted(out) + "}");
+      call(*core, "pdf_export_text", "{\"id\":\"pdf_1\",\"path\":" + json_path(out) + "}");
   ASSERT_TRUE(reply.is_json()) << (reply.is_error() ? reply.error_sentence() : "bytes");
   std::ifstream in(out, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

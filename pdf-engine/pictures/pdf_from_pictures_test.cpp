@@ -1,7 +1,5 @@
 #include "pictures/pdf_from_pictures.hpp"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +13,7 @@
 #include "pictures/test_pictures.hpp"
 #include "records/json_parse.hpp"
 #include "records/json_write.hpp"
+#include "testing/dispatch_fixture.hpp"
 
 namespace pdf_engine::testing {
 namespace {
@@ -131,31 +130,18 @@ TEST_F(PdfFromPictures, TheFirstFailureEndsItWithoutAnOutputFile) {
   EXPECT_EQ(missing.error().message, "Could not read " + (dir.path / "gone.png").string());
 }
 
-bool library_complete() {
-  void* library = dlopen(FOLVANE_PDFIUM_PATH, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) return false;
-  bool complete = true;
-#define FOLVANE_CHECK_EXPORT(ret, name, params) complete = complete && dlsym(library, #name) != nullptr;
-  FOLVANE_PDFIUM_FUNCTIONS(FOLVANE_CHECK_EXPORT)
-#undef FOLVANE_CHECK_EXPORT
-  dlclose(library);
-  return complete;
-}
-
-std::string quoted(const fs::path& path) { return app_core::write_json(app_core::JsonValue(path.string())); }
-
 TEST(PdfFromPicturesDispatch, OpensTheNewDocumentAndRemovesItsFolder) {
   if (!library_complete()) GTEST_SKIP() << "the PDF library does not export every function yet";
   TempDir dir;
   auto core = app_core::new_app_core(FOLVANE_PDFIUM_PATH, dir.path);
   write_jpeg_file(dir.path / "holiday.jpeg", testing::quadrant_picture(64, 48, PixelLayout::Rgb));
   write_png_file(dir.path / "b.png", testing::quadrant_picture(48, 64, PixelLayout::Rgb));
-  auto args = app_core::parse_json("{\"paths\":[" + quoted(dir.path / "holiday.jpeg") + "," + quoted(dir.path / "b.png") + "]}");
+  auto args = app_core::parse_json("{\"paths\":[" + json_path(dir.path / "holiday.jpeg") + "," + json_path(dir.path / "b.png") + "]}");
   ASSERT_TRUE(args);
   const app_core::Reply reply = app_core::dispatch_command(*core, "pdf_from_pictures", std::move(*args));
   ASSERT_TRUE(reply.is_json()) << (reply.is_error() ? reply.error_sentence() : "bytes");
   const std::string json = app_core::write_json(reply.json_value());
-  EXPECT_NE(json.find("\"path\":" + quoted(dir.path / "holiday.pdf")), std::string::npos) << json;
+  EXPECT_NE(json.find("\"path\":" + json_path(dir.path / "holiday.pdf")), std::string::npos) << json;
   EXPECT_NE(json.find("\"fresh\":true"), std::string::npos) << json;
   EXPECT_NE(json.find("\"dirty\":true"), std::string::npos) << json;
   EXPECT_NE(json.find("\"height\":595"), std::string::npos) << json;

@@ -1,16 +1,13 @@
 #include "pictures/picture_export.hpp"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 
 #include "core/app_core.hpp"
-#include "core/dispatcher.hpp"
 #include "editor/engine_test_support.hpp"
 #include "editor/open_document.hpp"
 #include "pictures/picture_read.hpp"
-#include "records/json_parse.hpp"
 #include "records/json_write.hpp"
+#include "testing/dispatch_fixture.hpp"
 
 namespace pdf_engine::testing {
 namespace {
@@ -151,53 +148,28 @@ TEST_F(PictureExport, PicturesMatchAnIndependentRenderer) {
   EXPECT_LT(difference / samples, 6.0);
 }
 
-app_core::Reply call(app_core::AppCore& core, std::string_view cmd, const std::string& args) {
-  auto parsed = app_core::parse_json(args);
-  return app_core::dispatch_command(core, cmd, parsed ? std::move(*parsed) : app_core::JsonValue());
-}
-
-// The dispatcher's engine binds the library itself, so these tests run without the fixture.
-bool library_complete() {
-  void* library = dlopen(FOLVANE_PDFIUM_PATH, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) return false;
-  bool complete = true;
-#define FOLVANE_CHECK_EXPORT(ret, name, params) complete = complete && dlsym(library, #name) != nullptr;
-  FOLVANE_PDFIUM_FUNCTIONS(FOLVANE_CHECK_EXPORT)
-#undef FOLVANE_CHECK_EXPORT
-  dlclose(library);
-  return complete;
-}
-
-std::string reply_text(const app_core::Reply& reply) {
-  if (reply.is_json()) return app_core::write_json(reply.json_value());
-  if (reply.is_error()) return "error: " + reply.error_sentence();
-  return "bytes";
-}
-
-std::string quoted(const fs::path& path) { return app_core::write_json(app_core::JsonValue(path.string())); }
-
 TEST(PictureExportDispatch, ThroughTheDispatcher) {
   if (!library_complete()) GTEST_SKIP() << "the PDF library does not export every function yet";
   TempDir dir;
   auto core = app_core::new_app_core(FOLVANE_PDFIUM_PATH, dir.path);
   write_bytes(dir.path / "two.pdf", pages_pdf(2));
-  const app_core::Reply opened = call(*core, "pdf_open", "{\"path\":" + quoted(dir.path / "two.pdf") + "}");
+  const app_core::Reply opened = call(*core, "pdf_open", "{\"path\":" + json_path(dir.path / "two.pdf") + "}");
   ASSERT_TRUE(opened.is_json()) << reply_text(opened);
   const app_core::Reply reply = call(*core, "pdf_export_pictures",
-      "{\"id\":\"pdf_1\",\"format\":\"JPEG\",\"dpi\":1000,\"path\":" + quoted(dir.path / "two.jpg") +
-      ",\"dir\":" + quoted(dir.path / "pictures") + "}");
+      "{\"id\":\"pdf_1\",\"format\":\"JPEG\",\"dpi\":1000,\"path\":" + json_path(dir.path / "two.jpg") +
+      ",\"dir\":" + json_path(dir.path / "pictures") + "}");
   ASSERT_TRUE(reply.is_json()) << (reply.is_error() ? reply.error_sentence() : "bytes");
   const std::string json = app_core::write_json(reply.json_value());
-  EXPECT_EQ(json, "{\"files\":[" + quoted(dir.path / "pictures" / "two 1.jpg") + "," +
-                      quoted(dir.path / "pictures" / "two 2.jpg") + "]}");
+  EXPECT_EQ(json, "{\"files\":[" + json_path(dir.path / "pictures" / "two 1.jpg") + "," +
+                      json_path(dir.path / "pictures" / "two 2.jpg") + "]}");
   auto picture = read_picture_file(dir.path / "pictures" / "two 2.jpg");
   ASSERT_TRUE(picture);
   EXPECT_EQ(picture->picture.width, 5100u);  // 1000 dpi is taken as 600
 
   ASSERT_TRUE(call(*core, "pdf_close", "{\"id\":\"pdf_1\"}").is_json());
   const app_core::Reply closed = call(*core, "pdf_export_pictures",
-      "{\"id\":\"pdf_1\",\"format\":\"png\",\"dpi\":72,\"path\":" + quoted(dir.path / "c.png") + ",\"dir\":" +
-      quoted(dir.path / "closed") + "}");
+      "{\"id\":\"pdf_1\",\"format\":\"png\",\"dpi\":72,\"path\":" + json_path(dir.path / "c.png") + ",\"dir\":" +
+      json_path(dir.path / "closed") + "}");
   ASSERT_TRUE(closed.is_error());
   EXPECT_EQ(closed.error_sentence(), "That PDF is not open any more.");
   EXPECT_FALSE(fs::exists(dir.path / "closed"));
