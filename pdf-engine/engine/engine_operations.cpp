@@ -2,6 +2,7 @@
 
 #include "editor/open_document.hpp"
 #include "editor/marks.hpp"
+#include "editor/picture_placing.hpp"
 #include "editor/page_tools.hpp"
 #include "editor/save_document.hpp"
 #include "engine/document_summary.hpp"
@@ -38,7 +39,7 @@ EngineOperations default_engine_operations() {
     if (state.library == nullptr) return engine_failure("The PDF engine is not running.");
     return build_pdf_from_pictures(*state.library, pictures, output, work_folder);
   };
-  ops.add_picture = NotAvailable{};
+  ops.add_picture = add_picture;
   ops.replace = NotAvailable{};
   ops.apply_page_tool = apply_page_tool;
   ops.add_mark = add_mark;

@@ -131,6 +131,8 @@ bool decode_jpeg_raw(const std::uint8_t* data, std::size_t size, JpegErrorManage
 }
 
 constexpr std::size_t kWriteBufferBytes = 8192;
+// From this quality up the colour planes are stored at full resolution (4:4:4).
+constexpr int kFullChromaQuality = 90;
 
 struct JpegSinkDestination {
   jpeg_destination_mgr base;
@@ -185,6 +187,12 @@ bool encode_jpeg_raw(const DecodedPicture* picture, int quality, JpegSinkDestina
   info.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, quality, TRUE);
+  // At high quality the colours keep full resolution too: halved chroma would blend the colours
+  // of small pictures (a two-pixel coloured line of a signature, a logo's edges) together.
+  if (!grey && quality >= kFullChromaQuality) {
+    info.comp_info[0].h_samp_factor = 1;
+    info.comp_info[0].v_samp_factor = 1;
+  }
   jpeg_start_compress(&info, TRUE);
   const std::size_t row_bytes = picture->row_bytes();
   while (info.next_scanline < info.image_height) {

@@ -8,6 +8,7 @@
 #include "pictures/picture_read.hpp"
 #include "pictures/picture_scale.hpp"
 #include "pictures/picture_write.hpp"
+#include "undo/private_files.hpp"
 
 namespace pdf_engine {
 
@@ -31,12 +32,17 @@ EngineResult<DecodedPicture> decode_source(const PictureSource& source) {
 
 }  // namespace
 
+std::filesystem::path temporary_picture_folder() {
+  std::error_code error;
+  std::filesystem::path temp = std::filesystem::temp_directory_path(error);
+  if (error) temp = "/tmp";
+  return temp / "Folvane" / "pictures";
+}
+
 std::filesystem::path next_temporary_jpeg_path() {
   const std::uint64_t number = picture_file_counter.fetch_add(1);
-  std::error_code error;
-  std::filesystem::path folder = std::filesystem::temp_directory_path(error);
-  if (error) folder = "/tmp";
-  return folder / ("quillfold-" + std::to_string(::getpid()) + "-" + std::to_string(number) + ".jpg");
+  return temporary_picture_folder() /
+         ("quillfold-" + std::to_string(::getpid()) + "-" + std::to_string(number) + ".jpg");
 }
 
 DecodedPicture bound_to_max_side(DecodedPicture picture) {
@@ -53,6 +59,10 @@ EngineResult<PreparedPicture> read_picture(const PictureSource& source) {
   if (has_transparent_pixel(picture)) return PreparedPicture{PreparedBitmap{std::move(picture)}};
 
   const std::filesystem::path path = next_temporary_jpeg_path();
+  // The picture may be a signature: it is written only into a folder no one else can enter.
+  if (auto folder = make_private_folders(path.parent_path()); !folder) {
+    return engine_failure(std::move(folder).error());
+  }
   auto written = write_jpeg(picture, 90, path, FileCreation::PrivateTemp);
   if (!written) return engine_failure(std::move(written.error()));
   return PreparedPicture{PreparedJpegFile{path}};

@@ -34,7 +34,12 @@ EngineResult<PreparedPicture> read_picture(const PictureSource& source);
 // Down-scales with Lanczos-3 to fit inside PICTURE_MAX_SIDE; smaller pictures stay untouched.
 DecodedPicture bound_to_max_side(DecodedPicture picture);
 
-// The temporary folder's "quillfold-{process id}-{n}.jpg", n counting up from 1 per process.
+// Where prepared JPEG files are written: the temporary folder's "Folvane/pictures", a folder
+// of this user alone (0700).
+std::filesystem::path temporary_picture_folder();
+
+// "quillfold-{process id}-{n}.jpg" in temporary_picture_folder(), n counting up from 1 per
+// process.
 std::filesystem::path next_temporary_jpeg_path();
 
 // Removes a file when it goes out of scope (errors ignored); empty holds nothing.

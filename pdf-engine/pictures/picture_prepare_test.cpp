@@ -3,6 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "pictures/picture_read.hpp"
@@ -95,6 +99,64 @@ TEST(ReadPicture, FileErrorsPassThrough) {
   auto missing = read_picture(PictureFile{folder / "gone.png"});
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message, "Could not read " + (folder / "gone.png").string());
+}
+
+// Points the system's temporary folder at `folder` for one test.
+class TemporaryFolderMovedTo {
+ public:
+  explicit TemporaryFolderMovedTo(const std::filesystem::path& folder) {
+    if (const char* old = std::getenv("TMPDIR")) old_ = old;
+    ::setenv("TMPDIR", folder.c_str(), 1);
+  }
+  ~TemporaryFolderMovedTo() {
+    if (old_) ::setenv("TMPDIR", old_->c_str(), 1);
+    else ::unsetenv("TMPDIR");
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+mode_t mode_of(const std::filesystem::path& path) {
+  struct stat status {};
+  EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+  return status.st_mode & 0777;
+}
+
+// The JPEG may hold a signature: it is written only into a folder of ours that no one else can
+// enter, and never through a link someone put in its place.
+TEST(ReadPicture, TemporaryJpegsStayInAPrivateFolder) {
+  TempFolder folder;
+  TemporaryFolderMovedTo moved(folder.path());
+  const auto opaque = testing::png_bytes(testing::quadrant_picture(8, 8, PixelLayout::Rgb));
+  const auto ours = folder / "Folvane" / "pictures";
+
+  auto prepared = read_picture(PictureData{opaque});
+  ASSERT_TRUE(prepared) << error_text(prepared.error());
+  const auto path = std::get<PreparedJpegFile>(*prepared).path;
+  EXPECT_EQ(path.parent_path(), ours);
+  EXPECT_EQ(temporary_picture_folder(), ours);
+  EXPECT_EQ(mode_of(ours), 0700u);
+  EXPECT_EQ(mode_of(folder / "Folvane"), 0700u);
+  EXPECT_EQ(mode_of(path), 0600u);
+  std::filesystem::remove(path);
+
+  // A folder that others could enter is narrowed first.
+  ASSERT_EQ(::chmod(ours.c_str(), 0755), 0);
+  prepared = read_picture(PictureData{opaque});
+  ASSERT_TRUE(prepared) << error_text(prepared.error());
+  EXPECT_EQ(mode_of(ours), 0700u);
+  std::filesystem::remove(std::get<PreparedJpegFile>(*prepared).path);
+
+  // A link in the folder's place is refused and nothing reaches where it points.
+  const auto elsewhere = folder / "elsewhere";
+  std::filesystem::create_directory(elsewhere);
+  std::filesystem::remove_all(ours);
+  std::filesystem::create_directory_symlink(elsewhere, ours);
+  auto refused = read_picture(PictureData{opaque});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message, "Could not create " + ours.string());
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
 }
 
 }  // namespace

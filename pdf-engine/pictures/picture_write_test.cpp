@@ -93,6 +93,22 @@ TEST(WriteJpeg, PrivateFilesAreNewOwnAndNeverFollowLinks) {
   EXPECT_TRUE(std::filesystem::is_symlink(link));
 }
 
+// From quality 90 up the colours keep full resolution, so even a two by two picture keeps
+// four different colours apart.
+TEST(WriteJpeg, HighQualityKeepsTheColoursOfTinyPictures) {
+  TempFolder folder;
+  const auto picture = testing::quadrant_picture(2, 2, PixelLayout::Rgb);
+  ASSERT_TRUE(write_jpeg(picture, 90, folder / "tiny.jpg"));
+  auto read = read_picture_file(folder / "tiny.jpg");
+  ASSERT_TRUE(read);
+  for (std::uint32_t y = 0; y < 2; ++y) {
+    for (std::uint32_t x = 0; x < 2; ++x) {
+      const auto want = testing::pixel_at(picture, x, y), got = testing::pixel_at(read->picture, x, y);
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], want[c], 40) << x << "," << y << " channel " << c;
+    }
+  }
+}
+
 TEST(EncodePngBytes, RefusesFloatPictures) {
   const auto picture = make_picture(2, 2, PixelLayout::Rgb, PixelDepth::F32);
   auto result = encode_png_bytes(picture, PngCompression::Fast);
