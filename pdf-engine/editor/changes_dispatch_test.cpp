@@ -66,6 +66,9 @@ TEST(ChangesDispatch, MarkTurnUndoAndSave) {
   EXPECT_TRUE(has(saved, "\"savedTo\":" + json_text(target))) << saved;
   EXPECT_TRUE(has(saved, "\"dirty\":false")) << saved;
   EXPECT_TRUE(fs::exists(target));
+  // Saving changes nothing, so the engine loop recounts only after the reply has gone; any later
+  // job runs after that recount.
+  ASSERT_TRUE(call(*core, "pdf_docs", "{}").is_json());
   EXPECT_EQ(core->engine.unsaved->load(), 0u);
   EXPECT_EQ(text(call(*core, "busy", "{}")), "null");
 
