@@ -8,6 +8,8 @@
 #include <climits>
 #include <cstring>
 
+#include "raster/library_bitmap.hpp"
+
 namespace pdf_engine {
 
 namespace {
@@ -15,21 +17,6 @@ namespace {
 EngineError library_refused(const std::string& what) {
   return pdf_error_message(BindingFailure{"The PDF library could not " + what + "."});
 }
-
-class OwnedBitmap {
- public:
-  OwnedBitmap(const PdfiumCalls& library, FPDF_BITMAP bitmap) : library_(library), bitmap_(bitmap) {}
-  OwnedBitmap(const OwnedBitmap&) = delete;
-  OwnedBitmap& operator=(const OwnedBitmap&) = delete;
-  ~OwnedBitmap() {
-    if (bitmap_ != nullptr) library_.FPDFBitmap_Destroy(bitmap_);
-  }
-  FPDF_BITMAP get() const { return bitmap_; }
-
- private:
-  const PdfiumCalls& library_;
-  FPDF_BITMAP bitmap_;
-};
 
 class ReadOnlyFile {
  public:
@@ -72,7 +59,7 @@ EngineResult<OwnedImageObject> new_unscaled_image_object(const PdfiumCalls& libr
   OwnedImageObject object(library, made);
 
   const int width = static_cast<int>(picture.width), height = static_cast<int>(picture.height);
-  OwnedBitmap bitmap(library, library.FPDFBitmap_CreateEx(width, height, FPDFBitmap_BGRA, nullptr, 0));
+  LibraryBitmap bitmap(library, library.FPDFBitmap_CreateEx(width, height, FPDFBitmap_BGRA, nullptr, 0));
   auto* buffer = bitmap.get() != nullptr ? static_cast<std::uint8_t*>(library.FPDFBitmap_GetBuffer(bitmap.get())) : nullptr;
   const int stride = bitmap.get() != nullptr ? library.FPDFBitmap_GetStride(bitmap.get()) : 0;
   if (buffer == nullptr || stride < width * 4) {

@@ -3,28 +3,13 @@
 #include <cerrno>
 #include <system_error>
 
-#include "pictures/page_picture.hpp"
+#include "editor/document_page.hpp"
 #include "pictures/picture_write.hpp"
-#include "raster/page_render.hpp"
+#include "raster/page_pixels.hpp"
 
 namespace pdf_engine {
 
 namespace {
-
-class PageHandle {
- public:
-  PageHandle(const PdfiumCalls& library, FPDF_PAGE page) : library_(library), page_(page) {}
-  PageHandle(const PageHandle&) = delete;
-  PageHandle& operator=(const PageHandle&) = delete;
-  ~PageHandle() {
-    if (page_ != nullptr) library_.FPDF_ClosePage(page_);
-  }
-  FPDF_PAGE get() const { return page_; }
-
- private:
-  const PdfiumCalls& library_;
-  FPDF_PAGE page_;
-};
 
 std::string file_stem(const std::filesystem::path& path) {
   if (!path.has_filename()) return "page";
@@ -64,9 +49,9 @@ EngineResult<std::vector<std::filesystem::path>> export_pictures(
   for (int index = 0;; ++index) {
     FPDF_PAGE loaded = library.FPDF_LoadPage(pdf, index);
     if (loaded == nullptr) break;  // past the last page, or a page the library cannot load
-    PageHandle page(library, loaded);
+    LoadedPage page(library, loaded);
     const std::int32_t width = export_pixel_width(library.FPDF_GetPageWidthF(page.get()), dpi);
-    auto picture = render_page_picture(library, page.get(), document.pdf.form(), width);
+    auto picture = render_page_pixels(library, page.get(), document.pdf.form(), width);
     if (!picture) return engine_failure(std::move(picture.error()));
     const std::uint32_t number = static_cast<std::uint32_t>(index) + 1;
     const std::filesystem::path target =

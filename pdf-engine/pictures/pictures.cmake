@@ -15,7 +15,6 @@ target_sources(folvane_pdf_engine PRIVATE
   ${FOLVANE_PICTURES_DIR}/picture_scale.cpp
   ${FOLVANE_PICTURES_DIR}/picture_write.cpp
   ${FOLVANE_PICTURES_DIR}/picture_prepare.cpp
-  ${FOLVANE_PICTURES_DIR}/page_picture.cpp
   ${FOLVANE_PICTURES_DIR}/picture_export.cpp
   ${FOLVANE_PICTURES_DIR}/image_objects.cpp
   ${FOLVANE_PICTURES_DIR}/pdf_from_pictures.cpp

@@ -7,6 +7,7 @@
 
 #include "editor/document_page.hpp"
 #include "editor/page_geometry.hpp"
+#include "raster/library_bitmap.hpp"
 #include "raster/png_encoder.hpp"
 
 namespace pdf_engine {
@@ -14,29 +15,6 @@ namespace pdf_engine {
 namespace {
 
 constexpr FPDF_DWORD kOpaqueWhite = 0xFFFFFFFF;
-constexpr int kShownFlags = FPDF_ANNOT | FPDF_REVERSE_BYTE_ORDER;
-
-// A bitmap of the library, destroyed when dropped.
-class Bitmap {
- public:
-  Bitmap(const PdfiumCalls& library, FPDF_BITMAP bitmap) : library_(library), bitmap_(bitmap) {}
-  Bitmap(const Bitmap&) = delete;
-  Bitmap& operator=(const Bitmap&) = delete;
-  ~Bitmap() {
-    if (bitmap_ != nullptr) library_.FPDFBitmap_Destroy(bitmap_);
-  }
-  FPDF_BITMAP get() const { return bitmap_; }
-
- private:
-  const PdfiumCalls& library_;
-  FPDF_BITMAP bitmap_;
-};
-
-EngineError bitmap_failure(std::int64_t width, std::int64_t height) {
-  return pdf_error_message(BindingFailure{"The PDF library could not make a picture of " +
-                                          std::to_string(width) + " by " + std::to_string(height) +
-                                          " pixels."});
-}
 
 // The nearest integer of a non-negative size, or -1 when it does not fit an int.
 std::int64_t checked_pixels(double value) {
@@ -45,18 +23,6 @@ std::int64_t checked_pixels(double value) {
 }
 
 }  // namespace
-
-std::int32_t round_to_int32(double value) {
-  if (std::isnan(value)) return 0;
-  const double rounded = std::round(value);
-  if (rounded >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
-    return std::numeric_limits<std::int32_t>::max();
-  }
-  if (rounded <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
-    return std::numeric_limits<std::int32_t>::min();
-  }
-  return static_cast<std::int32_t>(rounded);
-}
 
 EngineResult<std::vector<std::uint8_t>> render_page(EngineState& state, const std::string& id,
                                                     std::uint32_t page_index, std::int32_t width) {
@@ -68,39 +34,9 @@ EngineResult<std::vector<std::uint8_t>> render_page(EngineState& state, const st
   if (!page) return engine_failure(std::move(page).error());
 
   const std::int32_t w = width <= kMinRenderWidth ? kMinRenderWidth : std::min(width, kMaxRenderWidth);
-  const float shown_width = library.FPDF_GetPageWidthF(page->get());
-  const float shown_height = library.FPDF_GetPageHeightF(page->get());
-  const float s = static_cast<float>(w) / shown_width;
-  const std::int32_t pixel_width = round_to_int32(shown_width * s);
-  const std::int32_t pixel_height = round_to_int32(shown_height * s);
-  if (pixel_width <= 0 || pixel_height <= 0) return engine_failure(bitmap_failure(pixel_width, pixel_height));
-
-  Bitmap bitmap(library, library.FPDFBitmap_CreateEx(pixel_width, pixel_height, FPDFBitmap_BGRA, nullptr, 0));
-  if (bitmap.get() == nullptr) return engine_failure(bitmap_failure(pixel_width, pixel_height));
-  library.FPDFBitmap_FillRect(bitmap.get(), 0, 0, pixel_width, pixel_height, kOpaqueWhite);
-  library.FPDF_RenderPageBitmap(bitmap.get(), page->get(), 0, 0, pixel_width, pixel_height, 0, kShownFlags);
-  if (FPDF_FORMHANDLE form = (*document)->pdf.form()) {
-    library.FPDF_FFLDraw(form, bitmap.get(), page->get(), 0, 0, pixel_width, pixel_height, 0, kShownFlags);
-  }
-
-  const int bitmap_width = library.FPDFBitmap_GetWidth(bitmap.get());
-  const int bitmap_height = library.FPDFBitmap_GetHeight(bitmap.get());
-  const int format = library.FPDFBitmap_GetFormat(bitmap.get());
-  const int stride = library.FPDFBitmap_GetStride(bitmap.get());
-  auto* buffer = static_cast<std::uint8_t*>(library.FPDFBitmap_GetBuffer(bitmap.get()));
-  if (buffer == nullptr || bitmap_width <= 0 || bitmap_height <= 0 || stride < bitmap_width * 4) {
-    return engine_failure(bitmap_failure(pixel_width, pixel_height));
-  }
-  // With the byte-order flag the bytes are already red, green, blue, alpha; a format without
-  // alpha only needs its fourth byte made opaque.
-  if (format == FPDFBitmap_BGRx) {
-    for (int y = 0; y < bitmap_height; ++y) {
-      std::uint8_t* row = buffer + static_cast<std::size_t>(y) * stride;
-      for (int x = 0; x < bitmap_width; ++x) row[x * 4 + 3] = 255;
-    }
-  }
-  auto png = encode_rgba_png(buffer, static_cast<std::uint32_t>(bitmap_width),
-                             static_cast<std::uint32_t>(bitmap_height), static_cast<std::size_t>(stride));
+  auto pixels = render_page_pixels(library, page->get(), (*document)->pdf.form(), w);
+  if (!pixels) return engine_failure(std::move(pixels).error());
+  auto png = encode_rgba_png(pixels->pixels.data(), pixels->width, pixels->height, pixels->row_bytes());
   if (!png) return engine_failure("Could not draw the page", EngineError(png.error()));
   return std::move(png).value();
 }
@@ -134,7 +70,7 @@ EngineResult<RegionPicture> render_page_region(const PdfiumCalls& library, FPDF_
     return engine_failure(pdf_error_message(LibraryErrorCode{1}));
   }
 
-  Bitmap bitmap(library, library.FPDFBitmap_CreateEx(static_cast<int>(width), static_cast<int>(height),
+  LibraryBitmap bitmap(library, library.FPDFBitmap_CreateEx(static_cast<int>(width), static_cast<int>(height),
                                                      FPDFBitmap_BGRA, nullptr, 0));
   if (bitmap.get() == nullptr) return engine_failure(pdf_error_message(LibraryErrorCode{1}));
 

@@ -9,6 +9,7 @@
 #include "engine/engine_error.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/pdfium_binding.hpp"
+#include "raster/page_pixels.hpp"
 
 namespace pdf_engine {
 
@@ -47,9 +48,5 @@ EngineResult<RegionPicture> render_page_region(const PdfiumCalls& library, FPDF_
 // The whole visible box of a document's page at scale 1.5.
 EngineResult<RegionPicture> with_document_page(EngineState& state, const std::string& id,
                                                std::uint32_t page);
-
-// Rounds to the nearest integer, halves away from zero, saturating at the int32 range;
-// not-a-number gives 0.
-std::int32_t round_to_int32(double value);
 
 }  // namespace pdf_engine
