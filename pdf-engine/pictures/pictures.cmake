@@ -41,3 +41,11 @@ target_link_libraries(pictures_benchmark PRIVATE folvane_pdf_engine benchmark::b
 
 # The resampler's inner loops are written for the vectoriser.
 set_source_files_properties(${FOLVANE_PICTURES_DIR}/picture_scale.cpp PROPERTIES COMPILE_OPTIONS "-O3")
+
+# Saving 20 pages as pictures beside pdftoppm: build/bin/export_benchmark
+add_executable(export_benchmark ${FOLVANE_PICTURES_DIR}/export_benchmark.cpp)
+target_link_libraries(export_benchmark PRIVATE folvane_pdf_engine benchmark::benchmark)
+target_compile_definitions(export_benchmark PRIVATE
+  FOLVANE_CORPUS_DIR="${PROJECT_SOURCE_DIR}/../shared/corpus"
+  FOLVANE_PDFIUM_PATH="${FOLVANE_PDFIUM_DIR}/libpdfium.so")
+add_dependencies(export_benchmark pdfium)
