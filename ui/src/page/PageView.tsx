@@ -1,16 +1,16 @@
 import { memo, useCallback, useEffect, useRef, useState, type CSSProperties, type PointerEvent } from "react";
-import { renderPageUrl } from "../lib/api";
 import type { Area, DocSummary, PageInfo, Rect } from "../lib/records";
 import type { ToolId } from "../lib/constants";
 import { Spinner } from "../widgets/controls";
 import { AddTextBox } from "./AddTextBox";
 import { EditBox } from "./EditBox";
 import { PlaceBox } from "./PlaceBox";
-import { clampToPage, dragRect, hintLeft, isClick, renderWidth, toPagePoint, type PageDrag } from "./geometry";
+import { clampToPage, hintLeft, renderWidth, type PageDrag } from "./geometry";
+import { gestureAction } from "./gesture";
+import { useNearView, usePagePicture } from "./pagePicture";
 import type { Anchor, EditState, NewTextState, PageHint, PlacingState } from "./types";
 
 export const RENDER_WAIT_MS = 120;
-export const RELEASE_DELAY_MS = 1000;
 export const HINT_LIFETIME_MS = 3800;
 export const OBSERVER_MARGIN = "1200px 0px 1200px 0px";
 
@@ -66,17 +66,9 @@ function PageViewImpl(props: PageViewProps) {
   const scale = width / page.width;
   const height = page.height * scale;
   const box = useRef<HTMLDivElement | null>(null);
-  const [visible, setVisible] = useState(index < 2);
-  const [picture, setPicture] = useState<string | null>(null);
   const [drag, setDrag] = useState<PageDrag | null>(null);
-  const pictureRef = useRef<string | null>(null);
-  const requestSeq = useRef(0);
   const cb = useRef(callbacks);
   cb.current = callbacks;
-
-  const release = useCallback((url: string | null) => {
-    if (url) window.setTimeout(() => URL.revokeObjectURL(url), RELEASE_DELAY_MS);
-  }, []);
 
   const setBox = useCallback(
     (el: HTMLDivElement | null) => {
@@ -87,66 +79,19 @@ function PageViewImpl(props: PageViewProps) {
   );
   const setImg = useCallback((el: HTMLImageElement | null) => cb.current.onImage(index, el), [index]);
 
-  // Pages near the visible part of the document view keep a picture.
-  useEffect(() => {
-    const el = box.current;
-    if (!el || typeof IntersectionObserver === "undefined") return;
-    const root = el.closest(".doc-scroll");
-    const observer = new IntersectionObserver(
-      (entries) => {
-        const entry = entries[entries.length - 1];
-        if (entry) setVisible(entry.isIntersecting);
-      },
-      { root, rootMargin: OBSERVER_MARGIN },
-    );
-    observer.observe(el);
-    return () => observer.disconnect();
-  }, []);
-
-  const wants = visible || editing !== null || adding !== null || placing !== null;
-
-  useEffect(() => {
-    if (!wants) {
-      requestSeq.current++;
-      if (pictureRef.current) {
-        release(pictureRef.current);
-        pictureRef.current = null;
-        setPicture(null);
-      }
-      return;
-    }
-    const seq = ++requestSeq.current;
-    const pixels = renderWidth(width, window.devicePixelRatio);
-    const send = () => {
-      renderPageUrl(doc.id, index, pixels).then(
-        (url) => {
-          if (seq !== requestSeq.current) {
-            URL.revokeObjectURL(url);
-            return;
-          }
-          release(pictureRef.current);
-          pictureRef.current = url;
-          setPicture(url);
-        },
-        () => {
-          // A failed render leaves the page as it is.
-        },
-      );
-    };
+  // Pages near the visible part of the document view, and pages holding an editor, keep a picture.
+  const visible = useNearView(box, ".doc-scroll", OBSERVER_MARGIN, index < 2);
+  const picture = usePagePicture({
+    id: doc.id,
+    index,
+    version: page.version,
+    pixels: renderWidth(width, window.devicePixelRatio),
+    wanted: visible || editing !== null || adding !== null || placing !== null,
+    keep: false,
     // Without a picture the request goes out at once, but after this commit's layout work, so a width
     // measured in the same commit replaces it instead of costing a second render.
-    const timer = window.setTimeout(send, pictureRef.current === null ? 0 : RENDER_WAIT_MS);
-    return () => window.clearTimeout(timer);
-  }, [wants, doc.id, index, page.version, width, release]);
-
-  useEffect(
-    () => () => {
-      requestSeq.current++;
-      if (pictureRef.current) URL.revokeObjectURL(pictureRef.current);
-      pictureRef.current = null;
-    },
-    [],
-  );
+    wait: (showing) => (showing ? RENDER_WAIT_MS : 0),
+  });
 
   useEffect(() => {
     if (!hint) return;
@@ -180,22 +125,13 @@ function PageViewImpl(props: PageViewProps) {
   const onPointerUp = (e: PointerEvent<HTMLDivElement>) => {
     if (!drag) return;
     const p = pointerOnPage(e);
-    const done = { ...drag, x1: p.x, y1: p.y };
     setDrag(null);
+    const action = gestureAction(tool, { ...drag, x1: p.x, y1: p.y }, scale, page.height);
     const c = cb.current;
-    const press = toPagePoint(done.x0, done.y0, scale, page.height);
-    if (isClick(done)) {
-      if (tool === "edit") c.onPick(index, { kind: "point", x: press.x, y: press.y }, { x: done.x0, y: done.y0 });
-      else if (tool === "text") c.onAddAt(index, press.x, press.y);
-      else if (tool === "box") c.onHint(index, done.x0, done.y0, "Drag to draw the box.");
-      else c.onHint(index, done.x0, done.y0, "Drag across the part to mark.");
-      return;
-    }
-    const rect = dragRect(done, scale, page.height);
-    const anchor = { x: done.x1, y: done.y1 };
-    if (tool === "edit") c.onPick(index, { kind: "rect", rect }, anchor);
-    else if (tool === "text") c.onAddAt(index, press.x, press.y);
-    else c.onMark(index, rect, anchor);
+    if (action.kind === "pick") c.onPick(index, action.area, action.anchor);
+    else if (action.kind === "add") c.onAddAt(index, action.x, action.y);
+    else if (action.kind === "hint") c.onHint(index, action.anchor.x, action.anchor.y, action.text);
+    else c.onMark(index, action.rect, action.anchor);
   };
 
   return (

@@ -1,13 +1,13 @@
-import { memo, useEffect, useRef, useState, type DragEvent } from "react";
-import { renderPageUrl } from "../lib/api";
+import { memo, useRef, type DragEvent } from "react";
 import type { DocSummary, PageInfo, PageTool } from "../lib/records";
 import { Icon } from "../widgets/Icon";
 import { IconButton, Spinner } from "../widgets/controls";
+import { useNearView, usePagePicture } from "../page/pagePicture";
 import { thumbSize } from "./thumbs";
 
 export const THUMB_WAIT_MS = 60;
-export const THUMB_RELEASE_MS = 1000;
 export const THUMB_EAGER = 8;
+export const THUMB_MARGIN = "600px 0px 600px 0px";
 
 export interface PageThumbProps {
   doc: DocSummary;
@@ -28,57 +28,17 @@ function PageThumbImpl(props: PageThumbProps) {
   const { doc, index, page, current, busy, dragging, marker, onGo, onTool } = props;
   const { width, height } = thumbSize(page);
   const el = useRef<HTMLDivElement | null>(null);
-  const [visible, setVisible] = useState(index < THUMB_EAGER);
-  const [picture, setPicture] = useState<string | null>(null);
-  const pictureRef = useRef<string | null>(null);
-  const seq = useRef(0);
-
-  useEffect(() => {
-    const node = el.current;
-    if (!node || typeof IntersectionObserver === "undefined") return;
-    const observer = new IntersectionObserver(
-      (entries) => {
-        const entry = entries[entries.length - 1];
-        if (entry) setVisible(entry.isIntersecting);
-      },
-      { root: node.closest(".pages__list"), rootMargin: "600px 0px 600px 0px" },
-    );
-    observer.observe(node);
-    return () => observer.disconnect();
-  }, []);
-
-  useEffect(() => {
-    if (!visible) return;
-    const mine = ++seq.current;
-    const timer = window.setTimeout(() => {
-      const pixels = width * (window.devicePixelRatio || 1);
-      renderPageUrl(doc.id, index, pixels).then(
-        (url) => {
-          if (mine !== seq.current) {
-            URL.revokeObjectURL(url);
-            return;
-          }
-          const old = pictureRef.current;
-          if (old) window.setTimeout(() => URL.revokeObjectURL(old), THUMB_RELEASE_MS);
-          pictureRef.current = url;
-          setPicture(url);
-        },
-        () => {
-          // A failed render keeps the spinner or the older picture.
-        },
-      );
-    }, THUMB_WAIT_MS);
-    return () => window.clearTimeout(timer);
-  }, [visible, doc.id, index, page.version, width]);
-
-  useEffect(
-    () => () => {
-      seq.current++;
-      if (pictureRef.current) URL.revokeObjectURL(pictureRef.current);
-      pictureRef.current = null;
-    },
-    [],
-  );
+  // Unlike a page of the document view, a thumbnail keeps its picture when it scrolls away.
+  const visible = useNearView(el, ".pages__list", THUMB_MARGIN, index < THUMB_EAGER);
+  const picture = usePagePicture({
+    id: doc.id,
+    index,
+    version: page.version,
+    pixels: width * (window.devicePixelRatio || 1),
+    wanted: visible,
+    keep: true,
+    wait: () => THUMB_WAIT_MS,
+  });
 
   const last = doc.pages.length - 1;
   const classes = ["thumb"];

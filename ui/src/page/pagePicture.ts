@@ -1,0 +1,106 @@
+// A page's picture as an object URL, and whether the page lies near the visible part of its list:
+// the same rules serve the page views and the thumbnails, with their own waits and margins.
+import { useEffect, useRef, useState, type RefObject } from "react";
+import { renderPageUrl } from "../lib/api";
+
+export const PICTURE_RELEASE_MS = 1000;
+
+/** Releases a replaced picture a little later, so the browser has drawn its successor first. */
+function releaseLater(url: string | null): void {
+  if (url) window.setTimeout(() => URL.revokeObjectURL(url), PICTURE_RELEASE_MS);
+}
+
+/**
+ * Whether the element lies within `margin` (a root margin) of the visible part of its nearest
+ * enclosing `rootSelector` element; `initial` until the observer first reports.
+ */
+export function useNearView(
+  element: RefObject<HTMLElement | null>,
+  rootSelector: string,
+  margin: string,
+  initial: boolean,
+): boolean {
+  const [near, setNear] = useState(initial);
+  useEffect(() => {
+    const el = element.current;
+    if (!el || typeof IntersectionObserver === "undefined") return;
+    const observer = new IntersectionObserver(
+      (entries) => {
+        const entry = entries[entries.length - 1];
+        if (entry) setNear(entry.isIntersecting);
+      },
+      { root: el.closest(rootSelector), rootMargin: margin },
+    );
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, [element, rootSelector, margin]);
+  return near;
+}
+
+export interface PictureRequest {
+  id: string;
+  index: number;
+  version: number;
+  /** The picture's width in device pixels (rounded by the render call). */
+  pixels: number;
+  /** Whether the page wants a picture now. */
+  wanted: boolean;
+  /** Whether the page keeps its picture when it stops wanting one; otherwise it is dropped at once. */
+  keep: boolean;
+  /** How long to wait before asking, given whether a picture shows already; a change meanwhile restarts it. */
+  wait: (showing: boolean) => number;
+}
+
+/**
+ * The page's current picture. Only the latest request counts: a superseded reply is released unseen;
+ * a failed render leaves whatever shows. The last picture is released when the component goes away.
+ */
+export function usePagePicture({ id, index, version, pixels, wanted, keep, wait }: PictureRequest): string | null {
+  const [picture, setPicture] = useState<string | null>(null);
+  const shown = useRef<string | null>(null);
+  const latest = useRef(0);
+  const waitFor = useRef(wait);
+  waitFor.current = wait;
+
+  useEffect(() => {
+    if (!wanted) {
+      if (keep) return;
+      latest.current++;
+      if (shown.current) {
+        releaseLater(shown.current);
+        shown.current = null;
+        setPicture(null);
+      }
+      return;
+    }
+    const request = ++latest.current;
+    const timer = window.setTimeout(() => {
+      renderPageUrl(id, index, pixels).then(
+        (url) => {
+          if (request !== latest.current) {
+            URL.revokeObjectURL(url);
+            return;
+          }
+          releaseLater(shown.current);
+          shown.current = url;
+          setPicture(url);
+        },
+        () => {
+          // A failed render leaves the page as it is.
+        },
+      );
+    }, waitFor.current(shown.current !== null));
+    return () => window.clearTimeout(timer);
+  }, [wanted, keep, id, index, version, pixels]);
+
+  useEffect(
+    () => () => {
+      latest.current++;
+      if (shown.current) URL.revokeObjectURL(shown.current);
+      shown.current = null;
+    },
+    [],
+  );
+
+  return picture;
+}
