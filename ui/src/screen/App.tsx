@@ -206,6 +206,8 @@ export default function App() {
       after?.();
       if (isEditReply(reply) && typeof reply.note === "string" && reply.note !== "") pushToast(reply.note);
     } catch (error) {
+      // The document it failed on is gone (closed, or another opened): its failure is no news.
+      if (docRef.current?.id !== startedOn) return;
       showError(error);
     } finally {
       setBusy(false);
