@@ -5,6 +5,8 @@ import { Dialog } from "../widgets/Dialog";
 import { Logo } from "../widgets/Icon";
 
 export const NOTICES_FILE = "NOTICES.txt";
+/** The program's resources folder, beside its bin folder, where the installation puts the notices. */
+export const NOTICES_FOLDER = "lib/folvane";
 
 export interface AboutDialogProps {
   info: AppInfo;
@@ -47,7 +49,7 @@ export function AboutDialog({ info, onClose }: AboutDialogProps) {
           </p>
           <p className="muted small">
             PDF engine: MuPDF, under the GNU AGPL 3.0 or later, copyright Artifex Software, Inc. Text recognition:
-            Tesseract, under the Apache 2.0 licence. The full notices are in the program's folder ({NOTICES_FILE}).
+            Tesseract, under the Apache 2.0 licence. The full notices are in the program's {NOTICES_FOLDER} folder ({NOTICES_FILE}).
           </p>
         </div>
       </div>
