@@ -1,17 +1,8 @@
-import { after, before, describe, it } from "node:test";
+import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { launchBrowser, openApp, openPdf, startServer } from "./harness.mjs";
+import { openPdf, useSuite } from "./harness.mjs";
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const suite = useSuite();
 
 const TOKENS = {
   "--accent": ["#e0452b", "#f0583d"],
@@ -56,7 +47,7 @@ for (const [scheme, column] of [
 ]) {
   describe(`${scheme} scheme`, () => {
     it("defines every token of its column and keeps pages, pad and toasts in their fixed colours", async () => {
-      const { page } = await openApp(browser, server, { before: (p) => p.emulateMedia({ colorScheme: scheme }) });
+      const { page } = await suite.openApp({ before: (p) => p.emulateMedia({ colorScheme: scheme }) });
       const tokens = await page.evaluate(
         (names) => names.map((n) => getComputedStyle(document.documentElement).getPropertyValue(n).trim()),
         Object.keys(TOKENS),
@@ -101,7 +92,7 @@ for (const [scheme, column] of [
 
 describe("narrow windows", () => {
   it("at 900 px the tools show icons only and the start page's cards stack; wider, labels and two columns", async () => {
-    const { page } = await openApp(browser, server, {
+    const { page } = await suite.openApp({
       before: (p) =>
         p.addInitScript(() => localStorage.setItem("vxr.recent", JSON.stringify(["/home/me/a.pdf"]))),
     });

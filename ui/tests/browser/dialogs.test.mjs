@@ -1,55 +1,18 @@
-import { after, before, describe, it } from "node:test";
+import { describe, it } from "node:test";
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { mkdtempSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { CORPUS, FOUR_PAGES, launchBrowser, openApp, openPdf, startServer } from "./harness.mjs";
-import { changedDoc, eventually, greyPng } from "./support.mjs";
+import { CORPUS, openPdf, useSuite } from "./harness.mjs";
+import { changedDoc, eventually, greyPng, shellCalls } from "./support.mjs";
 
 const LOCKED_PDF = join(CORPUS, "005-libreoffice-writer-password/libreoffice-writer-password.pdf");
 const PASSWORD = "openpassword";
 const LOCKED = "This PDF is locked with a password.";
 const WRONG = "That password does not open this PDF.";
 
-let server;
-let browser;
-let exportIsReal = false;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-  exportIsReal = await realExportWorks();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
-
-async function post(cmd, args) {
-  const r = await fetch(`${server.base}/api/${cmd}`, {
-    method: "POST",
-    headers: { "content-type": "application/json" },
-    body: JSON.stringify(args),
-  });
-  return { ok: r.ok, text: await r.text() };
-}
-
-/** Whether the real back end saves pages as pictures yet; until it does the test answers for it. */
-async function realExportWorks() {
-  if (!server.real.has("pdf_open")) return false;
-  const dir = mkdtempSync(join(tmpdir(), "folvane-export-probe-"));
-  try {
-    const opened = await post("pdf_open", { path: FOUR_PAGES, password: null });
-    if (!opened.ok) return false;
-    const { id } = JSON.parse(opened.text);
-    const r = await post("pdf_export_pictures", { id, format: "png", dpi: 96, path: join(dir, "p.png"), dir });
-    await post("pdf_close", { id });
-    return r.ok && readdirSync(dir).length === 4;
-  } catch {
-    return false;
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
-}
+const suite = useSuite();
 
 /** Stands in for opening the locked corpus file while the real back end cannot. */
 const lockedOpen = (args, backend) => {
@@ -75,8 +38,8 @@ async function typePassword(page, password) {
 
 describe("password dialog", () => {
   it("opening the locked PDF: a wrong password shows the error line, the right one opens it with the locked toast", async () => {
-    const fakes = server.real.has("pdf_open") ? {} : { pdf_open: lockedOpen, pdf_render: () => greyPng(8, 8) };
-    const { page, backend } = await openApp(browser, server, { fakes });
+    const fakes = suite.server.real.has("pdf_open") ? {} : { pdf_open: lockedOpen, pdf_render: () => greyPng(8, 8) };
+    const { page, backend } = await suite.openApp({ fakes });
     page.once("dialog", (d) => d.accept(LOCKED_PDF));
     await page.keyboard.press("Control+o");
     await page.waitForSelector(".dialog");
@@ -102,17 +65,19 @@ describe("password dialog", () => {
   });
 
   it("adding the pages of the locked PDF asks, shows the error after a wrong password, and a single blank is sent", async () => {
-    const fakes = {
-      pdf_pages: (args, backend) => {
-        const t = args.tool;
-        if (t.kind !== "insertPdf" || t.path !== LOCKED_PDF) throw new Error("unexpected tool");
-        if (t.password === null) throw new Error(LOCKED);
-        if (t.password !== PASSWORD) throw new Error(WRONG);
-        const reply = changedDoc(backend, (doc) => doc.pages.splice(t.at, 0, { ...doc.pages[0] }));
-        return { ...reply, note: "Added 1 page." };
-      },
-    };
-    const { page, backend } = await openApp(browser, server, { fakes });
+    // Until the real back end inserts pages, the test plays its answers.
+    const fakes = suite.server.real.has("pdf_pages")
+      ? {}
+      : {
+          pdf_pages: (args, backend) => {
+            const t = args.tool;
+            if (t.kind !== "insertPdf" || t.path !== LOCKED_PDF) throw new Error("unexpected tool");
+            if (t.password !== PASSWORD) throw new Error(LOCKED);
+            const reply = changedDoc(backend, (doc) => doc.pages.splice(t.at, 0, { ...doc.pages[0] }));
+            return { ...reply, note: "Added 1 page from libreoffice-writer-password.pdf." };
+          },
+        };
+    const { page, backend } = await suite.openApp({ fakes });
     await openPdf(page);
     page.once("dialog", (d) => d.accept(LOCKED_PDF));
     await page.getByRole("button", { name: "Add PDF…" }).click();
@@ -128,7 +93,7 @@ describe("password dialog", () => {
       backend.sent("pdf_pages").map((a) => a.tool),
       [null, " ", PASSWORD].map((password) => ({ kind: "insertPdf", at: 1, path: LOCKED_PDF, password })),
     );
-    assert.equal(await page.textContent(".toast__text"), "Added 1 page.");
+    assert.equal(await page.textContent(".toast__text"), "Added 1 page from libreoffice-writer-password.pdf.");
 
     // Closing the dialog abandons quietly.
     page.once("dialog", (d) => d.accept(LOCKED_PDF));
@@ -144,16 +109,18 @@ describe("password dialog", () => {
 describe("saving pages as pictures", () => {
   it("asks format and sharpness, writes the pictures into the chosen folder and counts them", async () => {
     const dir = mkdtempSync(join(tmpdir(), "folvane-pictures-"));
-    // The real export is probed but not yet relied on: on this build it answered without writing.
-    const fakes = {
+    // Until the real back end writes pictures, the test writes empty files in its place.
+    const fakes = suite.server.real.has("pdf_export_pictures")
+      ? {}
+      : {
           pdf_export_pictures: (args, backend) => {
             const stem = args.path.replace(/\.[a-z]+$/, "");
-            const files = backend.doc.pages.map((_, i) => `${stem}-${i + 1}.${args.format}`);
+            const files = backend.doc.pages.map((_, i) => `${stem} ${i + 1}.${args.format}`);
             for (const f of files) writeFileSync(f, "");
             return { files };
           },
-    };
-    const { page, backend } = await openApp(browser, server, { fakes });
+        };
+    const { page, backend } = await suite.openApp({ fakes });
     try {
       await openPdf(page);
       await page.getByRole("button", { name: "Menu" }).click();
@@ -178,7 +145,15 @@ describe("saving pages as pictures", () => {
         path: join(dir, "pdflatex-4-pages.jpg"),
         dir,
       });
-      assert.equal(readdirSync(dir).length, 4);
+      const written = readdirSync(dir).sort();
+      assert.deepEqual(written, [1, 2, 3, 4].map((n) => `pdflatex-4-pages ${n}.jpg`));
+      if (suite.server.real.has("pdf_export_pictures")) {
+        // ImageMagick judges the files: JPEG pictures of an A4 page at 96 dpi.
+        for (const name of written) {
+          const size = execFileSync("identify", ["-format", "%m %w", join(dir, name)], { encoding: "utf8" });
+          assert.equal(size, `JPEG ${Math.round((595.276 * 96) / 72)}`, name);
+        }
+      }
       assert.equal(await page.textContent(".toast__text"), "Saved 4 pictures.");
       assert.equal(await page.textContent(".toast__action"), "Open folder");
 
@@ -198,7 +173,7 @@ describe("saving pages as pictures", () => {
   });
 
   it("a one-page document uses the singular", async () => {
-    const { page } = await openApp(browser, server, { fakes: { pdf_open: lockedOpen, pdf_render: () => greyPng(8, 8) } });
+    const { page } = await suite.openApp({ fakes: { pdf_open: lockedOpen, pdf_render: () => greyPng(8, 8) } });
     await openPdf(page, "/home/me/one.pdf");
     await page.getByRole("button", { name: "Menu" }).click();
     await page.getByRole("menuitem", { name: "Save pages as pictures…" }).click();
@@ -208,21 +183,44 @@ describe("saving pages as pictures", () => {
 });
 
 describe("About", () => {
-  it("names the program, its version, its links and the engines it uses", async () => {
-    const { page } = await openApp(browser, server);
+  it("names the program, its version, its links and the engines it uses; the links open through the opener", async () => {
+    const { page } = await suite.openApp({ shell: true });
+    const info = await page.evaluate(async () =>
+      (await fetch("/api/app_info", { method: "POST", headers: { "content-type": "application/json" }, body: "{}" })).json(),
+    );
     await page.getByRole("button", { name: "Menu" }).click();
     await page.getByRole("menuitem", { name: "About" }).click();
     await page.waitForSelector(".about");
-    const lead = await page.textContent(".about .lead");
-    assert.match(lead, /^Folvane \d+\.\d+\.\d+$/);
-    const links = await page.locator(".about .link").allTextContents();
-    assert.equal(links.length, 2);
-    assert.ok(!links[0].startsWith("https://"));
-    assert.match(links[1], /@/);
+    assert.equal(await page.textContent(".about .lead"), `${info.name} ${info.version}`);
     const notices = await page.textContent(".about .muted.small");
     assert.match(notices, /Tesseract/);
-    assert.match(notices, /NOTICES\.txt/);
+    assert.match(notices, /lib\/folvane folder \(NOTICES\.txt\)/);
     assert.doesNotMatch(notices, /Windows/);
+
+    const links = page.locator(".about .link");
+    assert.deepEqual(await links.allTextContents(), [info.site.replace(/^https:\/\//, ""), info.supportEmail]);
+    await links.nth(0).click();
+    await links.nth(1).click();
+    const opened = await eventually(async () => {
+      const calls = (await shellCalls(page)).filter((c) => c.cmd === "plugin:opener|open_url");
+      return calls.length === 2 && calls;
+    });
+    assert.deepEqual(
+      opened.map((c) => c.args),
+      [{ url: info.site }, { url: `mailto:${info.supportEmail}` }],
+    );
+
+    // A link the opener refuses shows nothing.
+    await page.evaluate(() => {
+      const invoke = window.__FOLVANE_SHELL__.invoke;
+      window.__FOLVANE_SHELL__.invoke = (cmd, args) =>
+        cmd === "plugin:opener|open_url" ? Promise.reject("Command plugin:opener|open_url not allowed") : invoke(cmd, args);
+    });
+    await links.nth(0).click();
+    await page.waitForTimeout(200);
+    assert.equal(await page.locator(".toast").count(), 0);
+    assert.equal(await page.locator(".about").count(), 1);
+
     await page.getByRole("button", { name: "Close", exact: true }).last().click();
     await page.waitForSelector(".dialog", { state: "detached" });
     await page.close();

@@ -2,8 +2,10 @@
 // Debian's Chromium, and a fake back end that stands in for the commands the real one cannot answer yet.
 import { spawn } from "node:child_process";
 import { createServer } from "node:http";
-import { existsSync, readFileSync, statSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { dirname, extname, join, resolve } from "node:path";
+import { after, before } from "node:test";
 import { fileURLToPath } from "node:url";
 import zlib from "node:zlib";
 import { chromium } from "playwright-core";
@@ -113,6 +115,33 @@ async function probe(base) {
   if (text.ok && json(text.bytes)?.doc) real.add("pdf_add_text");
   const undo = await post(base, "pdf_undo", { id: doc.id });
   if (undo.ok && json(undo.bytes)?.id) real.add("pdf_undo");
+  const turned = await post(base, "pdf_pages", { id: doc.id, tool: { kind: "rotate", page: 3, quarters: 1 } });
+  if (turned.ok && json(turned.bytes)?.doc?.pages?.[3]?.width > 800) real.add("pdf_pages");
+
+  // What writes files writes them into a folder of the probe's own, never beside the corpus.
+  const dir = mkdtempSync(join(tmpdir(), "folvane-probe-"));
+  try {
+    const copy = join(dir, "copy.pdf");
+    const saved = await post(base, "pdf_save", { id: doc.id, path: copy });
+    if (saved.ok && json(saved.bytes)?.doc?.savedTo === copy && existsSync(copy)) real.add("pdf_save");
+    const text = join(dir, "text.txt");
+    const exported = await post(base, "pdf_export_text", { id: doc.id, path: text });
+    if (exported.ok && existsSync(text)) real.add("pdf_export_text");
+    const pictures = join(dir, "pictures");
+    const shots = await post(base, "pdf_export_pictures", { id: doc.id, format: "png", dpi: 10, path: join(pictures, "p.png"), dir: pictures });
+    const files = shots.ok ? json(shots.bytes)?.files : undefined;
+    if (files?.length === 4 && files.every((f) => existsSync(f))) real.add("pdf_export_pictures");
+    const picture = join(dir, "white.png");
+    writeFileSync(picture, whitePng(40, 20));
+    const made = await post(base, "pdf_from_pictures", { paths: [picture] });
+    const madeDoc = made.ok ? json(made.bytes) : undefined;
+    if (madeDoc?.pages?.length === 1) {
+      real.add("pdf_from_pictures");
+      await post(base, "pdf_close", { id: madeDoc.id });
+    }
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
   await post(base, "pdf_close", { id: doc.id });
   return real;
 }
@@ -296,6 +325,19 @@ export class Backend {
     }
   }
 
+  /**
+   * The real back end's answer to a command, for a fake that only holds or watches it: the JSON reply,
+   * or a thrown Error with the back end's sentence.
+   */
+  async forward(cmd, args) {
+    const r = await post(this.server.base, cmd, args);
+    const text = new TextDecoder().decode(r.bytes);
+    if (!r.ok) throw new Error(text);
+    const reply = text === "" ? undefined : JSON.parse(text);
+    if (reply && typeof reply === "object" && "doc" in reply) this.doc = reply.doc;
+    return reply;
+  }
+
   /** A change of the fake document: the page's version rises and the edit count with it. */
   changed(page) {
     const doc = structuredClone(this.doc);
@@ -412,6 +454,27 @@ export async function openApp(browser, server, { shell = false, fakes = {}, befo
   await page.goto(`${server.base}/`);
   await page.waitForSelector(".topbar");
   return { page, backend };
+}
+
+/**
+ * One server and one browser for a test file, started before its first case and stopped after its
+ * last. `server` and `browser` are there once the first case runs; `openApp` opens a fresh page on them.
+ */
+export function useSuite() {
+  const suite = {
+    server: undefined,
+    browser: undefined,
+    openApp: (options) => openApp(suite.browser, suite.server, options),
+  };
+  before(async () => {
+    suite.server = await startServer();
+    suite.browser = await launchBrowser();
+  });
+  after(async () => {
+    await suite.browser?.close();
+    await suite.server?.stop();
+  });
+  return suite;
 }
 
 /** Opens a PDF through Ctrl+O and the development prompt. */

@@ -1,45 +1,15 @@
-import { after, before, describe, it } from "node:test";
+import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { launchBrowser, openApp, openPdf, startServer } from "./harness.mjs";
+import { openPdf, useSuite } from "./harness.mjs";
+import { drag, eventually, pageGeometry as geometry } from "./support.mjs";
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
-
-async function eventually(check, timeout = 20000) {
-  const until = Date.now() + timeout;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > until) assert.fail("condition not met in time");
-    await new Promise((r) => setTimeout(r, 25));
-  }
-}
-
-async function geometry(page, index = 0) {
-  const box = await page.locator(`.page[data-page='${index}']`).boundingBox();
-  return { box, scale: box.width / 595.276, height: 841.89 };
-}
-
-async function drag(page, from, to) {
-  await page.mouse.move(from.x, from.y);
-  await page.mouse.down();
-  await page.mouse.move(to.x, to.y, { steps: 5 });
-  await page.mouse.up();
-}
+const suite = useSuite();
 
 const close = (a, b, tolerance = 0.01) => Math.abs(a - b) <= tolerance;
 
 describe("marks", () => {
   it("a click only hints; a drag sends the tool's mark over the dragged rectangle", async () => {
-    const { page, backend } = await openApp(browser, server);
+    const { page, backend } = await suite.openApp();
     await openPdf(page);
     await page.evaluate(() =>
       localStorage.setItem("vxr.options", JSON.stringify({ highlight: "#7ee081", box: { color: "#1f4e79", width: 3 } })),
@@ -87,18 +57,21 @@ describe("marks", () => {
   });
 
   it("a failed mark shows the back end's sentence and leaves the document", async () => {
-    const { page } = await openApp(browser, server, {
-      fakes: {
-        pdf_add_mark: () => {
-          throw new Error("The rectangle is too thin to mark.");
-        },
-      },
-    });
+    // A drag straight across makes a rectangle without height, which the back end refuses.
+    const fakes = suite.server.real.has("pdf_add_mark")
+      ? {}
+      : {
+          pdf_add_mark: () => {
+            throw new Error("Drag across the part of the page to mark.");
+          },
+        };
+    const { page, backend } = await suite.openApp({ fakes });
     await openPdf(page);
     const { box } = await geometry(page);
     await page.keyboard.press("h");
-    await drag(page, { x: box.x + 100, y: box.y + 100 }, { x: box.x + 200, y: box.y + 105 });
-    await page.waitForSelector(".toast--error:has-text('The rectangle is too thin to mark.')");
+    await drag(page, { x: box.x + 100, y: box.y + 100 }, { x: box.x + 200, y: box.y + 100 });
+    await page.waitForSelector(".toast--error:has-text('Drag across the part of the page to mark.')");
+    assert.equal(backend.sent("pdf_add_mark").length, 1);
     assert.equal(await page.textContent(".docname__meta"), "4 pages");
     await page.context().close();
   });
@@ -106,7 +79,7 @@ describe("marks", () => {
 
 describe("new text", () => {
   it("sends the baseline the box shows: its top less the baseline offset over the scale", async () => {
-    const { page, backend } = await openApp(browser, server, { fakes: { pdf_add_text: (a, b) => b.changed(a.page) } });
+    const { page, backend } = await suite.openApp({ fakes: { pdf_add_text: (a, b) => b.changed(a.page) } });
     await openPdf(page);
     await page.keyboard.press("Control+=");
     await page.keyboard.press("t");
@@ -142,7 +115,7 @@ describe("new text", () => {
   });
 
   it("a blank box sends nothing; a press on the same page commits; a press on another page commits and opens there", async () => {
-    const { page, backend } = await openApp(browser, server, { fakes: { pdf_add_text: (a, b) => b.changed(a.page) } });
+    const { page, backend } = await suite.openApp({ fakes: { pdf_add_text: (a, b) => b.changed(a.page) } });
     await openPdf(page);
     await page.keyboard.press("t");
     const first = await geometry(page, 0);
@@ -179,7 +152,7 @@ describe("new text", () => {
 describe("placing a picture", () => {
   it("I opens the frame at half the page's width; Enter places it; Escape drops it", async () => {
     const { whitePng } = await import("./harness.mjs");
-    const { page, backend } = await openApp(browser, server, {
+    const { page, backend } = await suite.openApp({
       fakes: { picture_preview: () => whitePng(1200, 600), pdf_add_picture: (a, b) => b.changed(a.at.page) },
     });
     await openPdf(page);

@@ -1,17 +1,9 @@
-import { after, before, describe, it } from "node:test";
+import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { FOUR_PAGES, launchBrowser, openApp, openPdf, startServer } from "./harness.mjs";
+import { FOUR_PAGES, openPdf, useSuite } from "./harness.mjs";
+import { eventually } from "./support.mjs";
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const suite = useSuite();
 
 // The page views' renders; the pages panel's thumbnails render at 132 pixels or less.
 const pageRenders = (backend) => backend.sent("pdf_render").filter((a) => a.width > 132);
@@ -19,7 +11,7 @@ const rendered = (backend) => pageRenders(backend).map((a) => a.page);
 
 describe("opening a PDF", () => {
   it("shows the name, the meta line and the first two pages at once; later pages only near the view", async () => {
-    const { page, backend } = await openApp(browser, server);
+    const { page, backend } = await suite.openApp();
     await openPdf(page, FOUR_PAGES);
     assert.equal(await page.textContent(".docname__name"), "pdflatex-4-pages.pdf");
     assert.equal(await page.textContent(".docname__meta"), "4 pages");
@@ -34,14 +26,14 @@ describe("opening a PDF", () => {
     await page.waitForSelector(".page[data-page='3'] .page__img");
     assert.ok(rendered(backend).includes(2) && rendered(backend).includes(3));
     // The page whose top has passed 40 % of the view is the current one.
-    await assertEventually(async () => (await page.getAttribute(".doc-scroll", "data-current-page")) === "3");
+    await eventually(async () => (await page.getAttribute(".doc-scroll", "data-current-page")) === "3");
     // Scrolled far from the first page, it drops its picture.
     await page.waitForSelector(".page[data-page='0'] .page__wait");
     await page.context().close();
   });
 
   it("renders a page again when its version changes, at the screen's pixel ratio", async () => {
-    const { page, backend } = await openApp(browser, server, { fakes: {} });
+    const { page, backend } = await suite.openApp({ fakes: {} });
     await openPdf(page);
     await page.waitForSelector(".page[data-page='0'] .page__img");
     const before = pageRenders(backend).filter((a) => a.page === 0).length;
@@ -58,13 +50,13 @@ describe("opening a PDF", () => {
       (n) => document.querySelectorAll(".page[data-page='0'] .page__img").length === 1 && n >= 0,
       before,
     );
-    await assertEventually(() => pageRenders(backend).filter((a) => a.page === 0).length > before);
-    await assertEventually(async () => (await page.textContent(".docname__meta")).includes("1 change"));
+    await eventually(() => pageRenders(backend).filter((a) => a.page === 0).length > before);
+    await eventually(async () => (await page.textContent(".docname__meta")).includes("1 change"));
     await page.context().close();
   });
 
   it("refuses a path that is not a PDF and keeps the start page", async () => {
-    const { page } = await openApp(browser, server);
+    const { page } = await suite.openApp();
     page.once("dialog", (d) => d.accept("/tmp/notes.txt"));
     await page.keyboard.press("Control+o");
     await page.waitForSelector(".toast--error");
@@ -74,11 +66,3 @@ describe("opening a PDF", () => {
   });
 });
 
-async function assertEventually(check, timeout = 20000) {
-  const until = Date.now() + timeout;
-  for (;;) {
-    if (await check()) return;
-    if (Date.now() > until) assert.fail("condition not met in time");
-    await new Promise((r) => setTimeout(r, 25));
-  }
-}

@@ -1,20 +1,24 @@
-import { after, before, describe, it } from "node:test";
+import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { fakeDoc, launchBrowser, openApp, openPdf, startServer } from "./harness.mjs";
-import { assertNear, changedDoc, eventually, greyPng } from "./support.mjs";
+import { fakeDoc, openPdf, useSuite } from "./harness.mjs";
+import { assertNear, changedDoc, eventually, greyPng, makePdf } from "./support.mjs";
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const suite = useSuite();
 
-const A4 = { width: 595.276, height: 841.89, version: 0 };
+// Whole points: MuPDF's command-line tool writes page sizes without fractions.
+const A4 = { width: 595, height: 842 };
+const LANDSCAPE = { width: 842, height: 595 };
+const NARROW = { width: 200, height: 800 };
+const A4s = (n) => Array.from({ length: n }, () => A4);
+const DOCS = {
+  sizes: [A4, LANDSCAPE, NARROW],
+  five: A4s(5),
+  three: A4s(3),
+  one: A4s(1),
+  two: A4s(2),
+  thirty: A4s(30),
+};
+const PATHS = Object.fromEntries(Object.entries(DOCS).map(([name, sizes]) => [name, makePdf(`${name}.pdf`, sizes)]));
 
 /** A fake back end for a document of the given pages that carries out the page tools. */
 function pagesFakes(pages) {
@@ -22,7 +26,7 @@ function pagesFakes(pages) {
     // The document is the test's own, so its pictures are too.
     pdf_render: () => greyPng(8, 8),
     pdf_open: (args, backend) => {
-      backend.doc = { ...fakeDoc(args.path), pages: structuredClone(pages) };
+      backend.doc = { ...fakeDoc(args.path), pages: pages.map((p) => ({ ...p, version: 0 })) };
       return backend.doc;
     },
     pdf_pages: (args, backend) =>
@@ -45,9 +49,11 @@ function pagesFakes(pages) {
   };
 }
 
-async function openWith(pages) {
-  const { page, backend } = await openApp(browser, server, { fakes: pagesFakes(pages) });
-  await openPdf(page);
+/** Opens one of the test's PDFs: on the real back end when it has the page tools, else on the fake. */
+async function openWith(name, options = {}) {
+  const real = suite.server.real.has("pdf_open") && suite.server.real.has("pdf_pages");
+  const { page, backend } = await suite.openApp({ ...options, fakes: real ? {} : pagesFakes(DOCS[name]) });
+  await openPdf(page, PATHS[name]);
   await page.waitForSelector(".pages .thumb");
   return { page, backend };
 }
@@ -56,15 +62,11 @@ const currentThumb = (page) => page.getAttribute(".thumb--current", "data-thumb"
 
 describe("pages panel", () => {
   it("sizes thumbnails to 132 wide or 191.4 high and renders them at that width", async () => {
-    const { page, backend } = await openWith([
-      A4,
-      { width: 842, height: 595, version: 0 },
-      { width: 200, height: 800, version: 0 },
-    ]);
+    const { page, backend } = await openWith("sizes");
     const sizes = [];
     for (let i = 0; i < 3; i++) sizes.push(await page.locator(`[data-thumb='${i}'] .thumb__page`).boundingBox());
     assertNear(sizes[0].width, 132, 0.05, "A4 width");
-    assertNear(sizes[0].height, 186.7, 0.1, "A4 height");
+    assertNear(sizes[0].height, 186.8, 0.05, "A4 height");
     assertNear(sizes[1].width, 132, 0.05, "landscape width");
     assertNear(sizes[1].height, 93.28, 0.05, "landscape height");
     assertNear(sizes[2].width, 47.85, 0.05, "narrow width");
@@ -76,8 +78,45 @@ describe("pages panel", () => {
     await page.close();
   });
 
+  it("the first eight thumbnails ask for their pictures 60 ms after the panel shows; the others when the list nears them", async () => {
+    const { page, backend } = await openWith("thirty", {
+      before: async (p) => {
+        // Installed at the real time, then paused ahead of it: pausing never goes back.
+        await p.clock.install();
+        await p.clock.pauseAt(new Date("2030-03-01T10:00:00Z"));
+      },
+    });
+    const thumbRenders = () =>
+      [...new Set(backend.sent("pdf_render").filter((a) => a.width <= 132).map((a) => a.page))].sort((a, b) => a - b);
+    // The window is sized so that the list and its 600 px margin end inside the eighth thumbnail.
+    const list = await page.locator(".pages__list").boundingBox();
+    const eighth = await page.locator("[data-thumb='7']").boundingBox();
+    const viewport = page.viewportSize();
+    const bottom = eighth.y + eighth.height / 2 - 600;
+    await page.setViewportSize({ width: viewport.width, height: Math.round(viewport.height + bottom - (list.y + list.height)) });
+    // The observers report on the browser's own frames, which the page clock does not hold.
+    await new Promise((r) => setTimeout(r, 400));
+    const ninth = await page.locator("[data-thumb='8']").boundingBox();
+    const listNow = await page.locator(".pages__list").boundingBox();
+    assert.ok(ninth.y > listNow.y + listNow.height + 600, "the ninth thumbnail lies beyond the margin");
+
+    await page.clock.runFor(59);
+    assert.deepEqual(thumbRenders(), []);
+    await page.clock.runFor(2);
+    await eventually(() => thumbRenders().length >= 8);
+    await new Promise((r) => setTimeout(r, 200));
+    assert.deepEqual(thumbRenders(), [0, 1, 2, 3, 4, 5, 6, 7]);
+
+    await page.locator("[data-thumb='20']").scrollIntoViewIfNeeded();
+    await new Promise((r) => setTimeout(r, 400));
+    await page.clock.runFor(61);
+    await eventually(() => thumbRenders().includes(20));
+    assert.ok(!thumbRenders().includes(29), `far thumbnails wait: ${thumbRenders()}`);
+    await page.close();
+  });
+
   it("dragging a thumbnail sends the move its marker shows, and nothing where the page would stay", async () => {
-    const { page, backend } = await openWith(Array.from({ length: 5 }, () => A4));
+    const { page, backend } = await openWith("five");
     // Every thumbnail in view, so the list does not scroll under the pointer mid-drag.
     await page.setViewportSize({ width: 1320, height: 1700 });
     const cases = [
@@ -109,7 +148,7 @@ describe("pages panel", () => {
   });
 
   it("Blank page goes after the page in view; removing the current last page makes the new last current", async () => {
-    const { page, backend } = await openWith(Array.from({ length: 3 }, () => A4));
+    const { page, backend } = await openWith("three");
     assert.equal(await currentThumb(page), "0");
     await page.getByRole("button", { name: "Blank page" }).click();
     await eventually(() => backend.sent("pdf_pages").length === 1);
@@ -133,7 +172,7 @@ describe("pages panel", () => {
   });
 
   it("a one-page document cannot remove or move its page; a refused tool shows the sentence", async () => {
-    const { page, backend } = await openWith([A4]);
+    const { page, backend } = await openWith("one");
     const thumb = page.locator("[data-thumb='0']");
     for (const name of ["Remove page", "Move up", "Move down"]) {
       assert.ok(await thumb.getByRole("button", { name }).isDisabled(), name);
@@ -149,7 +188,7 @@ describe("pages panel", () => {
   });
 
   it("hides and shows with the Pages button, remembered across a reload", async () => {
-    const { page } = await openWith([A4, A4]);
+    const { page } = await openWith("two");
     await page.getByRole("button", { name: "Pages", exact: true }).click();
     assert.equal(await page.locator(".pages").count(), 0);
     assert.deepEqual(await page.evaluate(() => JSON.parse(localStorage.getItem("vxr.pages"))), { on: false });

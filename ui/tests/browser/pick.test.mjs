@@ -1,33 +1,9 @@
-import { after, before, describe, it } from "node:test";
+import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { fakeBlock, HOLD, launchBrowser, openApp, openPdf, startServer } from "./harness.mjs";
+import { fakeBlock, HOLD, openPdf, useSuite } from "./harness.mjs";
+import { eventually, pageGeometry } from "./support.mjs";
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
-
-async function eventually(check, timeout = 20000) {
-  const until = Date.now() + timeout;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > until) assert.fail("condition not met in time");
-    await new Promise((r) => setTimeout(r, 25));
-  }
-}
-
-/** Page 1's box on screen and its scale (CSS pixels per point). */
-async function pageGeometry(page, index = 0) {
-  const box = await page.locator(`.page[data-page='${index}']`).boundingBox();
-  return { box, scale: box.width / 595.276, height: 841.89 };
-}
+const suite = useSuite();
 
 /** Clicks the first line of page 1 ("Hello, here is ..." at x 100-506, y 87.6-97.3 from the top). */
 async function clickFirstLine(page) {
@@ -43,7 +19,7 @@ async function clickFirstLine(page) {
 
 describe("picking text", () => {
   it("a click on a line opens the edit box over the block at the current scale", async () => {
-    const { page, backend } = await openApp(browser, server);
+    const { page, backend } = await suite.openApp();
     await openPdf(page);
     await page.waitForSelector(".page[data-page='0'] .page__img");
     for (const zoomKey of [null, "Control+="]) {
@@ -71,7 +47,7 @@ describe("picking text", () => {
   });
 
   it("Enter sends the replacement; unchanged text sends nothing; Shift+Enter gives two texts; Escape cancels", async () => {
-    const { page, backend } = await openApp(browser, server, {
+    const { page, backend } = await suite.openApp({
       fakes: { pdf_replace: (args, b) => b.changed(args.block.page) },
     });
     await openPdf(page);
@@ -109,7 +85,7 @@ describe("picking text", () => {
 
   it("deleting every character sends one empty text; a failure keeps the box with the typed text", async () => {
     let fail = true;
-    const { page, backend } = await openApp(browser, server, {
+    const { page, backend } = await suite.openApp({
       fakes: {
         pdf_replace: (args, b) => {
           if (fail) throw new Error("The page is turned: turn it back to change its text.");
@@ -133,7 +109,7 @@ describe("picking text", () => {
   });
 
   it("a block read from a picture offers page letters and sends its choice", async () => {
-    const { page, backend } = await openApp(browser, server, {
+    const { page, backend } = await suite.openApp({
       fakes: {
         pdf_pick: (args) => {
           const block = fakeBlock(args.page, args.area.x, args.area.y, "Scanned words");
@@ -157,7 +133,7 @@ describe("picking text", () => {
 
   it("a pick without a block shows the reason; a slow pick shows that it is reading", async () => {
     let release;
-    const { page } = await openApp(browser, server, {
+    const { page } = await suite.openApp({
       fakes: {
         pdf_pick: () => new Promise((r) => (release = () => r({ block: null, why: null }))),
       },
@@ -173,11 +149,10 @@ describe("picking text", () => {
 
   it("only the latest pick decides, and not after the page has changed", async () => {
     const pending = [];
-    const { page, backend } = await openApp(browser, server, {
+    const { page, backend } = await suite.openApp({
       fakes: {
         pdf_pick: (args) =>
           new Promise((resolve) => pending.push(() => resolve({ block: fakeBlock(args.page, args.area.x, args.area.y, `pick ${pending.length}`), why: null }))),
-        pdf_add_mark: (args, b) => b.changed(args.at.page),
       },
     });
     await openPdf(page);

@@ -1,18 +1,9 @@
-import { after, before, describe, it } from "node:test";
+import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { launchBrowser, openApp, openPdf, startServer } from "./harness.mjs";
+import { openPdf, useSuite } from "./harness.mjs";
 import { assertNear, eventually, frameRect, greyPng, pageBox } from "./support.mjs";
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const suite = useSuite();
 
 const A4 = { width: 595.276, height: 841.89 };
 const addPicture = (args, backend) => {
@@ -40,7 +31,7 @@ const placeButton = (page) => page.locator(".dialog__actions .btn--primary");
 
 describe("signatures", () => {
   it("a drawn signature is kept when ticked, framed at 170 points centred on the visible page, and Enter sends its PNG", async () => {
-    const { page, backend } = await openApp(browser, server, { fakes: { pdf_add_picture: addPicture } });
+    const { page, backend } = await suite.openApp({ fakes: { pdf_add_picture: addPicture } });
     await openPdf(page);
     await page.keyboard.press("s");
     await page.waitForSelector(".dialog");
@@ -93,7 +84,7 @@ describe("signatures", () => {
   it("the saved signature: opens first, places without rewriting, Forget it empties it; unticked typing leaves storage alone", async () => {
     const png =
       "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8/5+hHgAHggJ/PchI7wAAAABJRU5ErkJggg==";
-    const { page, backend } = await openApp(browser, server, {
+    const { page, backend } = await suite.openApp({
       fakes: { pdf_add_picture: addPicture },
       before: (p) =>
         p.addInitScript((v) => {
@@ -166,7 +157,7 @@ describe("signatures", () => {
 
 describe("placing pictures", () => {
   async function placeWithPreview(width, height) {
-    const { page, backend } = await openApp(browser, server, {
+    const { page, backend } = await suite.openApp({
       fakes: { picture_preview: () => greyPng(width, height), pdf_add_picture: addPicture },
     });
     await openPdf(page);
@@ -266,7 +257,7 @@ describe("placing pictures", () => {
   });
 
   it("a picture that cannot be previewed shows the sentence and opens no frame", async () => {
-    const { page } = await openApp(browser, server, {
+    const { page } = await suite.openApp({
       fakes: {
         picture_preview: () => {
           throw new Error("This picture cannot be read.");

@@ -1,45 +1,17 @@
-import { after, before, describe, it } from "node:test";
+import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { FOUR_PAGES, HOLD, launchBrowser, openApp, openPdf, startServer } from "./harness.mjs";
+import { FOUR_PAGES, HOLD, openPdf, useSuite } from "./harness.mjs";
+import { copyInto, eventually, qpdfAccepts, whiteOut, workFolder } from "./support.mjs";
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
-
-async function eventually(check, timeout = 20000) {
-  const until = Date.now() + timeout;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > until) assert.fail("condition not met in time");
-    await new Promise((r) => setTimeout(r, 25));
-  }
-}
-
-async function markOnce(page, backend) {
-  const before = backend.sent("pdf_add_mark").length;
-  await page.keyboard.press("w");
-  const box = await page.locator(".page[data-page='0']").boundingBox();
-  await page.mouse.move(box.x + 100, box.y + 100);
-  await page.mouse.down();
-  await page.mouse.move(box.x + 180, box.y + 150, { steps: 3 });
-  await page.mouse.up();
-  await eventually(() => backend.sent("pdf_add_mark").length > before);
-  await eventually(async () => (await page.textContent(".docname__meta")).includes("not saved"));
-}
+const suite = useSuite();
+// Saving writes beside the document, so the cases that save work on a copy of the corpus file.
+const WORK = workFolder();
 
 const zoomText = (page) => page.textContent(".zoom__value");
 
 describe("keyboard and zoom", () => {
   it("without a document only Ctrl+O acts", async () => {
-    const { page, backend } = await openApp(browser, server);
+    const { page, backend } = await suite.openApp();
     for (const key of ["Control+s", "Control+z", "e", "i", "Control+Shift+S"]) await page.keyboard.press(key);
     await page.waitForTimeout(50);
     assert.deepEqual(
@@ -57,10 +29,9 @@ describe("keyboard and zoom", () => {
   });
 
   it("tool keys, zoom keys and steps, undo and save keys", async () => {
-    const { page, backend } = await openApp(browser, server, {
-      fakes: { pdf_add_mark: (a, b) => b.changed(a.at.page), pdf_undo: (a, b) => b.defaultFake("pdf_undo")(a), pdf_save: (a, b) => b.defaultFake("pdf_save")(a) },
-    });
-    await openPdf(page);
+    const { page, backend } = await suite.openApp();
+    const copy = copyInto(WORK, FOUR_PAGES);
+    await openPdf(page, copy);
     for (const [key, label] of [["t", "Add text"], ["H", "Highlight"], ["w", "White-out"], ["b", "Box"], ["e", "Edit text"]]) {
       await page.keyboard.press(key);
       assert.equal(await page.textContent(".tool--on"), label);
@@ -89,30 +60,36 @@ describe("keyboard and zoom", () => {
     await page.keyboard.press("Escape");
     await page.waitForSelector(".add__field", { state: "detached" });
 
-    await markOnce(page, backend);
+    await whiteOut(page, backend);
     await page.keyboard.press("Control+z");
     await eventually(() => backend.sent("pdf_undo").length === 1);
-    await markOnce(page, backend);
+    await eventually(async () => (await page.textContent(".docname__meta")).startsWith("4 pages · not saved"));
+    await whiteOut(page, backend);
     await page.keyboard.press("Control+s");
     await eventually(() => backend.sent("pdf_save").length === 1);
     assert.deepEqual(backend.sent("pdf_save")[0], { id: backend.doc.id, path: null });
     await page.waitForSelector(".toast:has-text('Saved as pdflatex-4-pages (edited).pdf.')");
     assert.equal(await page.textContent(".docname__meta"), "4 pages · 1 change · saved");
+    const edited = copy.replace(/\.pdf$/, " (edited).pdf");
+    if (suite.server.real.has("pdf_save")) assert.ok(qpdfAccepts(edited), "qpdf accepts the saved file");
 
     let suggested = null;
+    const other = `${WORK}/other.pdf`;
     page.once("dialog", (d) => {
       suggested = d.defaultValue();
-      return d.accept("/tmp/copy.pdf");
+      return d.accept(other);
     });
     await page.keyboard.press("Control+Shift+S");
     await eventually(() => backend.sent("pdf_save").length === 2);
-    assert.equal(suggested, FOUR_PAGES.replace(/\.pdf$/, " (edited).pdf"));
-    assert.deepEqual(backend.sent("pdf_save")[1], { id: backend.doc.id, path: "/tmp/copy.pdf" });
+    assert.equal(suggested, edited);
+    assert.deepEqual(backend.sent("pdf_save")[1], { id: backend.doc.id, path: other });
+    await page.waitForSelector(".toast:has-text('Saved as other.pdf.')");
+    if (suite.server.real.has("pdf_save")) assert.ok(qpdfAccepts(other), "qpdf accepts the copy");
     await page.context().close();
   });
 
   it("the fit width follows the document view: 320 at the least, 980 at the most", async () => {
-    const { page } = await openApp(browser, server);
+    const { page } = await suite.openApp();
     await openPdf(page);
     const width = () => page.locator(".page[data-page='0']").evaluate((el) => el.getBoundingClientRect().width);
     assert.ok(Math.abs((await width()) - 980) < 0.5);
@@ -125,7 +102,7 @@ describe("keyboard and zoom", () => {
   });
 
   it("the font-size field keeps what is typed until blur or Enter, then holds it in range", async () => {
-    const { page } = await openApp(browser, server);
+    const { page } = await suite.openApp();
     await openPdf(page);
     await page.keyboard.press("t");
     const field = page.locator("input[aria-label='Size in points']");
@@ -148,7 +125,7 @@ describe("keyboard and zoom", () => {
 
 describe("toasts and the update check", () => {
   it("at most three toasts, each for its lifetime, held while the pointer is over it", async () => {
-    const { page } = await openApp(browser, server, {
+    const { page } = await suite.openApp({
       before: async (p) => {
         // Installed at the real time, then paused ahead of it: pausing never goes back.
         await p.clock.install();
@@ -182,22 +159,15 @@ describe("toasts and the update check", () => {
   });
 
   it("a toast with an action lasts 9 seconds and runs its action", async () => {
-    const { page } = await openApp(browser, server, {
+    const { page, backend } = await suite.openApp({
       before: async (p) => {
         // Installed at the real time, then paused ahead of it: pausing never goes back.
         await p.clock.install();
         await p.clock.pauseAt(new Date("2030-03-01T10:00:00Z"));
       },
-      fakes: { pdf_add_mark: (a, b) => b.changed(a.at.page), pdf_save: (a, b) => b.defaultFake("pdf_save")(a) },
     });
-    await openPdf(page);
-    await page.keyboard.press("w");
-    const box = await page.locator(".page[data-page='0']").boundingBox();
-    await page.mouse.move(box.x + 100, box.y + 100);
-    await page.mouse.down();
-    await page.mouse.move(box.x + 180, box.y + 150, { steps: 3 });
-    await page.mouse.up();
-    await eventually(async () => (await page.textContent(".docname__meta")).includes("not saved"));
+    await openPdf(page, copyInto(WORK, FOUR_PAGES, "toast.pdf"));
+    await whiteOut(page, backend);
     await page.click(".btn--primary:has-text('Save')");
     await page.waitForSelector(".toast__action:has-text('Show in folder')");
     await page.clock.runFor(8990);
@@ -209,7 +179,7 @@ describe("toasts and the update check", () => {
 
   it("checks for updates 4 seconds after start, at most once a day, across reloads", async () => {
     const start = new Date("2030-03-01T10:00:00Z").getTime();
-    const { page, backend } = await openApp(browser, server, {
+    const { page, backend } = await suite.openApp({
       before: async (p) => {
         await p.clock.install();
         await p.clock.pauseAt(start);
@@ -242,9 +212,9 @@ describe("toasts and the update check", () => {
 
 describe("leaving unsaved work", () => {
   it("asks before opening another PDF over unsaved changes", async () => {
-    const { page, backend } = await openApp(browser, server, { fakes: { pdf_add_mark: (a, b) => b.changed(a.at.page) } });
+    const { page, backend } = await suite.openApp();
     await openPdf(page);
-    await markOnce(page, backend);
+    await whiteOut(page, backend);
     page.once("dialog", (d) => d.accept(FOUR_PAGES));
     await page.keyboard.press("Control+o");
     await page.waitForSelector(".dialog:has-text('Leave the changes unsaved?')");
@@ -262,7 +232,7 @@ describe("leaving unsaved work", () => {
   });
 
   it("Escape closes the dialog and reaches no other handler", async () => {
-    const { page } = await openApp(browser, server);
+    const { page } = await suite.openApp();
     await openPdf(page);
     await page.keyboard.press("t");
     const box = await page.locator(".page[data-page='0']").boundingBox();
@@ -288,11 +258,17 @@ describe("leaving unsaved work", () => {
 describe("changes and documents", () => {
   it("a change's reply is dropped when another document was opened meanwhile", async () => {
     let release;
-    const { page, backend } = await openApp(browser, server, {
+    let answered = false;
+    const { page, backend } = await suite.openApp({
       fakes: {
-        pdf_add_mark: (a, b) => {
-          const reply = b.changed(a.at.page);
-          return new Promise((r) => (release = () => r(reply)));
+        // The real mark, held until the test lets its reply go.
+        pdf_add_mark: async (a, b) => {
+          await new Promise((r) => (release = r));
+          try {
+            return await b.forward("pdf_add_mark", a);
+          } finally {
+            answered = true;
+          }
         },
       },
     });
@@ -311,15 +287,18 @@ describe("changes and documents", () => {
     await eventually(async () => (await page.locator(".tool--on").textContent()) === "Edit text");
     const second = await page.evaluate(() => document.title);
     release();
-    await page.waitForTimeout(150);
+    await eventually(() => answered);
+    await page.waitForTimeout(300);
     assert.equal(await page.textContent(".docname__meta"), "4 pages");
+    // Neither its reply nor its failure (the real back end has closed that document) reaches the screen.
+    assert.equal(await page.locator(".toast").count(), 0);
     assert.equal(await page.evaluate(() => document.title), second);
     assert.ok(backend.sent("pdf_close").some((a) => a.id === first));
     await page.context().close();
   });
 
   it("the menu opens, closes on its button and on a press outside, and runs its entries", async () => {
-    const { page } = await openApp(browser, server);
+    const { page } = await suite.openApp();
     await page.click("button[aria-label='Menu']");
     await page.waitForSelector(".menu");
     assert.deepEqual(

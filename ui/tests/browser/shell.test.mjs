@@ -1,33 +1,10 @@
 // The interface inside the desktop shell, with a fake shell bridge injected before the page loads.
-import { after, before, describe, it } from "node:test";
+import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { FOUR_PAGES, launchBrowser, openApp, startServer } from "./harness.mjs";
+import { FOUR_PAGES, useSuite } from "./harness.mjs";
+import { answerShell as answer, emitShell as emit, eventually, shellCalls, shellListeners as listeners, whiteOut } from "./support.mjs";
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
-
-async function eventually(check, timeout = 20000) {
-  const until = Date.now() + timeout;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > until) assert.fail("condition not met in time");
-    await new Promise((r) => setTimeout(r, 25));
-  }
-}
-
-const shellCalls = (page) => page.evaluate(() => window.__fakeShell.calls.filter((c) => c.cmd !== "api"));
-const emit = (page, event, payload = null) => page.evaluate(([e, p]) => window.__fakeShell.emit(e, p), [event, payload]);
-const answer = (page, cmd, values) => page.evaluate(([c, v]) => (window.__fakeShell.answers[c] = v), [cmd, values]);
-const listeners = (page, event) => page.evaluate((e) => (window.__fakeShell.listeners[e] || []).length, event);
+const suite = useSuite();
 
 async function openThroughDialog(page, path = FOUR_PAGES) {
   await answer(page, "plugin:dialog|open", [path]);
@@ -37,7 +14,7 @@ async function openThroughDialog(page, path = FOUR_PAGES) {
 
 describe("inside the shell", () => {
   it("shows and focuses the window at the first render, and keeps its title", async () => {
-    const { page } = await openApp(browser, server, { shell: true });
+    const { page } = await suite.openApp({ shell: true });
     const calls = await eventually(async () => {
       const c = await shellCalls(page);
       return c.some((x) => x.cmd === "plugin:window|set_focus") && c;
@@ -63,10 +40,7 @@ describe("inside the shell", () => {
   });
 
   it("the close guard: a clean document closes at once, a dirty one asks, unfinished typing alone does not hold", async () => {
-    const { page, backend } = await openApp(browser, server, {
-      shell: true,
-      fakes: { pdf_add_mark: (a, b) => b.changed(a.at.page) },
-    });
+    const { page, backend } = await suite.openApp({ shell: true });
     await eventually(async () => (await listeners(page, "close-requested")) === 1);
     const destroyed = async () => (await shellCalls(page)).filter((c) => c.cmd === "plugin:window|destroy").length;
 
@@ -83,12 +57,7 @@ describe("inside the shell", () => {
     await eventually(async () => (await destroyed()) === 2);
     await page.keyboard.press("Escape");
 
-    await page.keyboard.press("w");
-    await page.mouse.move(box.x + 100, box.y + 100);
-    await page.mouse.down();
-    await page.mouse.move(box.x + 180, box.y + 150, { steps: 3 });
-    await page.mouse.up();
-    await eventually(async () => (await page.textContent(".docname__meta")).includes("not saved"));
+    await whiteOut(page, backend);
     await emit(page, "close-requested");
     await page.waitForSelector(".dialog:has-text('Leave the changes unsaved?')");
     await page.click(".dialog__actions button:has-text('Keep editing')");
@@ -102,7 +71,7 @@ describe("inside the shell", () => {
   });
 
   it("dropped files: a PDF opens, a text file is refused, hovering shows the drop zone", async () => {
-    const { page, backend } = await openApp(browser, server, { shell: true });
+    const { page, backend } = await suite.openApp({ shell: true });
     await eventually(async () => (await listeners(page, "drag-drop")) === 1);
     await emit(page, "drag-drop", { type: "enter", paths: [], position: { x: 5, y: 5 } });
     await page.waitForSelector(".drop--hover:has-text('Drop it to open it')");
@@ -126,7 +95,7 @@ describe("inside the shell", () => {
 
   it("open requests: only the last path opens, at start and on each event", async () => {
     let queue = ["/tmp/first.pdf", FOUR_PAGES];
-    const { page, backend } = await openApp(browser, server, {
+    const { page, backend } = await suite.openApp({
       shell: true,
       fakes: {
         open_requests: () => {
@@ -146,7 +115,7 @@ describe("inside the shell", () => {
   });
 
   it("menu entries reach the opener; failures of the shell show as error toasts", async () => {
-    const { page } = await openApp(browser, server, { shell: true });
+    const { page } = await suite.openApp({ shell: true });
     await page.click("button[aria-label='Menu']");
     await page.click(".menu__item:has-text('Open the log folder')");
     await page.click("button[aria-label='Menu']");
@@ -176,7 +145,7 @@ describe("inside the shell", () => {
   });
 
   it("a back-end sentence reaches the user unchanged", async () => {
-    const { page } = await openApp(browser, server, {
+    const { page } = await suite.openApp({
       shell: true,
       fakes: {
         pdf_open: () => {
