@@ -1,5 +1,7 @@
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { readFileSync } from "node:fs";
 import { FOUR_PAGES, HOLD, openPdf, useSuite } from "./harness.mjs";
 import { copyInto, eventually, qpdfAccepts, whiteOut, workFolder } from "./support.mjs";
 
@@ -294,6 +296,32 @@ describe("changes and documents", () => {
     assert.equal(await page.locator(".toast").count(), 0);
     assert.equal(await page.evaluate(() => document.title), second);
     assert.ok(backend.sent("pdf_close").some((a) => a.id === first));
+    await page.context().close();
+  });
+
+  it("saves the text beside the document under its name, as the back end reads it", async () => {
+    const { page, backend } = await suite.openApp();
+    const copy = copyInto(WORK, FOUR_PAGES, "text source.pdf");
+    await openPdf(page, copy);
+    let asked = null;
+    const target = `${WORK}/words.txt`;
+    page.once("dialog", (d) => {
+      asked = [d.message(), d.defaultValue()];
+      return d.accept(target);
+    });
+    await page.getByRole("button", { name: "Menu" }).click();
+    await page.getByRole("menuitem", { name: "Save the text (.txt)…" }).click();
+    await page.waitForSelector(".toast:has-text('Saved the text as words.txt.')");
+    assert.deepEqual(asked, ["Save the text", `${WORK}/text source.txt`]);
+    assert.deepEqual(backend.sent("pdf_export_text"), [{ id: backend.doc.id, path: target }]);
+    assert.equal(await page.textContent(".toast__action"), "Show in folder");
+    if (suite.server.real.has("pdf_export_text")) {
+      // Poppler reads the same words from the PDF.
+      const words = (text) => text.replace(/^\uFEFF/, "").split(/\s+/).filter(Boolean);
+      const ours = words(readFileSync(target, "utf8"));
+      const poppler = words(execFileSync("pdftotext", ["-f", "1", "-l", "1", copy, "-"], { encoding: "utf8" }));
+      assert.deepEqual(ours.slice(0, 40), poppler.slice(0, 40));
+    }
     await page.context().close();
   });
 
