@@ -47,6 +47,15 @@ bool flag_member(const app_core::JsonValue& object, std::string_view key) {
   return member && member->is_boolean() && member->as_boolean();
 }
 
+// The headers of a scheme response. They replace the response's own, and WebKit checks a style
+// sheet against the Content-Type field itself: without that field, "nosniff" makes it refuse
+// every sheet, and the page shows unstyled.
+SoupMessageHeaders* response_headers(const char* media_type) {
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", media_type);
+  return headers;
+}
+
 // Finishes a scheme request on the main thread, exactly once.
 class SchemeResponder final : public InvokeResponder {
  public:
@@ -104,9 +113,9 @@ class SchemeResponder final : public InvokeResponder {
         webkit_uri_scheme_response_new(stream, static_cast<gint64>(d.answer.data.size()));
     const bool failed = d.answer.kind == ShellAnswer::Kind::Error;
     webkit_uri_scheme_response_set_status(response, failed ? 400 : 200, failed ? "Bad Request" : "OK");
-    webkit_uri_scheme_response_set_content_type(
-        response, d.answer.kind == ShellAnswer::Kind::Bytes ? "application/octet-stream" : "application/json");
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    const char* media_type = d.answer.kind == ShellAnswer::Kind::Bytes ? "application/octet-stream" : "application/json";
+    webkit_uri_scheme_response_set_content_type(response, media_type);
+    SoupMessageHeaders* headers = response_headers(media_type);
     soup_message_headers_append(headers, "x-folvane-reply", kind);
     soup_message_headers_append(headers, "cache-control", "no-store");
     webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
@@ -129,7 +138,7 @@ void finish_with_asset(WebKitURISchemeRequest* request, const ServedAsset& serve
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(served.body.size()));
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(served.status), nullptr);
   webkit_uri_scheme_response_set_content_type(response, served.media_type.c_str());
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  SoupMessageHeaders* headers = response_headers(served.media_type.c_str());
   if (!served.content_policy.empty()) {
     soup_message_headers_append(headers, "Content-Security-Policy", served.content_policy.c_str());
   }
@@ -453,6 +462,8 @@ void WebShell::build_window(GtkApplication* app) {
   webkit_settings_set_allow_file_access_from_file_urls(web_settings, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(web_settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(web_settings, FALSE);
+  // With the test hook on, the page's console (script errors, refused loads) goes to standard output.
+  webkit_settings_set_enable_write_console_messages_to_stdout(web_settings, options_.trace != nullptr);
 
   GdkRGBA background{settings.background.red / 255.0, settings.background.green / 255.0,
                      settings.background.blue / 255.0, settings.background.alpha / 255.0};

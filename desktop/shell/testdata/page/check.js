@@ -13,8 +13,24 @@ async function attempt(call) {
   }
 }
 
+const centre = (id) => {
+  const box = document.getElementById(id).getBoundingClientRect();
+  return { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };
+};
+const mediaType = async (path) => (await fetch(path)).headers.get('content-type');
+
 (async () => {
   const results = {};
+  // The style sheet counts once the page has loaded.
+  if (document.readyState !== 'complete') await new Promise((done) => addEventListener('load', done, { once: true }));
+  results.styleRules = Array.from(document.styleSheets, (sheet) => sheet.cssRules.length);
+  results.rootColour = getComputedStyle(document.getElementById('root')).color;
+  results.mediaTypes = {};
+  for (const path of ['./', './check.js', './style.css', './no/such/page']) {
+    results.mediaTypes[path] = await mediaType(path);
+  }
+  results.dragItem = centre('drag-item');
+  results.dropZone = centre('drop-zone');
   results.bridgeFrozen = Object.isFrozen(shell);
   const info = await shell.invoke('api', { cmd: 'app_info', args: {} });
   results.appInfoIsBytes = info instanceof Uint8Array;
@@ -38,6 +54,16 @@ async function attempt(call) {
     report('open-requested', { payload, paths, again });
   });
   await shell.listen('close-requested', () => report('close-requested', null));
+  await shell.listen('drag-drop', (payload) => report('drag-drop', payload));
+  // The page's own drag and drop, as the pages panel does it.
+  const item = document.getElementById('drag-item');
+  const zone = document.getElementById('drop-zone');
+  item.addEventListener('dragstart', (event) => event.dataTransfer.setData('text/plain', 'page item'));
+  zone.addEventListener('dragover', (event) => event.preventDefault());
+  zone.addEventListener('drop', (event) => {
+    event.preventDefault();
+    report('page-drop', { text: event.dataTransfer.getData('text/plain') });
+  });
   const unlisten = await shell.listen('dropped-listener', () => report('dropped-listener', null));
   unlisten();
 
