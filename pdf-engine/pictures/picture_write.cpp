@@ -109,7 +109,11 @@ EngineResult<void> write_file(const std::filesystem::path& path, FileCreation cr
 
 DecodedPicture flatten_onto_white(const DecodedPicture& picture) {
   if (!picture.has_alpha()) return to_rgb8(picture);
-  const DecodedPicture rgba = to_rgba8(picture);
+  // Page pictures arrive as 8-bit RGBA already: read them in place rather than copy them first.
+  const bool rgba8 = picture.layout == PixelLayout::Rgba && picture.depth == PixelDepth::U8;
+  DecodedPicture converted;
+  if (!rgba8) converted = to_rgba8(picture);
+  const DecodedPicture& rgba = rgba8 ? picture : converted;
   DecodedPicture out = make_picture(picture.width, picture.height, PixelLayout::Rgb, PixelDepth::U8);
   const std::size_t count = std::size_t{picture.width} * picture.height;
   const std::uint8_t* source = rgba.pixels.data();
