@@ -8,24 +8,11 @@
 #include <vector>
 
 #include "pictures/decoded_picture.hpp"
+#include "testing/temp_folder.hpp"
 
 namespace pdf_engine::testing {
 
 using Rgba = std::array<std::uint8_t, 4>;
-
-// A fresh private folder under the system's temporary folder, removed with its contents.
-class TempFolder {
- public:
-  TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  ~TempFolder();
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // Four quadrants: red top left, green top right, blue bottom left, white bottom right.
 inline constexpr Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255},
