@@ -7,7 +7,6 @@
 #include "editor/hex_color.hpp"
 #include "editor/document_page.hpp"
 #include "editor/page_geometry.hpp"
-#include "engine/document_summary.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/pdfium_binding.hpp"
 #include "undo/change_protocol.hpp"
@@ -106,23 +105,8 @@ EngineResult<app_core::EditReply> add_mark(EngineState& state, const std::string
   if (!finite || !(r.right - r.left >= 0.5f) || !(r.top - r.bottom >= 0.5f)) {
     return engine_failure("Drag across the part of the page to mark.");
   }
-  auto document = document_by_id(state, id);
-  if (!document) return app_core::unexpected(std::move(document).error());
-  auto start = start_change(**document);
-  if (!start) return app_core::unexpected(std::move(start).error());
-
-  auto marked = mark_page(**document, at, paint_of(mark));
-  if (!marked) {
-    return app_core::unexpected(
-        take_back_failed_change(state.documents, id, std::move(start).value(), std::move(marked).error()));
-  }
-
-  auto finished = finish_change(state.documents, id, std::move(start->snapshot));
-  if (!finished) return app_core::unexpected(std::move(finished).error());
-  Document& doc = *finished->document;
-  if (at.page < doc.page_versions.size()) doc.page_versions[at.page] += 1;
-  forget_page_caches(doc, at.page);
-  return app_core::EditReply{document_summary(doc), change_note(std::nullopt, finished->lost)};
+  return change_one_page(state, id, at.page,
+                         [&](Document& document) { return mark_page(document, at, paint_of(mark)); });
 }
 
 }  // namespace pdf_engine

@@ -5,7 +5,6 @@
 #include <variant>
 
 #include "editor/document_page.hpp"
-#include "engine/document_summary.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/pdfium_binding.hpp"
 #include "pictures/image_objects.hpp"
@@ -83,23 +82,8 @@ EngineResult<app_core::EditReply> add_picture(EngineState& state, const std::str
   // The temporary JPEG goes whatever happens from here on.
   TemporaryFileRemover remove_jpeg(temporary_file_of(*prepared));
 
-  auto document = document_by_id(state, id);
-  if (!document) return app_core::unexpected(std::move(document).error());
-  auto start = start_change(**document);
-  if (!start) return app_core::unexpected(std::move(start).error());
-
-  auto placed = place_on_page(**document, at, *prepared);
-  if (!placed) {
-    return app_core::unexpected(take_back_failed_change(state.documents, id, std::move(start).value(),
-                                                        std::move(placed).error()));
-  }
-
-  auto finished = finish_change(state.documents, id, std::move(start->snapshot));
-  if (!finished) return app_core::unexpected(std::move(finished).error());
-  Document& doc = *finished->document;
-  if (at.page < doc.page_versions.size()) doc.page_versions[at.page] += 1;
-  forget_page_caches(doc, at.page);
-  return app_core::EditReply{document_summary(doc), change_note(std::nullopt, finished->lost)};
+  return change_one_page(state, id, at.page,
+                         [&](Document& document) { return place_on_page(document, at, *prepared); });
 }
 
 }  // namespace pdf_engine

@@ -123,4 +123,26 @@ std::optional<std::string> change_note(std::optional<std::string> own_note, uint
   return *own_note + " " + room;
 }
 
+EngineResult<app_core::EditReply> change_one_page(
+    EngineState& state, const std::string& id, uint32_t page,
+    const std::function<EngineResult<void>(Document&)>& edit) {
+  auto document = document_by_id(state, id);
+  if (!document) return app_core::unexpected(std::move(document).error());
+  auto start = start_change(**document);
+  if (!start) return app_core::unexpected(std::move(start).error());
+
+  auto edited = edit(**document);
+  if (!edited) {
+    return app_core::unexpected(
+        take_back_failed_change(state.documents, id, std::move(start).value(), std::move(edited).error()));
+  }
+
+  auto finished = finish_change(state.documents, id, std::move(start->snapshot));
+  if (!finished) return app_core::unexpected(std::move(finished).error());
+  Document& doc = *finished->document;
+  if (page < doc.page_versions.size()) doc.page_versions[page] += 1;
+  forget_page_caches(doc, page);
+  return app_core::EditReply{document_summary(doc), change_note(std::nullopt, finished->lost)};
+}
+
 }  // namespace pdf_engine

@@ -3,6 +3,7 @@
 // it, and the snapshot back in place when it fails. Also undo itself.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -51,6 +52,13 @@ struct FinishedChange {
 // Page versions and caches are the caller's.
 EngineResult<FinishedChange> finish_change(DocumentMap& documents, const std::string& id,
                                            PdfBytes snapshot);
+
+// One change of one page, as a mark or a placed picture makes it: the document looked up, the
+// edit run between the snapshot and the undo step (and taken back when it fails), the page's
+// version raised and its caches forgotten.
+EngineResult<app_core::EditReply> change_one_page(
+    EngineState& state, const std::string& id, uint32_t page,
+    const std::function<EngineResult<void>(Document&)>& edit);
 
 // The caches a change makes stale. Documents keep no letters cut from pages, loaded fonts or
 // rewriting facts yet; these are the one place that forgets them once they do.
