@@ -192,6 +192,8 @@ describe("About", () => {
     await page.getByRole("menuitem", { name: "About" }).click();
     await page.waitForSelector(".about");
     assert.equal(await page.textContent(".about .lead"), `${info.name} ${info.version}`);
+    const logo = await page.locator(".about > svg").boundingBox();
+    assert.deepEqual([logo.width, logo.height], [56, 56]);
     const notices = await page.textContent(".about .muted.small");
     assert.match(notices, /Tesseract/);
     assert.match(notices, /lib\/folvane folder \(NOTICES\.txt\)/);
