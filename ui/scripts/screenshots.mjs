@@ -57,7 +57,7 @@ async function shot(page, name) {
   await page.screenshot({ path: file });
   // Fewer colours keep the pictures small in the repository.
   try {
-    execFileSync("convert", [file, "-colors", "192", file]);
+    execFileSync("convert", [file, "+dither", "-colors", "192", file]);
   } catch {
     // without ImageMagick the full-colour picture stays
   }
@@ -69,7 +69,7 @@ try {
       fakes: fakes(server.real),
       before: async (p) => {
         await p.emulateMedia({ colorScheme: scheme });
-        await p.setViewportSize({ width: 1100, height: 720 });
+        await p.setViewportSize({ width: 1280, height: 800 });
         await p.addInitScript((r) => {
           if (!sessionStorage.getItem("seeded")) localStorage.setItem("vxr.recent", JSON.stringify(r));
           sessionStorage.setItem("seeded", "1");
@@ -81,6 +81,9 @@ try {
     await openPdf(page, FOUR_PAGES);
     await page.waitForSelector(".page[data-page='0'] .page__img");
     await page.waitForSelector("[data-thumb='2'] .thumb__page img");
+    // Narrower windows scroll the tool bar; the pictures show all of it.
+    const hidden = await page.locator(".toolbar").evaluate((el) => el.scrollWidth - el.clientWidth);
+    if (hidden > 0) throw new Error(`the tool bar hides ${hidden} px at this window size`);
     await shot(page, `document-${scheme}`);
 
     const box = await page.locator(".page[data-page='0']").boundingBox();
