@@ -113,6 +113,12 @@ async function probe(base) {
     text: { x: 100, y: 600, text: "Hi", size: 12, color: "#111111", family: "Helvetica", bold: false, italic: false },
   });
   if (text.ok && json(text.bytes)?.doc) real.add("pdf_add_text");
+  const placed = await post(base, "pdf_add_picture", {
+    id: doc.id,
+    at: { page: 2, rect: { left: 100, bottom: 100, right: 140, top: 120 } },
+    png: `data:image/png;base64,${whitePng(40, 20).toString("base64")}`,
+  });
+  if (placed.ok && json(placed.bytes)?.doc) real.add("pdf_add_picture");
   const undo = await post(base, "pdf_undo", { id: doc.id });
   if (undo.ok && json(undo.bytes)?.id) real.add("pdf_undo");
   const turned = await post(base, "pdf_pages", { id: doc.id, tool: { kind: "rotate", page: 3, quarters: 1 } });
@@ -382,6 +388,8 @@ export class Backend {
         return (args) => this.changed(args.at.page);
       case "pdf_add_text":
         return (args) => this.changed(args.page);
+      case "pdf_add_picture":
+        return (args) => this.changed(args.at.page);
       case "pdf_undo":
         return () => {
           const doc = structuredClone(this.doc);

@@ -1,11 +1,26 @@
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { openPdf, useSuite } from "./harness.mjs";
-import { drag, eventually, pageGeometry as geometry } from "./support.mjs";
+import { drag, eventually, makePicture, pageGeometry as geometry, workFolder } from "./support.mjs";
 
 const suite = useSuite();
 
 const close = (a, b, tolerance = 0.01) => Math.abs(a - b) <= tolerance;
+const pictures = workFolder();
+
+/** The colour of the first page's picture at a place given as fractions of its size. */
+const pagePixel = (page, at) =>
+  page.evaluate(async ({ x, y }) => {
+    const img = document.querySelector(".page[data-page='0'] img");
+    if (!img?.complete || !img.naturalWidth) return null;
+    const canvas = document.createElement("canvas");
+    canvas.width = img.naturalWidth;
+    canvas.height = img.naturalHeight;
+    const context = canvas.getContext("2d");
+    context.drawImage(img, 0, 0);
+    const data = context.getImageData(Math.floor(x * canvas.width), Math.floor(y * canvas.height), 1, 1).data;
+    return [data[0], data[1], data[2]];
+  }, at);
 
 describe("marks", () => {
   it("a click only hints; a drag sends the tool's mark over the dragged rectangle", async () => {
@@ -152,15 +167,15 @@ describe("new text", () => {
 describe("placing a picture", () => {
   it("I opens the frame at half the page's width; Enter places it; Escape drops it", async () => {
     const { whitePng } = await import("./harness.mjs");
-    const { page, backend } = await suite.openApp({
-      fakes: { picture_preview: () => whitePng(1200, 600), pdf_add_picture: (a, b) => b.changed(a.at.page) },
-    });
+    // A real grey picture, placed by the real engine when it answers, so the page shows it after.
+    const photo = makePicture(pictures, "photo.png", 1200, 600);
+    const { page, backend } = await suite.openApp({ fakes: { picture_preview: () => whitePng(1200, 600) } });
     await openPdf(page);
     const { box, scale } = await geometry(page);
-    page.once("dialog", (d) => d.accept("/tmp/photo.jpg"));
+    page.once("dialog", (d) => d.accept(photo));
     await page.keyboard.press("i");
     await page.waitForSelector(".place");
-    assert.deepEqual(backend.sent("picture_preview"), [{ path: "/tmp/photo.jpg", max: 1200 }]);
+    assert.deepEqual(backend.sent("picture_preview"), [{ path: photo, max: 1200 }]);
     const frame = await page.locator(".place").boundingBox();
     assert.ok(close(frame.width, (595.276 / 2) * scale, 1), `width ${frame.width}`);
     assert.ok(close(frame.height, frame.width / 2, 1));
@@ -172,11 +187,21 @@ describe("placing a picture", () => {
     await page.keyboard.press("Enter");
     await page.waitForSelector(".place", { state: "detached" });
     const [sent] = backend.sent("pdf_add_picture");
-    assert.equal(sent.path, "/tmp/photo.jpg");
+    assert.equal(sent.path, photo);
     assert.ok(close(sent.at.rect.left, (frame.x - box.x + 40) / scale, 0.05));
     assert.ok(close(sent.at.rect.right - sent.at.rect.left, 595.276 / 2, 0.01));
+    if (backend.isReal("pdf_add_picture")) {
+      // The page is drawn again with the picture's grey where the frame was, white beside it.
+      const at = (x, y) => ({ x: (x - box.x) / box.width, y: (y - box.y) / box.height });
+      const inside = at(frame.x + 40 + frame.width / 2, frame.y + 30 + frame.height / 2);
+      const beside = at(frame.x + 40 + frame.width / 2, frame.y + 30 + frame.height + 20);
+      await eventually(async () => {
+        const [grey, white] = await Promise.all([pagePixel(page, inside), pagePixel(page, beside)]);
+        return grey && white && grey.every((c) => Math.abs(c - 0x99) <= 6) && white.every((c) => c >= 245);
+      });
+    }
 
-    page.once("dialog", (d) => d.accept("/tmp/photo.jpg"));
+    page.once("dialog", (d) => d.accept(photo));
     await page.keyboard.press("i");
     await page.waitForSelector(".place");
     await page.locator(".place").focus();

@@ -31,7 +31,8 @@ const placeButton = (page) => page.locator(".dialog__actions .btn--primary");
 
 describe("signatures", () => {
   it("a drawn signature is kept when ticked, framed at 170 points centred on the visible page, and Enter sends its PNG", async () => {
-    const { page, backend } = await suite.openApp({ fakes: { pdf_add_picture: addPicture } });
+    // The real engine places the drawn PNG when it answers pdf_add_picture.
+    const { page, backend } = await suite.openApp();
     await openPdf(page);
     await page.keyboard.press("s");
     await page.waitForSelector(".dialog");
