@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 
+#include "records/record_writer.hpp"
+
 namespace app_core {
 namespace {
 
@@ -91,12 +93,12 @@ JsonValue write_f32(float number) {
 }
 
 JsonValue write_rect(const Rect& rect) {
-  JsonValue::Object members;
-  members.emplace("left", write_f32(rect.left));
-  members.emplace("bottom", write_f32(rect.bottom));
-  members.emplace("right", write_f32(rect.right));
-  members.emplace("top", write_f32(rect.top));
-  return JsonValue(std::move(members));
+  return RecordWriter()
+      .put("left", write_f32(rect.left))
+      .put("bottom", write_f32(rect.bottom))
+      .put("right", write_f32(rect.right))
+      .put("top", write_f32(rect.top))
+      .done();
 }
 
 JsonValue write_align(Align align) { return JsonValue(align_name(align)); }

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "records/record_writer.hpp"
+
 namespace app_core {
 namespace {
 
@@ -70,52 +72,46 @@ ReadResult<BlockFont> read_block_font(JsonValue value) {
 ReadResult<Drawn> read_drawn(JsonValue value) { return read_whole<&read_drawn_value>(std::move(value)); }
 
 JsonValue write_block_line(const BlockLine& line) {
-  JsonValue::Array objects;
-  objects.reserve(line.objects.size());
-  for (std::size_t index : line.objects) objects.emplace_back(index);
-  JsonValue::Object members;
-  members.emplace("objects", JsonValue(std::move(objects)));
-  members.emplace("text", JsonValue(line.text));
-  members.emplace("rect", write_rect(line.rect));
-  members.emplace("baseline", write_f32(line.baseline));
-  members.emplace("size", write_f32(line.size));
-  return JsonValue(std::move(members));
+  return RecordWriter()
+      .put_list("objects", line.objects)
+      .put("text", line.text)
+      .put("rect", write_rect(line.rect))
+      .put("baseline", write_f32(line.baseline))
+      .put("size", write_f32(line.size))
+      .done();
 }
 
 JsonValue write_block_font(const BlockFont& font) {
-  JsonValue::Object members;
-  members.emplace("name", JsonValue(font.name));
-  members.emplace("family", JsonValue(font.family));
-  members.emplace("bold", JsonValue(font.bold));
-  members.emplace("italic", JsonValue(font.italic));
-  members.emplace("serif", JsonValue(font.serif));
-  members.emplace("mono", JsonValue(font.mono));
-  members.emplace("color", JsonValue(font.color));
-  return JsonValue(std::move(members));
+  return RecordWriter()
+      .put("name", font.name)
+      .put("family", font.family)
+      .put("bold", font.bold)
+      .put("italic", font.italic)
+      .put("serif", font.serif)
+      .put("mono", font.mono)
+      .put("color", font.color)
+      .done();
 }
 
 JsonValue write_drawn(const Drawn& drawn) {
-  JsonValue::Object members;
-  members.emplace("paper", JsonValue(drawn.paper));
-  members.emplace("face", JsonValue(drawn.face));
-  members.emplace("stretch", write_f32(drawn.stretch));
-  members.emplace("fromPage", JsonValue(drawn.from_page));
-  return JsonValue(std::move(members));
+  return RecordWriter()
+      .put("paper", drawn.paper)
+      .put("face", drawn.face)
+      .put("stretch", write_f32(drawn.stretch))
+      .put("fromPage", drawn.from_page)
+      .done();
 }
 
 JsonValue write_block(const Block& block) {
-  JsonValue::Array lines;
-  lines.reserve(block.lines.size());
-  for (const auto& line : block.lines) lines.push_back(write_block_line(line));
-  JsonValue::Object members;
-  members.emplace("page", JsonValue(block.page));
-  members.emplace("version", JsonValue(block.version));
-  members.emplace("lines", JsonValue(std::move(lines)));
-  members.emplace("rect", write_rect(block.rect));
-  members.emplace("font", write_block_font(block.font));
-  members.emplace("align", write_align(block.align));
-  members.emplace("drawn", block.drawn ? write_drawn(*block.drawn) : JsonValue());
-  return JsonValue(std::move(members));
+  return RecordWriter()
+      .put("page", block.page)
+      .put("version", block.version)
+      .put_list("lines", block.lines, write_block_line)
+      .put("rect", write_rect(block.rect))
+      .put("font", write_block_font(block.font))
+      .put("align", write_align(block.align))
+      .put_optional("drawn", block.drawn, write_drawn)
+      .done();
 }
 
 }  // namespace app_core
