@@ -75,6 +75,7 @@ pdf_engine::EngineOperations fake_operations(std::shared_ptr<FakeEngine> fake) {
     std::string call = "build";
     for (const auto& p : pictures) call += " " + p.native();
     fake->record(call + " -> " + output.native());
+    if (fake->during_build) fake->during_build(work);
     if (!fs::is_directory(work)) return pdf_engine::engine_failure("no work folder");
     std::ofstream(output) << "%PDF-1.7 fake";
     if (pictures.front().native().find("bad") != std::string::npos) {

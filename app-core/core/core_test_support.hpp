@@ -43,6 +43,8 @@ struct FakeEngine {
   std::vector<std::string> calls;
   // Runs inside every changing operation, on the engine thread.
   std::function<void()> during_change;
+  // Runs inside the build of a PDF from pictures, with its work folder, on the engine thread.
+  std::function<void(const fs::path& work)> during_build;
   // Pages of lines that read_page_lines answers.
   pdf_engine::PageLines page_lines;
 

@@ -13,6 +13,7 @@
 #include "core/update_check.hpp"
 #include "engine/engine_operations.hpp"
 #include "records/command_args.hpp"
+#include "undo/private_files.hpp"
 
 namespace app_core {
 
@@ -138,10 +139,10 @@ Reply pdf_from_pictures_command(AppCore& core, JsonValue args) {
   fs::path shown = shown_pdf_path(pictures.front());
   std::string id = draw_document_id(core.engine);
   fs::path folder = from_pictures_folder(id);
-  std::error_code made;
-  fs::create_directories(folder, made);
-  if (made) {
-    return Reply::error(pdf_engine::error_text(pdf_engine::create_error(folder, made.value())));
+  // Made private (0700); one already there must be our own real folder, never a link another
+  // user planted in the shared temporary folder.
+  if (auto made = pdf_engine::make_private_folders(folder); !made) {
+    return Reply::error(pdf_engine::error_text(made.error()));
   }
   fs::path output = folder / "made.pdf";
   auto result = run_job<DocSummary>(

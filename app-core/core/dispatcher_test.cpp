@@ -1,7 +1,12 @@
 #include "core/dispatcher.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <set>
 #include <thread>
@@ -298,6 +303,55 @@ TEST(DocumentPreparation, FromPicturesMakesAFreshUnsavedDocumentAndCleansUp) {
   EXPECT_EQ(error_of(f.run("pdf_from_pictures", R"({"paths":["/scan/bad.jpg"]})")),
             "Could not read the picture /scan/bad.jpg: not a picture");
   EXPECT_FALSE(fs::exists(from_pictures_folder("pdf_2")));
+}
+
+TEST(DocumentPreparation, FromPicturesFolderIsPrivateAndNeverSomeoneElses) {
+  Fixture f;
+  const std::string one_picture = R"({"paths":["/scan/page.jpg"]})";
+  const auto mode_of = [](const fs::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0u;
+  };
+  std::atomic<unsigned> mode_in_job{0};
+  f.fake->during_build = [&](const fs::path& work) { mode_in_job = mode_of(work); };
+  const auto builds = [&] {
+    auto seen = f.fake->seen();
+    return std::count_if(seen.begin(), seen.end(), [](const std::string& c) { return c.starts_with("build"); });
+  };
+
+  ASSERT_TRUE(f.run("pdf_from_pictures", one_picture).is_json());
+  EXPECT_EQ(mode_in_job.load(), 0700u);
+
+  // A link planted where the next folder will be: refused, and nothing goes through it.
+  TempDir elsewhere;
+  const fs::path planted = from_pictures_folder("pdf_2");
+  fs::create_directory_symlink(elsewhere.path, planted);
+  EXPECT_EQ(error_of(f.run("pdf_from_pictures", one_picture)),
+            "Could not create " + planted.string() + ": it is a link or belongs to another user");
+  EXPECT_EQ(builds(), 1);
+  EXPECT_TRUE(fs::is_symlink(planted));
+  EXPECT_TRUE(fs::is_empty(elsewhere.path));
+  fs::remove(planted);
+
+  // Our own folder left open to everyone is taken, narrowed and removed afterwards.
+  const fs::path left_behind = from_pictures_folder("pdf_3");
+  fs::create_directory(left_behind);
+  fs::permissions(left_behind, fs::perms::all);
+  mode_in_job = 0;
+  ASSERT_TRUE(f.run("pdf_from_pictures", one_picture).is_json());
+  EXPECT_EQ(mode_in_job.load(), 0700u);
+  EXPECT_FALSE(fs::exists(left_behind));
+
+  if (::geteuid() == 0) {  // only root can make a folder that belongs to someone else
+    const fs::path foreign = from_pictures_folder("pdf_4");
+    fs::create_directory(foreign);
+    ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(error_of(f.run("pdf_from_pictures", one_picture)),
+              "Could not create " + foreign.string() + ": it is a link or belongs to another user");
+    EXPECT_EQ(builds(), 2);
+    EXPECT_TRUE(fs::is_directory(foreign));  // not ours to remove
+    fs::remove(foreign);
+  }
 }
 
 TEST(DocumentPreparation, AddPictureChoosesItsSource) {
