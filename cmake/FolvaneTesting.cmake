@@ -1,6 +1,23 @@
 include(CTest)
 include(GoogleTest)
 
+# In a sanitizer build every test program runs (its listing at build time included) with the
+# options and suppressions of cmake/sanitizers; see the README's "Sanitizer builds".
+set(FOLVANE_SANITIZER_DIR ${CMAKE_CURRENT_LIST_DIR}/sanitizers)
+set(FOLVANE_TEST_ENV "")
+if(FOLVANE_SANITIZE STREQUAL "address")
+  # Stack use-after-return checking is on: MuPDF's longjmp out of fz_try leaves only its own
+  # uninstrumented frames, and every suite passes with it. Should a longjmp ever confuse it,
+  # detect_stack_use_after_return=0 turns it off.
+  set(FOLVANE_TEST_ENV ${CMAKE_COMMAND} -E env
+    "ASAN_OPTIONS=detect_stack_use_after_return=1:detect_leaks=1"
+    "LSAN_OPTIONS=suppressions=${FOLVANE_SANITIZER_DIR}/lsan.supp:print_suppressions=0"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+elseif(FOLVANE_SANITIZE STREQUAL "thread")
+  set(FOLVANE_TEST_ENV ${CMAKE_COMMAND} -E env
+    "TSAN_OPTIONS=suppressions=${FOLVANE_SANITIZER_DIR}/tsan.supp:second_deadlock_stack=1:print_suppressions=0")
+endif()
+
 # folvane_add_test(NAME name SOURCES a_test.cpp ... LIBS lib ... [LABELS l ...] [DISPLAY])
 # One GoogleTest program per call; its cases are registered with CTest one by one.
 # DISPLAY: each case runs under xvfb-run -a dbus-run-session (one at a time: xvfb-run -a
@@ -14,9 +31,14 @@ function(folvane_add_test)
     FOLVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     FOLVANE_CORPUS_DIR="${PROJECT_SOURCE_DIR}/../shared/corpus"
     FOLVANE_PDFIUM_PATH="${FOLVANE_PDFIUM_DIR}/libpdfium.so")
+  set(launcher ${FOLVANE_TEST_ENV})
   if(T_DISPLAY)
-    set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR
-      "xvfb-run;-a;-s;-screen 0 1600x1000x24;dbus-run-session;--")
+    list(APPEND launcher xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session --)
+  endif()
+  if(launcher)
+    set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
+  endif()
+  if(T_DISPLAY)
     gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
       PROPERTIES LABELS "${T_LABELS};display" RESOURCE_LOCK xvfb TIMEOUT 300)
   else()
