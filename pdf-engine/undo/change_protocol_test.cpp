@@ -89,7 +89,9 @@ TEST_F(ChangeProtocol, StepsOverASmallBudgetGoToNumberedFilesAndComeBack) {
 }
 
 TEST_F(ChangeProtocol, WithoutDiskRoomTheChangeSucceedsWithTheUndoNote) {
-  std::ostringstream log;
+  // The sink stays the process's log destination after this test, so its stream must outlive
+  // the test (a run of the whole program goes on logging into it).
+  static std::ostringstream& log = *new std::ostringstream;
   auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(log);
   sink->set_pattern("%v");
   // Each test runs in a process of its own, so this test's sink is the log's only one.
