@@ -45,3 +45,19 @@ function(folvane_add_test)
     gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
   endif()
 endfunction()
+
+# folvane_add_benchmark(NAME name SOURCES a.cpp ... LIBS lib ... [ENGINE])
+# A Google Benchmark program in build/bench; ENGINE: it loads the PDF library built beside it.
+# Benchmarks are run by hand (README, "Benchmarks"), never by ctest.
+function(folvane_add_benchmark)
+  cmake_parse_arguments(B "ENGINE" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${B_NAME} ${B_SOURCES})
+  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark)
+  set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
+  target_compile_definitions(${B_NAME} PRIVATE
+    FOLVANE_CORPUS_DIR="${PROJECT_SOURCE_DIR}/../shared/corpus"
+    FOLVANE_PDFIUM_PATH="${FOLVANE_PDFIUM_DIR}/libpdfium.so")
+  if(B_ENGINE)
+    add_dependencies(${B_NAME} pdfium)
+  endif()
+endfunction()

@@ -139,7 +139,9 @@ TEST(Dispatch, EveryDocumentCommandReachesItsOperation) {
   auto args = valid_args();
   for (const Case& c : cases) {
     Reply reply = f.run(c.cmd, args[c.cmd]);
-    if (!c.reply.empty()) EXPECT_EQ(json_text(reply), c.reply) << c.cmd;
+    if (!c.reply.empty()) {
+      EXPECT_EQ(json_text(reply), c.reply) << c.cmd;
+    }
     EXPECT_FALSE(reply.is_error()) << c.cmd << ": " << json_text(reply);
     EXPECT_EQ(f.fake->seen().back(), c.call) << c.cmd;
   }

@@ -43,10 +43,12 @@ TEST(VersionIsNewer, AgainstTheRunningVersion) {
 class LoopbackServer {
  public:
   struct Answer {
-    int status = 200;
+    Answer(int status = 200, std::string body = {}, std::string extra_headers = {}, bool stall = false)
+        : status(status), body(std::move(body)), extra_headers(std::move(extra_headers)), stall(stall) {}
+    int status;
     std::string body;
     std::string extra_headers;
-    bool stall = false;  // read the request and never answer
+    bool stall;  // read the request and never answer
   };
   using Handler = std::function<Answer(const std::string& request)>;
 

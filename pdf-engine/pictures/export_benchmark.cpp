@@ -2,7 +2,7 @@
 // runs) as PNG and as JPEG, beside pdftoppm -r 150 writing the same pages. The document is put
 // together from corpus pages with qpdf when the benchmark starts.
 //
-//   build/bin/export_benchmark [--benchmark_filter=...]
+//   build/bench/export_benchmark [--benchmark_filter=...]
 #include <spawn.h>
 #include <sys/wait.h>
 

@@ -1,5 +1,5 @@
 // Reading and down-scaling a 24-megapixel photo, beside ImageMagick's convert doing the same.
-//   build/bin/pictures_benchmark [--benchmark_filter=...]
+//   build/bench/pictures_benchmark [--benchmark_filter=...]
 
 #include <spawn.h>
 #include <sys/wait.h>

@@ -1,7 +1,7 @@
 // Render times per page: the library alone, `pdf_render` (render_page, PNG included) at 1200
 // pixels wide, and `mutool draw` at the same size on the same pages, as its own timing reports.
 //
-//   build/bin/render_benchmark [--benchmark_filter=...]
+//   build/bench/render_benchmark [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
