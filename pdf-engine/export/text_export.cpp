@@ -3,24 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editor/document_page.hpp"
 #include "editor/page_geometry.hpp"
 
 namespace pdf_engine {
 
 namespace {
-
-class PageHandle {
- public:
-  PageHandle(const PdfiumCalls& library, FPDF_PAGE page) : library_(library), page_(page) {}
-  PageHandle(const PageHandle&) = delete;
-  PageHandle& operator=(const PageHandle&) = delete;
-  ~PageHandle() { library_.FPDF_ClosePage(page_); }
-  FPDF_PAGE get() const { return page_; }
-
- private:
-  const PdfiumCalls& library_;
-  FPDF_PAGE page_;
-};
 
 void append_utf8(std::u32string_view text, std::string& out) {
   for (const char32_t c : text) {
@@ -105,7 +93,7 @@ EngineResult<std::vector<std::vector<std::string>>> read_page_lines(const Pdfium
   for (int index = 0; index < library.FPDF_GetPageCount(pdf); ++index) {
     FPDF_PAGE loaded = library.FPDF_LoadPage(pdf, index);
     if (loaded == nullptr) break;
-    PageHandle page(library, loaded);
+    LoadedPage page(library, loaded);
     FPDF_TEXTPAGE text_page = library.FPDFText_LoadPage(page.get());
     if (text_page == nullptr) {
       return engine_failure(pdf_error_message(BindingFailure{

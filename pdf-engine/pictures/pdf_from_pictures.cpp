@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <string>
 
+#include "editor/document_page.hpp"
 #include "pictures/image_objects.hpp"
 #include "pictures/picture_read.hpp"
 #include "pictures/picture_write.hpp"
@@ -36,21 +37,6 @@ class NewDocument {
  private:
   const PdfiumCalls& library_;
   FPDF_DOCUMENT document_;
-};
-
-class NewPage {
- public:
-  NewPage(const PdfiumCalls& library, FPDF_PAGE page) : library_(library), page_(page) {}
-  NewPage(const NewPage&) = delete;
-  NewPage& operator=(const NewPage&) = delete;
-  ~NewPage() {
-    if (page_ != nullptr) library_.FPDF_ClosePage(page_);
-  }
-  FPDF_PAGE get() const { return page_; }
-
- private:
-  const PdfiumCalls& library_;
-  FPDF_PAGE page_;
 };
 
 bool has_jpeg_extension(const std::filesystem::path& path) {
@@ -108,7 +94,7 @@ EngineResult<void> add_picture_page(const PdfiumCalls& library, FPDF_DOCUMENT do
   const DecodedPicture& picture = read->picture;
   const PictureOnPage place =
       place_picture_on_a4(static_cast<float>(picture.width), static_cast<float>(picture.height));
-  NewPage page(library, library.FPDFPage_New(document, library.FPDF_GetPageCount(document),
+  LoadedPage page(library, library.FPDFPage_New(document, library.FPDF_GetPageCount(document),
                                              place.page_width, place.page_height));
   if (page.get() == nullptr) return engine_failure(library_refused("add a page"));
 
