@@ -69,7 +69,7 @@ void LogLineFormatter::format(const spdlog::details::log_msg& msg, spdlog::memor
   std::time_t whole = static_cast<std::time_t>(seconds.count());
   std::tm utc{};
   gmtime_r(&whole, &utc);
-  char stamp[40];
+  char stamp[64];  // wide enough for any tm_year, so the stamp is never cut
   std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d.%06lldZ", utc.tm_year + 1900,
                 utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
                 static_cast<long long>(micros));
