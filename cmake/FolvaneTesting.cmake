@@ -1,6 +1,8 @@
 include(CTest)
 include(GoogleTest)
 
+set(FOLVANE_PRODUCER_PDF_DIR ${PROJECT_BINARY_DIR}/producer-pdfs)  # see `producer_pdfs` below
+
 # In a sanitizer build every test program runs (its listing at build time included) with the
 # options and suppressions of cmake/sanitizers; see the README's "Sanitizer builds".
 set(FOLVANE_SANITIZER_DIR ${CMAKE_CURRENT_LIST_DIR}/sanitizers)
@@ -30,6 +32,7 @@ function(folvane_add_test)
   target_compile_definitions(${T_NAME} PRIVATE
     FOLVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     FOLVANE_CORPUS_DIR="${PROJECT_SOURCE_DIR}/../shared/corpus"
+    FOLVANE_PRODUCER_PDF_DIR="${FOLVANE_PRODUCER_PDF_DIR}"
     FOLVANE_PDFIUM_PATH="${FOLVANE_PDFIUM_DIR}/libpdfium.so")
   set(launcher ${FOLVANE_TEST_ENV})
   if(T_DISPLAY)
@@ -61,3 +64,18 @@ function(folvane_add_benchmark)
     add_dependencies(${B_NAME} pdfium)
   endif()
 endfunction()
+
+# PDFs made by real producers (cairo/Pango, Chromium, Ghostscript, groff, Tesseract,
+# LibreOffice), made once per build into build/producer-pdfs by scripts/make-producer-pdfs.sh.
+# Tests that read them depend on the `producer_pdfs` target and find the folder through
+# FOLVANE_PRODUCER_PDF_DIR.
+file(GLOB folvane_producer_sources CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/pdf-library/model/producers/*)
+add_custom_command(
+  OUTPUT ${FOLVANE_PRODUCER_PDF_DIR}/.made
+  COMMAND ${PROJECT_SOURCE_DIR}/scripts/make-producer-pdfs.sh ${FOLVANE_PRODUCER_PDF_DIR}
+  COMMAND ${CMAKE_COMMAND} -E touch ${FOLVANE_PRODUCER_PDF_DIR}/.made
+  DEPENDS ${PROJECT_SOURCE_DIR}/scripts/make-producer-pdfs.sh ${folvane_producer_sources}
+  COMMENT "Making PDFs with cairo/Pango, Chromium, Ghostscript, groff, Tesseract and LibreOffice"
+  VERBATIM)
+add_custom_target(producer_pdfs DEPENDS ${FOLVANE_PRODUCER_PDF_DIR}/.made)

@@ -18,6 +18,9 @@ packages=(
   fonts-dancingscript fonts-kaushanscript fonts-dkg-handwriting
   qpdf poppler-utils mupdf-tools valgrind
   chromium
+  ghostscript groff tesseract-ocr pango1.0-tools
+  python3-gi python3-gi-cairo python3-cairo gir1.2-pango-1.0
+  libreoffice-writer-nogui
 )
 
 missing=()
