@@ -4,6 +4,7 @@
 #include <new>
 
 #include "document_handle.hpp"
+#include "document_mending.hpp"
 #include "form_handle.hpp"
 #include "guarded_call.hpp"
 #include "page_handle.hpp"
@@ -97,6 +98,7 @@ FPDF_DOCUMENT FPDF_LoadMemDocument64(const void* data_buf, size_t size, FPDF_BYT
         step = OpenStep::kNotPdf;
         return;
       }
+      mend_page_tree(ctx, handle->doc);
       pdf_count_pages(ctx, handle->doc);
     }, FPDF_ERR_FORMAT);
     if (!opened && last_mupdf_failure().code == FZ_ERROR_MEMORY) set_last_error(FPDF_ERR_UNKNOWN);

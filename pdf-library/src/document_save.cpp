@@ -1,5 +1,6 @@
 // Saving a whole document through the caller's block writer.
 #include "document_handle.hpp"
+#include "document_mending.hpp"
 #include "guarded_call.hpp"
 
 using namespace folvane_pdf;
@@ -49,6 +50,7 @@ FPDF_BOOL FPDF_SaveAsCopy(FPDF_DOCUMENT document, FPDF_FILEWRITE* file_write, FP
   CallerOutput state{file_write, 0};
   fz_output* out = nullptr;
   const bool ok = guarded_call(ctx, [&]() noexcept {
+    mend_stream_lengths(ctx, doc->doc, doc->bytes.data(), doc->bytes.size());
     out = fz_new_output(ctx, 64 * 1024, &state, write_to_caller, nullptr, nullptr);
     out->tell = tell_caller;
     pdf_write_document(ctx, doc->doc, out, &options);

@@ -1,0 +1,154 @@
+// Damaged and hostile files: opening keeps every page other readers can read, and saving always
+// writes a file that qpdf accepts.
+
+#include "test_support.hpp"
+
+namespace folvane_pdf::testing {
+namespace {
+
+using DamagedFiles = LibraryTest;
+
+constexpr const char* kFont = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+
+std::string text_stream(const std::string& text) {
+  const std::string content = "BT /F1 24 Tf 72 700 Td (" + text + ") Tj ET";
+  return "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+}
+
+std::string page(int contents) {
+  return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " + std::to_string(contents) +
+         " 0 R /Resources << /Font << /F1 5 0 R >> >> >>";
+}
+
+// Two pages reading "Page one" and "Page two"; `pages` is object 2, the page tree's root.
+std::vector<std::string> two_pages(const std::string& pages) {
+  return {"<< /Type /Catalog /Pages 2 0 R >>", pages, page(4), text_stream("Page one"), kFont, page(7),
+          text_stream("Page two")};
+}
+
+// Replaces the cross-reference line of object `num` (object lines are 20 bytes each).
+std::vector<unsigned char> with_xref_line(std::vector<unsigned char> bytes, int num, const std::string& line) {
+  const std::string text(bytes.begin(), bytes.end());
+  const size_t table = text.rfind("xref\n0 ");
+  const size_t first = text.find('\n', text.find('\n', table) + 1) + 1;
+  std::copy(line.begin(), line.end(), bytes.begin() + static_cast<std::ptrdiff_t>(first + 20 * num));
+  return bytes;
+}
+
+struct SavedCheck {
+  bool qpdf_ok = false;
+  std::string qpdf_output;
+  std::string text;  // pdftotext of the saved file
+};
+
+SavedCheck check_saved(const std::vector<unsigned char>& saved) {
+  TempDir dir;
+  const std::string out = dir.file("saved.pdf");
+  write_file(out, saved);
+  SavedCheck check;
+  check.qpdf_ok = run_command("qpdf --check '" + out + "' 2>&1", &check.qpdf_output) == 0;
+  run_command("pdftotext -q '" + out + "' - 2>/dev/null", &check.text);
+  return check;
+}
+
+TEST_F(DamagedFiles, StreamLengthReferringToAStreamSavesWithItsContent) {
+  // A /Length that is a reference to the stream's own object (or another stream) made the
+  // garbage-collecting writer recurse until the stack overflowed.
+  const std::string content = "BT /F1 24 Tf 72 700 Td (Page one) Tj ET";
+  struct Case {
+    const char* name;
+    std::string stream_object;
+  };
+  const Case cases[] = {
+      {"its own object", "<< /Length 4 0 R >>\nstream\n" + content + "\nendstream"},
+      {"another stream", "<< /Length 7 0 R >>\nstream\n" + content + "\nendstream"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> objects = two_pages("<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>");
+    objects[3] = c.stream_object;
+    objects[6] = "<< /Length 4 0 R >>\nstream\nBT /F1 24 Tf 72 700 Td (Page two) Tj ET\nendstream";
+    LoadedDocument loaded(make_pdf(objects));
+    ASSERT_NE(loaded.doc, nullptr);
+    bool ok = false;
+    const std::vector<unsigned char> saved = save_to_memory(loaded.doc, &ok);
+    ASSERT_TRUE(ok);
+    const SavedCheck check = check_saved(saved);
+    EXPECT_TRUE(check.qpdf_ok) << check.qpdf_output;
+    EXPECT_NE(check.text.find("Page one"), std::string::npos) << check.text;
+    EXPECT_NE(check.text.find("Page two"), std::string::npos) << check.text;
+    // A second save (every change's undo snapshot saves) works the same.
+    EXPECT_FALSE(save_to_memory(loaded.doc, &ok).empty());
+    EXPECT_TRUE(ok);
+  }
+}
+
+TEST_F(DamagedFiles, PageTreeKeepsEveryPageThatExists) {
+  const std::string good_tree = "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>";
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> bytes;
+  };
+  const Case cases[] = {
+      // Other readers rebuild the table from the file and still show page one.
+      {"page one's table entry zeroed", with_xref_line(make_pdf(two_pages(good_tree)), 3, "0000000000 00000 n \n")},
+      {"page one's table entry freed", with_xref_line(make_pdf(two_pages(good_tree)), 3, "0000000000 00000 f \n")},
+      {"a /Count far beyond the pages", make_pdf(two_pages("<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2147483647 >>"))},
+      {"a /Count short of the pages", make_pdf(two_pages("<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 1 >>"))},
+      {"kids looping back to the root", make_pdf(two_pages("<< /Type /Pages /Kids [3 0 R 2 0 R 6 0 R] /Count 2 >>"))},
+      {"a page listed twice", make_pdf(two_pages("<< /Type /Pages /Kids [3 0 R 3 0 R 6 0 R] /Count 3 >>"))},
+      {"null and missing kids", make_pdf(two_pages("<< /Type /Pages /Kids [null 3 0 R 99 0 R 6 0 R] /Count 4 >>"))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadedDocument loaded(c.bytes);
+    ASSERT_NE(loaded.doc, nullptr);
+    ASSERT_EQ(FPDF_GetPageCount(loaded.doc), 2);
+    for (int index = 0; index < 2; ++index) {
+      LoadedPage page(loaded.doc, index);
+      ASSERT_NE(page.page, nullptr) << index;
+      EXPECT_EQ(FPDF_GetPageWidthF(page.page), 612.0f);
+    }
+    bool ok = false;
+    const std::vector<unsigned char> saved = save_to_memory(loaded.doc, &ok);
+    ASSERT_TRUE(ok);
+    const SavedCheck check = check_saved(saved);
+    EXPECT_TRUE(check.qpdf_ok) << check.qpdf_output;
+    const size_t one = check.text.find("Page one");
+    const size_t two = check.text.find("Page two");
+    EXPECT_NE(one, std::string::npos) << check.text;
+    EXPECT_NE(two, std::string::npos) << check.text;
+    EXPECT_LT(one, two);  // reading order kept
+  }
+}
+
+TEST_F(DamagedFiles, InheritedAttributesSurviveTheRebuild) {
+  // A two-level tree with a wrong /Count: the rebuilt flat tree must keep what pages inherited.
+  const std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [8 0 R] /Count 7 /MediaBox [0 0 300 800] /Rotate 90 "
+      "/Resources << /Font << /F1 5 0 R >> >> >>",
+      "<< /Type /Page /Parent 8 0 R /Contents 4 0 R >>",
+      text_stream("Page one"),
+      kFont,
+      "<< /Type /Page /Parent 8 0 R /Contents 7 0 R /MediaBox [0 0 612 792] >>",
+      text_stream("Page two"),
+      "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R 6 0 R] /Count 2 >>"};
+  LoadedDocument loaded(make_pdf(objects));
+  ASSERT_NE(loaded.doc, nullptr);
+  ASSERT_EQ(FPDF_GetPageCount(loaded.doc), 2);
+  LoadedPage first(loaded.doc, 0);
+  LoadedPage second(loaded.doc, 1);
+  ASSERT_NE(first.page, nullptr);
+  ASSERT_NE(second.page, nullptr);
+  EXPECT_EQ(FPDFPage_GetRotation(first.page), 1);
+  EXPECT_EQ(FPDF_GetPageWidthF(first.page), 800.0f);  // 300 × 800 turned a quarter
+  EXPECT_EQ(FPDF_GetPageWidthF(second.page), 792.0f);
+  const SavedCheck check = check_saved(save_to_memory(loaded.doc));
+  EXPECT_TRUE(check.qpdf_ok) << check.qpdf_output;
+  EXPECT_NE(check.text.find("Page one"), std::string::npos) << check.text;
+  EXPECT_NE(check.text.find("Page two"), std::string::npos) << check.text;
+}
+
+}  // namespace
+}  // namespace folvane_pdf::testing

@@ -1,0 +1,220 @@
+// Page-tree and stream-length mending (see document_mending.hpp). Plain MuPDF code: it runs
+// inside the caller's guarded_call, so nothing here owns a C++ object.
+#include "document_mending.hpp"
+
+#include <cstring>
+
+namespace folvane_pdf {
+namespace {
+
+// Deeper page trees than this are treated as damaged (real files nest a few levels).
+constexpr int kMaxTreeDepth = 256;
+
+// The attributes a page inherits from its ancestors.
+constexpr int kInheritedCount = 4;
+pdf_obj* inherited_key(int index) {
+  switch (index) {
+    case 0: return PDF_NAME(Resources);
+    case 1: return PDF_NAME(MediaBox);
+    case 2: return PDF_NAME(CropBox);
+    default: return PDF_NAME(Rotate);
+  }
+}
+
+struct TreeWalk {
+  unsigned char* seen = nullptr;  // one flag per cross-reference entry
+  int seen_length = 0;
+  pdf_obj* found = nullptr;  // the pages in reading order, when collecting
+  bool damaged = false;      // anything that a flat rebuild must mend
+  bool missing = false;      // a kid that points at an object that does not resolve
+};
+
+bool is_leaf(fz_context* ctx, pdf_obj* node) {
+  pdf_obj* type = pdf_dict_get(ctx, node, PDF_NAME(Type));
+  if (pdf_name_eq(ctx, type, PDF_NAME(Page))) return true;
+  if (pdf_name_eq(ctx, type, PDF_NAME(Pages))) return false;
+  return !pdf_is_array(ctx, pdf_dict_get(ctx, node, PDF_NAME(Kids)));
+}
+
+// The number of pages under `ref`. When collecting, a page gets the inherited attributes it
+// lacks and is appended to walk->found.
+int walk_tree(fz_context* ctx, pdf_document* doc, pdf_obj* ref, TreeWalk* walk, int depth,
+              pdf_obj* const* inherited) {
+  pdf_obj* node = pdf_resolve_indirect(ctx, ref);
+  if (!pdf_is_dict(ctx, node)) {
+    walk->damaged = true;
+    if (pdf_is_indirect(ctx, ref)) walk->missing = true;
+    return 0;
+  }
+  if (pdf_is_indirect(ctx, ref)) {
+    const int num = pdf_to_num(ctx, ref);
+    if (num <= 0 || num >= walk->seen_length || walk->seen[num]) {
+      walk->damaged = true;  // a loop, or a node reached twice
+      return 0;
+    }
+    walk->seen[num] = 1;
+  } else {
+    walk->damaged = true;  // tree nodes must be indirect objects
+  }
+
+  if (is_leaf(ctx, node)) {
+    if (walk->found != nullptr) {
+      for (int i = 0; i < kInheritedCount; ++i) {
+        if (inherited[i] != nullptr && !pdf_dict_get(ctx, node, inherited_key(i))) {
+          pdf_dict_put(ctx, node, inherited_key(i), inherited[i]);
+        }
+      }
+      if (!pdf_is_indirect(ctx, ref)) {
+        pdf_obj* made = pdf_add_object(ctx, doc, node);
+        pdf_array_push_drop(ctx, walk->found, made);
+      } else {
+        pdf_array_push(ctx, walk->found, ref);
+      }
+    }
+    return 1;
+  }
+  if (depth >= kMaxTreeDepth) {
+    walk->damaged = true;
+    return 0;
+  }
+
+  pdf_obj* passed[kInheritedCount];
+  for (int i = 0; i < kInheritedCount; ++i) {
+    pdf_obj* own = pdf_dict_get(ctx, node, inherited_key(i));
+    passed[i] = own != nullptr ? own : inherited[i];
+  }
+  pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+  const int kid_count = pdf_array_len(ctx, kids);
+  int pages = 0;
+  for (int i = 0; i < kid_count; ++i) {
+    pages += walk_tree(ctx, doc, pdf_array_get(ctx, kids, i), walk, depth + 1, passed);
+  }
+  pdf_obj* count = pdf_dict_get(ctx, node, PDF_NAME(Count));
+  if (!pdf_is_int(ctx, count) || pdf_to_int(ctx, count) != pages) walk->damaged = true;
+  return pages;
+}
+
+// Walks the tree from the catalogue's /Pages; the flags say what is wrong.
+int walk_pages(fz_context* ctx, pdf_document* doc, TreeWalk* walk) {
+  pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
+  pdf_obj* none[kInheritedCount] = {nullptr, nullptr, nullptr, nullptr};
+  walk->seen_length = pdf_xref_len(ctx, doc);
+  walk->seen = static_cast<unsigned char*>(fz_calloc(ctx, static_cast<size_t>(walk->seen_length) + 1, 1));
+  int pages = 0;
+  fz_try(ctx) {
+    if (pdf_is_dict(ctx, pdf_resolve_indirect(ctx, root)) &&
+        is_leaf(ctx, pdf_resolve_indirect(ctx, root))) {
+      walk->damaged = true;  // the catalogue names a page instead of a page tree
+    }
+    pages = walk_tree(ctx, doc, root, walk, 0, none);
+  }
+  fz_always(ctx) {
+    fz_free(ctx, walk->seen);
+    walk->seen = nullptr;
+  }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+  return pages;
+}
+
+// One flat page tree over the pages found, under a new /Pages object.
+void rebuild_flat(fz_context* ctx, pdf_document* doc) {
+  TreeWalk walk;
+  pdf_obj* tree = nullptr;
+  pdf_obj* tree_ref = nullptr;
+  fz_var(tree);
+  fz_var(tree_ref);
+  fz_try(ctx) {
+    walk.found = pdf_new_array(ctx, doc, 8);
+    walk_pages(ctx, doc, &walk);
+    const int pages = pdf_array_len(ctx, walk.found);
+    if (pages > 0) {
+      tree = pdf_new_dict(ctx, doc, 3);
+      pdf_dict_put(ctx, tree, PDF_NAME(Type), PDF_NAME(Pages));
+      pdf_dict_put(ctx, tree, PDF_NAME(Kids), walk.found);
+      pdf_dict_put_int(ctx, tree, PDF_NAME(Count), pages);
+      tree_ref = pdf_add_object(ctx, doc, tree);
+      for (int i = 0; i < pages; ++i) {
+        pdf_obj* page = pdf_array_get(ctx, walk.found, i);
+        pdf_dict_put(ctx, page, PDF_NAME(Parent), tree_ref);
+        pdf_dict_put(ctx, page, PDF_NAME(Type), PDF_NAME(Page));
+      }
+      pdf_obj* catalog = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
+      pdf_dict_put(ctx, catalog, PDF_NAME(Pages), tree_ref);
+    }
+  }
+  fz_always(ctx) {
+    pdf_drop_obj(ctx, tree_ref);
+    pdf_drop_obj(ctx, tree);
+    pdf_drop_obj(ctx, walk.found);
+  }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+}
+
+// Where the stream's data ends: the "endstream" keyword after its start, less the line end
+// before it; -1 when there is none.
+int64_t length_to_endstream(const unsigned char* bytes, size_t size, int64_t start) {
+  static constexpr char kKeyword[] = "endstream";
+  constexpr size_t kKeywordLength = sizeof kKeyword - 1;
+  if (start < 0 || static_cast<size_t>(start) > size) return -1;
+  const void* hit = nullptr;
+  for (size_t at = static_cast<size_t>(start); at + kKeywordLength <= size; ++at) {
+    if (bytes[at] == 'e' && std::memcmp(bytes + at, kKeyword, kKeywordLength) == 0) {
+      hit = bytes + at;
+      break;
+    }
+  }
+  if (hit == nullptr) return -1;
+  size_t end = static_cast<size_t>(static_cast<const unsigned char*>(hit) - bytes);
+  if (end > static_cast<size_t>(start) && bytes[end - 1] == '\n') --end;
+  if (end > static_cast<size_t>(start) && bytes[end - 1] == '\r') --end;
+  return static_cast<int64_t>(end) - start;
+}
+
+// Gives object `num` a direct length when it is a stream from the file whose /Length refers to
+// something other than a number.
+void mend_stream_length(fz_context* ctx, pdf_document* doc, int num, const unsigned char* file_bytes,
+                        size_t file_size) {
+  pdf_xref_entry* entry = pdf_get_xref_entry(ctx, doc, num);
+  // Only objects read from the file itself can be streams with a stale length; objects in
+  // object streams are never streams, and new streams keep a direct length.
+  if (entry == nullptr || entry->type != 'n') return;
+  fz_try(ctx) {
+    entry = pdf_cache_object(ctx, doc, num);
+    pdf_obj* length = pdf_dict_get(ctx, entry->obj, PDF_NAME(Length));
+    if (entry->stm_ofs > 0 && entry->stm_buf == nullptr && pdf_is_indirect(ctx, length)) {
+      pdf_obj* value = pdf_resolve_indirect(ctx, length);
+      if (!pdf_is_int(ctx, value) || pdf_to_int64(ctx, value) < 0) {
+        const int64_t measured = length_to_endstream(file_bytes, file_size, entry->stm_ofs);
+        pdf_dict_put_int(ctx, entry->obj, PDF_NAME(Length), measured < 0 ? 0 : measured);
+      }
+    }
+  }
+  fz_catch(ctx) {
+    // An object that cannot be read is left to the writer, which writes it as null.
+    fz_rethrow_if(ctx, FZ_ERROR_MEMORY);
+  }
+}
+
+}  // namespace
+
+void mend_page_tree(fz_context* ctx, pdf_document* doc) {
+  TreeWalk check;
+  walk_pages(ctx, doc, &check);
+  if (check.missing && !doc->repair_attempted) {
+    // The same repair MuPDF makes when an object cannot be parsed: rebuild the table by
+    // scanning the file for objects, then look again.
+    pdf_repair_xref(ctx, doc);
+    check = TreeWalk{};
+    walk_pages(ctx, doc, &check);
+  }
+  if (check.damaged) rebuild_flat(ctx, doc);
+}
+
+void mend_stream_lengths(fz_context* ctx, pdf_document* doc, const unsigned char* file_bytes,
+                         size_t file_size) {
+  for (int num = 1; num < pdf_xref_len(ctx, doc); ++num) {
+    mend_stream_length(ctx, doc, num, file_bytes, file_size);
+  }
+}
+
+}  // namespace folvane_pdf

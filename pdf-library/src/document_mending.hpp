@@ -1,0 +1,30 @@
+// Mending damaged documents so that what other readers can read is never lost and what we write
+// is always a well-formed file.
+//
+// Both functions call MuPDF and may throw through it: call them inside guarded_call.
+#pragma once
+
+#include <cstddef>
+
+extern "C" {
+#include <mupdf/pdf.h>
+}
+
+namespace folvane_pdf {
+
+// Makes the page tree hold exactly the pages that exist. A tree whose kids point at missing
+// objects first gets its cross-reference table rebuilt from the file (once per document, as
+// other readers do), so a page whose table entry alone is damaged is found again. A tree that
+// is still inconsistent (missing or non-dictionary kids, loops, a page reached twice, /Count
+// values that do not match) is replaced by one flat list of the pages found, in reading order,
+// each keeping the attributes it inherited. Page counts then come from the pages that exist,
+// never from a /Count the file claims.
+void mend_page_tree(fz_context* ctx, pdf_document* doc);
+
+// Gives every stream whose /Length is a reference to something other than a number (itself,
+// another stream) a direct length: the distance to its "endstream", as other readers find it.
+// The garbage-collecting writer recurses without end on such streams.
+void mend_stream_lengths(fz_context* ctx, pdf_document* doc, const unsigned char* file_bytes,
+                         size_t file_size);
+
+}  // namespace folvane_pdf
