@@ -8,13 +8,13 @@ packages=(
   build-essential cmake pkg-config ninja-build clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libmupdf-dev libmujs-dev libgumbo-dev libjbig2dec0-dev libopenjp2-7-dev
-  libharfbuzz-dev libfreetype-dev libfontconfig-dev
+  libharfbuzz-dev libfreetype-dev libfontconfig-dev libicu-dev
   libwebkit2gtk-4.1-dev libgtk-3-dev libsoup-3.0-dev
   libtesseract-dev libleptonica-dev tesseract-ocr-eng
   nlohmann-json3-dev libspdlog-dev libfmt-dev libcurl4-openssl-dev libbrotli-dev zlib1g-dev
   libpng-dev libjpeg-dev libwebp-dev libtiff-dev libgif-dev libstb-dev libexif-dev
   xvfb xauth dbus dbus-x11 x11-utils imagemagick libxtst-dev
-  fonts-dejavu fonts-liberation2
+  fonts-dejavu fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-urw-base35
   fonts-dancingscript fonts-kaushanscript fonts-dkg-handwriting
   qpdf poppler-utils mupdf-tools valgrind
   chromium

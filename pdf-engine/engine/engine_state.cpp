@@ -8,6 +8,11 @@ EngineResult<Document*> document_by_id(EngineState& state, const std::string& id
   return &found->second;
 }
 
+const FontIndex& engine_font_index(EngineState& state) {
+  if (!state.font_index) state.font_index = scan_system_fonts();
+  return *state.font_index;
+}
+
 uint64_t count_unsaved_documents(const EngineState& state) {
   uint64_t sum = 0;
   for (const auto& entry : state.documents) sum += entry.second.dirty;

@@ -12,6 +12,7 @@
 
 #include "engine/engine_error.hpp"
 #include "engine/pdf_document.hpp"
+#include "fonts/font_index.hpp"
 #include "undo/undo_store.hpp"
 
 namespace pdf_engine {
@@ -44,7 +45,13 @@ struct EngineState {
   const PdfiumCalls* library = nullptr;
   std::unordered_map<std::string, Document> documents;
   std::shared_ptr<const EngineOperations> operations;
+  // The installed fonts, indexed by the first operation that needs them and kept, never
+  // refreshed, for the life of the engine thread (fonts installed later need a restart).
+  std::optional<FontIndex> font_index;
 };
+
+// The engine's installed-font index, built on first use.
+const FontIndex& engine_font_index(EngineState& state);
 
 // The open document with that id, or "That PDF is not open any more.".
 EngineResult<Document*> document_by_id(EngineState& state, const std::string& id);

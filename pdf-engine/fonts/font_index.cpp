@@ -1,71 +1,89 @@
 #include "fonts/font_index.hpp"
 
-#include <fontconfig/fontconfig.h>
+#include <sys/stat.h>
 
-#include <memory>
+#include "fonts/fontconfig_entries.hpp"
 
 namespace pdf_engine {
 
 namespace {
 
-bool installable_file(std::string_view file) {
-  if (file.size() < 4) return false;
-  std::string tail(file.substr(file.size() - 4));
-  for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  return tail == ".ttf" || tail == ".ttc" || tail == ".otf";
+std::string ascii_lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return lower;
 }
 
-bool regular_style(std::string_view key) {
-  return key.empty() || key == "regular" || key == "normal" || key == "book" || key == "roman";
+bool ends_with(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+bool is_font_file_name(std::string_view lower) {
+  return ends_with(lower, ".ttf") || ends_with(lower, ".ttc") || ends_with(lower, ".otf");
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// "Arial Bold (TrueType)" -> "Arial Bold".
+std::string display_name_of(std::string_view name) {
+  return std::string(trimmed(name.substr(0, name.find('('))));
+}
+
+void add_entry(FontIndex& index, const FontEntry& entry, const std::filesystem::path& fonts_folder) {
+  // File names are lower-cased for the extension test only; ASCII covers every extension taken.
+  const std::string lower = ascii_lower(entry.file);
+  if (!is_font_file_name(lower)) return;
+  std::filesystem::path file(entry.file);
+  std::filesystem::path path = file.is_absolute() ? file : fonts_folder / file;
+  const std::string display = display_name_of(entry.name);
+  index.by_path.try_emplace(path, display);
+
+  std::string_view rest = display;
+  while (true) {
+    size_t amp = rest.find('&');
+    std::string key = font_name_key(rest.substr(0, amp));
+    auto [held, inserted] = index.by_key.try_emplace(key, path);
+    // A single font beats a collection that held the key before it.
+    if (!inserted && ascii_lower(held->second.extension().native()) == ".ttc" &&
+        !ends_with(lower, ".ttc"))
+      held->second = path;
+    if (amp == std::string_view::npos) break;
+    rest.remove_prefix(amp + 1);
+  }
 }
 
 }  // namespace
 
-std::string font_name_key(std::string_view name) {
-  std::string key;
-  for (char c : name) {
-    if (c >= 'A' && c <= 'Z') key += static_cast<char>(c + 32);
-    else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) key += c;
-  }
-  return key;
+FontIndex build_font_index(const std::vector<FontEntry>& machine, const std::vector<FontEntry>& user,
+                           const std::filesystem::path& fonts_folder) {
+  FontIndex index;
+  for (const FontEntry& entry : machine) add_entry(index, entry, fonts_folder);
+  for (const FontEntry& entry : user) add_entry(index, entry, fonts_folder);
+  return index;
 }
 
 FontIndex scan_system_fonts() {
-  FontIndex index;
-  // A configuration of our own, so nothing is cached between calls.
-  std::unique_ptr<FcConfig, decltype(&FcConfigDestroy)> config(FcInitLoadConfigAndFonts(), FcConfigDestroy);
-  if (!config) return index;
-  std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(FcPatternCreate(), FcPatternDestroy);
-  std::unique_ptr<FcObjectSet, decltype(&FcObjectSetDestroy)> objects(
-      FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, FC_INDEX, nullptr), FcObjectSetDestroy);
-  if (!pattern || !objects) return index;
-  std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)> set(
-      FcFontList(config.get(), pattern.get(), objects.get()), FcFontSetDestroy);
-  if (!set) return index;
-  for (int i = 0; i < set->nfont; ++i) {
-    FcChar8* file = nullptr;
-    if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
-    std::string_view path(reinterpret_cast<const char*>(file));
-    if (!installable_file(path)) continue;
-    FcChar8* style = nullptr;
-    std::string style_key;
-    if (FcPatternGetString(set->fonts[i], FC_STYLE, 0, &style) == FcResultMatch) {
-      style_key = font_name_key(reinterpret_cast<const char*>(style));
-    }
-    // A face may carry several family names (localised ones); each is a name it answers to.
-    FcChar8* family = nullptr;
-    for (int f = 0; FcPatternGetString(set->fonts[i], FC_FAMILY, f, &family) == FcResultMatch; ++f) {
-      std::string display(reinterpret_cast<const char*>(family));
-      std::string key = font_name_key(display);
-      if (key.empty()) continue;
-      if (!regular_style(style_key)) {
-        key += style_key;
-        display += " " + std::string(reinterpret_cast<const char*>(style));
-      }
-      index.fonts.emplace(key, InstalledFontFile{display, std::filesystem::path(path)});
-    }
-  }
-  return index;
+  InstalledFontLists lists = installed_font_entries();
+  return build_font_index(lists.machine, lists.user);
+}
+
+bool usable_font_file(const std::filesystem::path& path) {
+  struct stat facts;
+  return stat(path.c_str(), &facts) == 0 && S_ISREG(facts.st_mode);
+}
+
+std::optional<InstalledFont> find_font_by_key(const FontIndex& index, const std::string& key) {
+  auto found = index.by_key.find(key);
+  if (found == index.by_key.end() || !usable_font_file(found->second)) return std::nullopt;
+  auto named = index.by_path.find(found->second);
+  return InstalledFont{found->second, named != index.by_path.end() ? named->second : key};
 }
 
 }  // namespace pdf_engine

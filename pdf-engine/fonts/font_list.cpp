@@ -1,31 +1,36 @@
 #include "fonts/font_list.hpp"
 
-#include <sys/stat.h>
+#include <algorithm>
+
+#include "fonts/font_aliases.hpp"
 
 namespace pdf_engine {
 
-namespace {
-
-bool usable_font_file(const std::filesystem::path& file) {
-  struct stat facts;
-  return stat(file.c_str(), &facts) == 0 && S_ISREG(facts.st_mode);
+app_core::JsonValue font_list_entry(std::string_view family, bool standard) {
+  return app_core::JsonValue::Object{
+      {"family", std::string(family)}, {"installed", true}, {"standard", standard}};
 }
 
-}  // namespace
-
 std::vector<app_core::JsonValue> font_list(const FontIndex& index) {
-  std::vector<app_core::JsonValue> families;
+  std::vector<app_core::JsonValue> entries;
+  std::vector<std::string> listed;
   for (size_t i = 0; i < FONT_LIST_FAMILIES.size(); ++i) {
     std::string_view family = FONT_LIST_FAMILIES[i];
-    bool standard = i < 3;
-    if (!standard) {
-      auto found = index.fonts.find(font_name_key(family));
-      if (found == index.fonts.end() || !usable_font_file(found->second.file)) continue;
+    if (i < 3) {
+      entries.push_back(font_list_entry(family, true));
+      continue;
     }
-    families.push_back(app_core::JsonValue::Object{
-        {"family", std::string(family)}, {"installed", true}, {"standard", standard}});
+    for (const std::string& key : keys_with_stand_ins(font_name_key(family))) {
+      std::optional<InstalledFont> font = find_font_by_key(index, key);
+      if (!font) continue;
+      if (std::find(listed.begin(), listed.end(), font->family) == listed.end()) {
+        listed.push_back(font->family);
+        entries.push_back(font_list_entry(font->family, false));
+      }
+      break;
+    }
   }
-  return families;
+  return entries;
 }
 
 }  // namespace pdf_engine

@@ -14,8 +14,12 @@ inline constexpr std::array<std::string_view, 12> FONT_LIST_FAMILIES = {
     "Helvetica", "Times",   "Courier", "Arial",   "Calibri",      "Cambria",
     "Georgia",   "Segoe UI", "Tahoma", "Verdana", "Trebuchet MS", "Segoe Script"};
 
-// The three standard PDF families always, then each other family whose installed file is
-// there: {"family", "installed": true, "standard"}.
+// One offered family: {"family", "installed", "standard"}.
+app_core::JsonValue font_list_entry(std::string_view family, bool standard);
+
+// The three standard PDF families always, then for each other family the installed font that
+// serves it (the family itself, else its first installed stand-in) under the installed font's
+// own name, each name once, in table order.
 std::vector<app_core::JsonValue> font_list(const FontIndex& index);
 
 }  // namespace pdf_engine
