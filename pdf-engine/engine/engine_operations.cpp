@@ -11,6 +11,7 @@
 #include "pictures/picture_export.hpp"
 #include "undo/change_protocol.hpp"
 #include "raster/page_render.hpp"
+#include "replace/replace_driver.hpp"
 
 namespace pdf_engine {
 
@@ -40,7 +41,10 @@ EngineOperations default_engine_operations() {
     return build_pdf_from_pictures(*state.library, pictures, output, work_folder);
   };
   ops.add_picture = add_picture;
-  ops.replace = NotAvailable{};
+  ops.replace = [](EngineState& state, const std::string& id, app_core::Block block,
+                   std::vector<std::string> texts, app_core::Align align) {
+    return replace(state, id, std::move(block), std::move(texts), align);
+  };
   ops.apply_page_tool = apply_page_tool;
   ops.add_mark = add_mark;
   ops.add_text = NotAvailable{};

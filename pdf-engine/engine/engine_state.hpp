@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/engine_error.hpp"
@@ -20,6 +21,11 @@ namespace pdf_engine {
 class PdfiumCalls;
 struct EngineOperations;
 
+// The characters the document's text objects show in each of its fonts, over all its pages,
+// keyed by the font's identity (its base name and its program). It tells the in-place rewrite
+// whether an embedded subset font can still write a text.
+using RewritingCache = std::unordered_map<std::string, std::unordered_set<char32_t>>;
+
 // One open PDF.
 struct Document {
   PdfDocument pdf;
@@ -31,6 +37,8 @@ struct Document {
   // One version per page, raised by every change of the page.
   std::vector<uint32_t> page_versions;
   std::optional<std::filesystem::path> saved_to;
+  // Built by the first in-place rewrite; dropped when the content is replaced or pages change.
+  std::optional<RewritingCache> rewriting_cache;
   uint32_t edits = 0;
   // 1 while the document has changes that are not saved.
   uint8_t dirty = 0;

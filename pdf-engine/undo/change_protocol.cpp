@@ -112,8 +112,8 @@ EngineResult<FinishedChange> finish_change(DocumentMap& documents, const std::st
 }
 
 void forget_page_caches(Document&, uint32_t) {}
-void forget_all_page_caches(Document&) {}
-void forget_content_caches(Document&) {}
+void forget_all_page_caches(Document& document) { document.rewriting_cache.reset(); }
+void forget_content_caches(Document& document) { document.rewriting_cache.reset(); }
 
 std::optional<std::string> change_note(std::optional<std::string> own_note, uint64_t lost,
                                        const std::string& word) {

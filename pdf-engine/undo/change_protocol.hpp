@@ -60,8 +60,8 @@ EngineResult<app_core::EditReply> change_one_page(
     EngineState& state, const std::string& id, uint32_t page,
     const std::function<EngineResult<void>(Document&)>& edit);
 
-// The caches a change makes stale. Documents keep no letters cut from pages, loaded fonts or
-// rewriting facts yet; these are the one place that forgets them once they do.
+// The caches a change makes stale; the one place that forgets them. A changed page leaves the
+// rewriting facts valid (they only ever grow stale towards characters a font still has).
 void forget_page_caches(Document& document, uint32_t page);   // one page changed
 void forget_all_page_caches(Document& document);              // the set or order of pages changed
 void forget_content_caches(Document& document);               // the whole content was replaced

@@ -1,0 +1,17 @@
+# Text replacement: the driver with its before-and-after check, and its attempts; part of
+# folvane_pdf_engine.
+set(FOLVANE_REPLACE_DIR ${CMAKE_CURRENT_LIST_DIR})
+target_sources(folvane_pdf_engine PRIVATE
+  ${FOLVANE_REPLACE_DIR}/edit_band.cpp
+  ${FOLVANE_REPLACE_DIR}/picked_block.cpp
+  ${FOLVANE_REPLACE_DIR}/replace_attempts.cpp
+  ${FOLVANE_REPLACE_DIR}/replace_driver.cpp)
+
+folvane_add_test(NAME pdf_replace_tests
+  SOURCES
+    ${FOLVANE_REPLACE_DIR}/edit_band_test.cpp
+    ${FOLVANE_REPLACE_DIR}/replace_driver_test.cpp
+    ${FOLVANE_REPLACE_DIR}/replace_test_pages.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../testing/engine_fixture.cpp
+  LIBS folvane_pdf_engine folvane_app_core)
+add_dependencies(pdf_replace_tests pdfium)

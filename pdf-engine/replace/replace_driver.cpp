@@ -1,0 +1,131 @@
+#include "replace/replace_driver.hpp"
+
+#include <optional>
+#include <utility>
+
+#include "editor/page_geometry.hpp"
+#include "engine/document_summary.hpp"
+#include "engine/log_target.hpp"
+#include "replace/edit_band.hpp"
+#include "replace/picked_block.hpp"
+#include "undo/change_protocol.hpp"
+#include "undo/snapshot.hpp"
+
+namespace pdf_engine {
+
+namespace {
+
+constexpr ReplaceStrategy kStrategies[] = {ReplaceStrategy::InPlace, ReplaceStrategy::Recoloured,
+                                           ReplaceStrategy::Over};
+
+void log_rejected_attempt(std::uint32_t page, std::uint64_t changed, ReplaceStrategy strategy) {
+  log_target("pdf_engine::editor")
+      ->warn("Changing text on page {} altered {} pixels elsewhere on it ({}); taking it back",
+             static_cast<std::uint64_t>(page) + 1, changed, strategy_name(strategy));
+}
+
+// The accepted attempt: the snapshot becomes its undo step.
+EngineResult<app_core::EditReply> accept_attempt(EngineState& state, const std::string& id,
+                                                 PdfBytes snapshot,
+                                                 std::optional<std::string> attempt_note) {
+  auto document = document_by_id(state, id);
+  if (!document) return engine_failure(std::move(document).error());
+  Document& doc = **document;
+  const std::uint64_t lost = push_undo_step(doc.undo, std::move(snapshot));
+  return app_core::EditReply{document_summary(doc), change_note(std::move(attempt_note), lost, "edit")};
+}
+
+// Puts the snapshot back with `put_back` (a roll-back of a counted attempt, or a plain restore
+// after a failed one). The rewriting facts were read from these very bytes, so they stay valid
+// and are kept rather than read again by the next attempt.
+template <class PutBack>
+EngineResult<void> restore_keeping_rewriting_facts(EngineState& state, const std::string& id,
+                                                   PutBack put_back) {
+  std::optional<RewritingCache> kept;
+  if (auto document = document_by_id(state, id)) kept = std::move((*document)->rewriting_cache);
+  auto restored = put_back();
+  if (!restored) return restored;
+  if (auto document = document_by_id(state, id)) (*document)->rewriting_cache = std::move(kept);
+  return {};
+}
+
+}  // namespace
+
+std::string_view strategy_name(ReplaceStrategy strategy) {
+  switch (strategy) {
+    case ReplaceStrategy::InPlace: return "InPlace";
+    case ReplaceStrategy::Recoloured: return "Recoloured";
+    case ReplaceStrategy::Over: return "Over";
+  }
+  return "InPlace";
+}
+
+void record_attempt_change(Document& document, std::uint32_t page) {
+  document.edits += 1;
+  document.dirty = 1;
+  if (page < document.page_versions.size()) document.page_versions[page] += 1;
+}
+
+EngineResult<app_core::EditReply> replace(EngineState& state, const std::string& id,
+                                          app_core::Block block, std::vector<std::string> texts,
+                                          app_core::Align align) {
+  return replace(state, id, std::move(block), std::move(texts), align, default_replace_attempt());
+}
+
+EngineResult<app_core::EditReply> replace(EngineState& state, const std::string& id,
+                                          app_core::Block block, std::vector<std::string> texts,
+                                          app_core::Align align, const ReplaceAttempt& attempt) {
+  // The block comes back from the interface as it was sent; numbers that are not finite did
+  // not come from a pick and would reach the library as nonsense.
+  if (!block_numbers_are_finite(block)) return engine_failure(kUnusableBlockSentence);
+  auto geometry = document_page_geometry(state, id, block.page);
+  if (!geometry) return engine_failure(std::move(geometry).error());
+  if (geometry->rotation != 0) return engine_failure(kTurnedPageSentence);
+  move_block_to_page(block, *geometry);
+  return replace_text(state, id, std::move(block), std::move(texts), align, attempt);
+}
+
+EngineResult<app_core::EditReply> replace_text(EngineState& state, const std::string& id,
+                                               app_core::Block block, std::vector<std::string> texts,
+                                               app_core::Align align, const ReplaceAttempt& attempt) {
+  const std::uint32_t page = block.page;
+  auto before = with_document_page(state, id, page);
+  if (!before) return engine_failure(std::move(before).error());
+  const EditBand band = edit_band_for(block, texts.size());
+  const std::uint64_t budget = change_budget(*before);
+
+  auto document = document_by_id(state, id);
+  if (!document) return engine_failure(std::move(document).error());
+  const bool earlier_dirty = (*document)->dirty != 0;
+  auto taken = take_snapshot((*document)->pdf.handle());
+  if (!taken) return engine_failure(std::move(taken).error());
+  PdfBytes snapshot = std::move(taken).value();
+
+  for (ReplaceStrategy strategy : kStrategies) {
+    auto reply = attempt(state, AttemptRequest{id, block, texts, align, strategy, *before});
+    if (!reply) {
+      auto restored = restore_keeping_rewriting_facts(state, id, [&] {
+        return replace_document_bytes(state.documents, id, std::move(snapshot));
+      });
+      if (!restored) return engine_failure(std::move(restored).error());
+      return engine_failure(std::move(reply).error());
+    }
+    auto after = with_document_page(state, id, page);
+    if (!after) {
+      auto rolled = roll_back_change(state.documents, id, page, earlier_dirty, std::move(snapshot));
+      if (!rolled) return engine_failure(std::move(rolled).error());
+      return engine_failure(std::move(after).error());
+    }
+    const std::uint64_t changed = count_changed_pixels(*before, *after, band);
+    if (changed <= budget) return accept_attempt(state, id, std::move(snapshot), std::move(reply->note));
+
+    log_rejected_attempt(page, changed, strategy);
+    auto rolled = restore_keeping_rewriting_facts(state, id, [&] {
+      return roll_back_change(state.documents, id, page, earlier_dirty, snapshot);
+    });
+    if (!rolled) return engine_failure(std::move(rolled).error());
+  }
+  return engine_failure(kAllAttemptsSpoiledSentence);
+}
+
+}  // namespace pdf_engine

@@ -1,0 +1,87 @@
+#include "replace/replace_test_pages.hpp"
+
+#include <spdlog/sinks/ostream_sink.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "editor/document_page.hpp"
+#include "engine/log_target.hpp"
+#include "engine/pdfium_binding.hpp"
+
+namespace pdf_engine::testing {
+
+namespace {
+
+std::string pdf_from_objects(const std::vector<std::string>& objects) {
+  std::string out = "%PDF-1.7\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(out.size());
+    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t offset : offsets) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    out += line;
+  }
+  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return out;
+}
+
+}  // namespace
+
+std::string letter_page_pdf(const std::string& page_keys) {
+  const std::string content = "BT /F1 10 Tf 72 100 Td (Total 42) Tj ET";
+  return pdf_from_objects(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+       "/Resources << /Font << /F1 5 0 R >> >> " + page_keys + " >>",
+       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"});
+}
+
+std::filesystem::path write_pdf(const std::filesystem::path& folder, const std::string& name,
+                                const std::string& pdf) {
+  std::filesystem::path file = folder / name;
+  std::ofstream(file, std::ios::binary) << pdf;
+  return file;
+}
+
+bool paint_rect(Document& document, std::uint32_t page_index, const PageRect& r, std::uint32_t rgb) {
+  const PdfiumCalls& library = pdfium();
+  auto page = load_document_page(library, document.pdf.handle(), page_index);
+  if (!page) return false;
+  FPDF_PAGEOBJECT path = library.FPDFPageObj_CreateNewPath(r.left, r.bottom);
+  bool ok = path != nullptr && library.FPDFPath_LineTo(path, r.right, r.bottom) &&
+            library.FPDFPath_LineTo(path, r.right, r.top) &&
+            library.FPDFPath_LineTo(path, r.left, r.top) && library.FPDFPath_Close(path) &&
+            library.FPDFPageObj_SetFillColor(path, (rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255, 255) &&
+            library.FPDFPath_SetDrawMode(path, FPDF_FILLMODE_WINDING, 0);
+  if (!ok) {
+    if (path != nullptr) library.FPDFPageObj_Destroy(path);
+    return false;
+  }
+  library.FPDFPage_InsertObject(page->get(), path);
+  return library.FPDFPage_GenerateContent(page->get()) != 0;
+}
+
+std::string take_logged_warnings() {
+  // One destination for the whole process; its stream outlives every test.
+  static std::ostringstream& log = *new std::ostringstream;
+  static const bool installed = [] {
+    auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(log);
+    sink->set_pattern("%l %n: %v");
+    sink->set_level(spdlog::level::warn);
+    return install_log_destination(sink, default_log_filter());
+  }();
+  (void)installed;
+  std::string text = log.str();
+  log.str("");
+  return text;
+}
+
+}  // namespace pdf_engine::testing

@@ -1,0 +1,29 @@
+#pragma once
+// What the replacement tests share: hand-made pages, painting straight onto a page the way an
+// attempt does, and the log's warnings caught for the whole test process.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "editor/page_geometry.hpp"
+#include "engine/engine_state.hpp"
+
+namespace pdf_engine::testing {
+
+// A US Letter page (612 x 792) with one line of Helvetica text near the bottom
+// ("Total 42" at baseline 100, size 10) and, when `crop` is set, that crop box.
+std::string letter_page_pdf(const std::string& page_keys = "");
+
+// Writes `pdf` into `folder` under `name` and gives its path.
+std::filesystem::path write_pdf(const std::filesystem::path& folder, const std::string& name,
+                                const std::string& pdf);
+
+// Fills the page-space rectangle in an opaque colour as the last object of the page and
+// regenerates the content. False when the library refused a step.
+bool paint_rect(Document& document, std::uint32_t page, const PageRect& rect, std::uint32_t rgb);
+
+// The warnings logged since the last call (every target), one per line.
+std::string take_logged_warnings();
+
+}  // namespace pdf_engine::testing
