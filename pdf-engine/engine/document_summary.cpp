@@ -1,5 +1,7 @@
 #include "engine/document_summary.hpp"
 
+#include <algorithm>
+
 #include "engine/pdfium_binding.hpp"
 
 namespace pdf_engine {
@@ -28,15 +30,17 @@ std::vector<app_core::PageInfo> document_summary_pages(const Document& document)
   if (pdf == nullptr || !pdfium_bound()) return pages;
   const PdfiumCalls& library = pdfium();
   int count = library.FPDF_GetPageCount(pdf);
+  pages.reserve(static_cast<size_t>(std::max(count, 0)));
   for (int index = 0; index < count; ++index) {
-    FPDF_PAGE page = library.FPDF_LoadPage(pdf, index);
-    if (page == nullptr) break;
+    // By index through the library's page maps: no page is loaded, so the list costs one step
+    // per page however long the document.
+    FS_SIZEF size{};
+    if (!library.FPDF_GetPageSizeByIndexF(pdf, index, &size)) break;
     app_core::PageInfo info;
-    info.width = library.FPDF_GetPageWidthF(page);
-    info.height = library.FPDF_GetPageHeightF(page);
+    info.width = size.width;
+    info.height = size.height;
     size_t slot = static_cast<size_t>(index);
     info.version = slot < document.page_versions.size() ? document.page_versions[slot] : 0;
-    library.FPDF_ClosePage(page);
     pages.push_back(info);
   }
   return pages;

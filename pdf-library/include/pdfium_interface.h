@@ -28,6 +28,7 @@ typedef unsigned long FPDF_DWORD;
 typedef const char* FPDF_BYTESTRING;
 
 typedef struct _FS_MATRIX_ { float a, b, c, d, e, f; } FS_MATRIX;
+typedef struct _FS_SIZEF { float width, height; } FS_SIZEF;
 typedef struct _FS_QUADPOINTSF { float x1, y1, x2, y2, x3, y3, x4, y4; } FS_QUADPOINTSF;
 
 /* The caller's block writer for saving: WriteBlock returns nonzero on success. */
@@ -121,6 +122,7 @@ typedef struct _FPDF_FORMFILLINFO {
   /* pages and geometry */                                                                       \
   X(FPDF_PAGE, FPDF_LoadPage, (FPDF_DOCUMENT document, int page_index))                          \
   X(void, FPDF_ClosePage, (FPDF_PAGE page))                                                      \
+  X(FPDF_BOOL, FPDF_GetPageSizeByIndexF, (FPDF_DOCUMENT document, int page_index, FS_SIZEF* size)) \
   X(float, FPDF_GetPageWidthF, (FPDF_PAGE page))                                                 \
   X(float, FPDF_GetPageHeightF, (FPDF_PAGE page))                                                \
   X(int, FPDFPage_GetRotation, (FPDF_PAGE page))                                                 \

@@ -9,6 +9,7 @@
 //   (an orphaned or deleted page handle refuses every call except FPDF_ClosePage).
 #pragma once
 
+#include <unordered_map>
 #include <vector>
 
 #include "library_context.hpp"
@@ -23,6 +24,14 @@ namespace folvane_pdf {
 struct PageHandle;
 struct FormHandle;
 
+// Page index to page object and back (page_map.hpp): empty when the tree does not map cleanly.
+struct PageMapState {
+  bool tried = false;                   // built (or found unmappable) since the tree last changed
+  std::vector<int> numbers;             // object number of each page, in order
+  std::vector<int> generations;         // and its generation
+  std::unordered_map<int, int> index_of;
+};
+
 struct DocumentHandle {
   fz_context* ctx = nullptr;
   pdf_document* doc = nullptr;
@@ -33,6 +42,8 @@ struct DocumentHandle {
   // bytes reload without a password. A document that opened with no password (empty user
   // password) keeps its encryption on save.
   bool needed_user_password = false;
+
+  PageMapState page_map;                // see page_map.hpp
 
   FormHandle* form = nullptr;           // the open form environment, if any (not owned)
   std::vector<PageHandle*> open_pages;  // registered by FPDF_LoadPage / FPDFPage_New

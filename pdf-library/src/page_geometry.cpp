@@ -3,11 +3,12 @@
 
 #include "guarded_call.hpp"
 #include "page_handle.hpp"
+#include "page_map.hpp"
 
 namespace folvane_pdf {
 
 int current_page_index(const PageHandle& page) {
-  return pdf_lookup_page_number(page.ctx(), page.doc(), page.page_obj);
+  return index_of_page(*page.document, page.page_obj);
 }
 
 pdf_page* load_pdf_page(const PageHandle& page) {
@@ -19,20 +20,22 @@ pdf_page* load_pdf_page(const PageHandle& page) {
 
 namespace {
 
-// The visible box as shown (after /Rotate), in points, the way the renderer places the page.
-bool shown_size(PageHandle* page, float* width, float* height) {
-  if (page == nullptr || !page->usable()) return false;
-  fz_context* ctx = page->ctx();
+// The visible box of a page dictionary as shown (after /Rotate), in points, the way the
+// renderer places the page. Throws MuPDF errors.
+void shown_size_of(fz_context* ctx, pdf_obj* page_obj, float* width, float* height) {
   fz_rect bounds{};
   fz_matrix ctm{};
-  pdf_obj* page_obj = page->page_obj;
-  if (!guarded_call(ctx, [&]() noexcept { pdf_page_obj_transform(ctx, page_obj, &bounds, &ctm); })) {
-    return false;
-  }
+  pdf_page_obj_transform(ctx, page_obj, &bounds, &ctm);
   const fz_rect shown = fz_transform_rect(bounds, ctm);
   *width = shown.x1 - shown.x0;
   *height = shown.y1 - shown.y0;
-  return true;
+}
+
+bool shown_size(PageHandle* page, float* width, float* height) {
+  if (page == nullptr || !page->usable()) return false;
+  fz_context* ctx = page->ctx();
+  pdf_obj* page_obj = page->page_obj;
+  return guarded_call(ctx, [&]() noexcept { shown_size_of(ctx, page_obj, width, height); });
 }
 
 // An inherited box array, corners in the order the file writes them.
@@ -81,7 +84,7 @@ FPDF_PAGE FPDF_LoadPage(FPDF_DOCUMENT document, int page_index) {
     pdf_obj* page_obj = nullptr;
     const bool ok = guarded_call(ctx, [&]() noexcept {
       if (page_index >= pdf_count_pages(ctx, handle->doc)) return;
-      page_obj = pdf_keep_obj(ctx, pdf_lookup_page_obj(ctx, handle->doc, page_index));
+      page_obj = keep_page_at(*handle, page_index);
     }, FPDF_ERR_PAGE);
     if (!ok || page_obj == nullptr) {
       set_last_error(FPDF_ERR_PAGE);
@@ -104,6 +107,34 @@ void FPDF_ClosePage(FPDF_PAGE page_handle) {
     page->document->forget_page(page);
   }
   delete page;
+}
+
+// The size a page shows, found through the page maps without loading the page. False only
+// when there is no such page; a page whose boxes cannot be read has size 0 x 0, as
+// FPDF_GetPageWidthF and FPDF_GetPageHeightF answer for it.
+FPDF_BOOL FPDF_GetPageSizeByIndexF(FPDF_DOCUMENT document, int page_index, FS_SIZEF* size) {
+  DocumentHandle* handle = from_handle(document);
+  if (handle == nullptr || size == nullptr || page_index < 0) return 0;
+  fz_context* ctx = handle->ctx;
+  pdf_obj* page_obj = nullptr;
+  const bool found = guarded_call(ctx, [&]() noexcept {
+    if (page_index < pdf_count_pages(ctx, handle->doc)) {
+      page_obj = keep_page_at(*handle, page_index);
+    }
+  }, FPDF_ERR_PAGE);
+  if (!found || page_obj == nullptr) {
+    set_last_error(FPDF_ERR_PAGE);
+    return 0;
+  }
+  float width = 0, height = 0;
+  if (!guarded_call(ctx, [&]() noexcept { shown_size_of(ctx, page_obj, &width, &height); })) {
+    width = 0;
+    height = 0;
+  }
+  pdf_drop_obj(ctx, page_obj);
+  size->width = width;
+  size->height = height;
+  return 1;
 }
 
 float FPDF_GetPageWidthF(FPDF_PAGE page) {

@@ -6,6 +6,7 @@
 #include "document_handle.hpp"
 #include "guarded_call.hpp"
 #include "page_handle.hpp"
+#include "page_map.hpp"
 
 using namespace folvane_pdf;
 
@@ -186,6 +187,7 @@ FPDF_BOOL FPDF_ImportPagesByIndex(FPDF_DOCUMENT dest_doc, FPDF_DOCUMENT src_doc,
     if (index < 0 || index > dst_count) index = dst_count;
     std::vector<pdf_obj*> new_pages(indices.size(), nullptr);
     fz_context* ctx = dst->ctx;
+    PageTreeChange change(*dst);
     ImportJob job{src->doc, dst->doc, nullptr, indices.data(), new_pages.data(),
                   static_cast<int>(indices.size())};
     const bool ok = guarded_call(ctx, [&]() noexcept {
@@ -229,6 +231,7 @@ FPDF_BOOL FPDF_MovePages(FPDF_DOCUMENT document, const int* page_indices,
     if (dest_page_index < 0 || dest_page_index > count - moved) return 0;
     std::vector<pdf_obj*> pages(indices.size(), nullptr);
     fz_context* ctx = doc->ctx;
+    PageTreeChange change(*doc);
     pdf_obj** page_list = pages.data();
     const int* order = indices.data();
     const int* descending = sorted.data();
@@ -256,6 +259,7 @@ FPDF_PAGE FPDFPage_New(FPDF_DOCUMENT document, int page_index, double width, dou
     pdf_obj* page_obj = nullptr;
     pdf_obj* resources = nullptr;
     fz_buffer* contents = nullptr;
+    PageTreeChange change(*doc);
     const bool ok = guarded_call(ctx, [&]() noexcept {
       resources = pdf_new_dict(ctx, doc->doc, 1);
       contents = fz_new_buffer(ctx, 1);
@@ -282,6 +286,7 @@ void FPDFPage_Delete(FPDF_DOCUMENT document, int page_index) {
     if (doc == nullptr || page_index < 0) return;
     fz_context* ctx = doc->ctx;
     int number = -1;
+    PageTreeChange change(*doc);
     const bool ok = guarded_call(ctx, [&]() noexcept {
       if (page_index >= pdf_count_pages(ctx, doc->doc)) return;
       number = pdf_to_num(ctx, pdf_lookup_page_obj(ctx, doc->doc, page_index));
