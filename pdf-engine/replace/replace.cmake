@@ -2,14 +2,22 @@
 # folvane_pdf_engine.
 set(FOLVANE_REPLACE_DIR ${CMAKE_CURRENT_LIST_DIR})
 target_sources(folvane_pdf_engine PRIVATE
+  ${FOLVANE_REPLACE_DIR}/block_over.cpp
   ${FOLVANE_REPLACE_DIR}/edit_band.cpp
+  ${FOLVANE_REPLACE_DIR}/font_fallback.cpp
+  ${FOLVANE_REPLACE_DIR}/line_over.cpp
+  ${FOLVANE_REPLACE_DIR}/object_colours.cpp
+  ${FOLVANE_REPLACE_DIR}/page_objects.cpp
+  ${FOLVANE_REPLACE_DIR}/paper_cover.cpp
   ${FOLVANE_REPLACE_DIR}/picked_block.cpp
   ${FOLVANE_REPLACE_DIR}/replace_attempts.cpp
   ${FOLVANE_REPLACE_DIR}/replace_driver.cpp)
 
 folvane_add_test(NAME pdf_replace_tests
   SOURCES
+    ${FOLVANE_REPLACE_DIR}/block_over_test.cpp
     ${FOLVANE_REPLACE_DIR}/edit_band_test.cpp
+    ${FOLVANE_REPLACE_DIR}/page_objects_test.cpp
     ${FOLVANE_REPLACE_DIR}/replace_driver_test.cpp
     ${FOLVANE_REPLACE_DIR}/replace_test_pages.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../testing/engine_fixture.cpp

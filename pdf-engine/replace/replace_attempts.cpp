@@ -1,10 +1,21 @@
 #include "engine/engine_operations.hpp"
+#include "replace/block_over.hpp"
+#include "replace/font_fallback.hpp"
 #include "replace/replace_driver.hpp"
 
 namespace pdf_engine {
 
 ReplaceAttempt default_replace_attempt() {
-  return [](EngineState&, AttemptRequest) -> EngineResult<app_core::EditReply> {
+  return [](EngineState& state, AttemptRequest request) -> EngineResult<app_core::EditReply> {
+    // Text read from a picture is drawn anew by attempts of its own, which this build lacks.
+    if (request.block.drawn) return engine_failure(not_available_sentence);
+    switch (request.strategy) {
+      case ReplaceStrategy::InPlace:
+      case ReplaceStrategy::Recoloured:
+        return engine_failure(not_available_sentence);
+      case ReplaceStrategy::Over:
+        return set_block_over(state, request, installed_font_chooser(state));
+    }
     return engine_failure(not_available_sentence);
   };
 }

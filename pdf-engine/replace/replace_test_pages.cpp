@@ -44,6 +44,15 @@ std::string letter_page_pdf(const std::string& page_keys) {
        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"});
 }
 
+std::string pdf_with_content(const std::string& content, const std::string& resources) {
+  return pdf_from_objects(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+       "/Resources << /Font << /F1 5 0 R >> " + resources + " >> >>",
+       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"});
+}
+
 std::filesystem::path write_pdf(const std::filesystem::path& folder, const std::string& name,
                                 const std::string& pdf) {
   std::filesystem::path file = folder / name;

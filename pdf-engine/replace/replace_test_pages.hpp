@@ -15,6 +15,9 @@ namespace pdf_engine::testing {
 // ("Total 42" at baseline 100, size 10) and, when `crop` is set, that crop box.
 std::string letter_page_pdf(const std::string& page_keys = "");
 
+// A US Letter page with that content stream and these extra resource entries.
+std::string pdf_with_content(const std::string& content, const std::string& resources = "");
+
 // Writes `pdf` into `folder` under `name` and gives its path.
 std::filesystem::path write_pdf(const std::filesystem::path& folder, const std::string& name,
                                 const std::string& pdf);

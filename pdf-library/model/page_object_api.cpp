@@ -99,6 +99,14 @@ bool set_color(FPDF_PAGEOBJECT handle, bool stroke, unsigned int r, unsigned int
                unsigned int a) {
   PageObject* object = from_object(handle);
   if (!object || r > 255 || g > 255 || b > 255 || a > 255) return false;
+  // Setting the colour an object already shows keeps its own colour space (CMYK, spot, grey):
+  // turning print colours into RGB is never what setting the same value means.
+  unsigned int now_r = 0, now_g = 0, now_b = 0, now_a = 0;
+  if (get_color(handle, stroke, &now_r, &now_g, &now_b, &now_a) && now_r == r && now_g == g &&
+      now_b == b && now_a == a) {
+    mark_changed(*object);
+    return true;
+  }
   model::ColorState color;
   color.space = "DeviceRGB";
   color.values = {r / 255.0f, g / 255.0f, b / 255.0f};
