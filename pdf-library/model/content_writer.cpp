@@ -4,12 +4,15 @@
 // state: first the marked-content sections, then the cumulative chain (back to a q of ours with
 // Q, then the missing nodes after a new q), then only the absolute-state operators that differ.
 // Cumulative state only ever changes inside a q of our own, so any later object can get back to
-// the default state. Text keeps its original relative positioning operators whenever they lead
-// to the same text matrix, and otherwise gets an absolute Tm.
+// the default state. Text keeps its original relative positioning operators whenever they lead,
+// from the text and line matrices this stream has really set, to the ones the object was parsed
+// with; otherwise it gets an absolute Tm. Marked-content sections that begin and end inside one
+// text object are written inside its BT, so a ligature's ActualText span does not split a line.
 #include <cstring>
 #include <set>
 #include <stdexcept>
 
+#include "model/number_spellings.hpp"
 #include "model/number_text.hpp"
 #include "model/page_model.hpp"
 #include "pdfium_interface.h"
@@ -88,7 +91,8 @@ class Writer {
  public:
   Writer(PageModel& model, PageModel::Output& output, bool make_resources)
       : ctx_(model.ctx()), model_(model), out_(output.content), output_(output),
-        make_resources_(make_resources) {
+        make_resources_(make_resources),
+        spellings_(NumberSpellings::of_page(ctx_, model.doc(), model.page())) {
     xobject_names_ = resource_names(ctx_, model.page(), PDF_NAME(XObject));
     extgstate_names_ = resource_names(ctx_, model.page(), PDF_NAME(ExtGState));
     out_.reserve(model.objects.size() * 48);
@@ -115,8 +119,14 @@ class Writer {
 
   // ---------- small writers ----------
   void num(float v) {
-    append_number(out_, v);
+    append_spelled(v);
     out_ += ' ';
+  }
+  // The content's own spelling of the number when it has one, else the shortest exact text.
+  void append_spelled(float v) {
+    const std::string* spelling = v != 0.0f ? spellings_.find(v) : nullptr;
+    if (spelling) out_ += *spelling;
+    else append_number(out_, v);
   }
   void op(const char* text) {
     out_ += text;
@@ -164,6 +174,7 @@ class Writer {
   void begin_text() {
     op("BT");
     in_text_ = true;
+    bt_mark_base_ = marks_.size();
     tm_ = fz_identity;
     tlm_ = fz_identity;
     tm_known_ = true;
@@ -174,6 +185,11 @@ class Writer {
   void end_text() {
     if (!in_text_) return;
     flush();
+    // Sections opened inside this BT end before its ET.
+    while (marks_.size() > bt_mark_base_) {
+      op("EMC");
+      marks_.pop_back();
+    }
     op("ET");
     in_text_ = false;
   }
@@ -433,7 +449,7 @@ class Writer {
         if (item.is_number) {
           if (out_.back() != '[' && out_.back() != ')') out_ += ' ';
           if (item.is_integer) out_ += std::to_string(static_cast<long long>(item.adjust));
-          else append_number(out_, item.adjust);
+          else append_spelled(item.adjust);
         } else {
           append_pdf_string(out_, item.bytes);
         }
@@ -517,15 +533,15 @@ class Writer {
         } else {
           stay = target.size() == chain_.size() && chain_is_prefix_of(target);
         }
-        if (stay && marks_differ(object)) stay = false;
+        if (stay && !marks_reachable_in_text(object)) stay = false;
         // Clip text needs a q of ours under its BT, so that its clip can be undone.
         if (stay && target_state.text.render >= 4 && !bt_clip_safe_) stay = false;
       }
       if (!stay) end_text();
     }
 
+    set_marks(mark_path(object.marks.get()));  // inside a BT, only sections opened in it end
     if (!in_text_) {
-      set_marks(mark_path(object.marks.get()));
       set_chain(target);
       if (is_text) {
         bool clip_text = clip_groups_.count(object.text->bt_id) || target_state.text.render >= 4;
@@ -570,16 +586,23 @@ class Writer {
       }
     }
     write_show(show);
+    // tlm_ stays the line matrix this stream has set: an absolute Tm in the middle of a line
+    // makes it differ from the one the object was parsed with, and a later Td must not start
+    // from the parsed one.
     if (object.changed) {
       tm_known_ = false;
     } else {
       tm_ = show.tm_after;
-      tlm_ = show.tlm_before;
     }
   }
-  bool marks_differ(const PageObject& object) const {
+  // Inside a BT, only the marked-content sections opened after its BT can end; any section
+  // can begin (it ends again before the ET).
+  bool marks_reachable_in_text(const PageObject& object) const {
     std::vector<const MarkNode*> target = mark_path(object.marks.get());
-    return target != marks_;
+    size_t common = 0;
+    while (common < marks_.size() && common < target.size() && marks_[common] == target[common])
+      ++common;
+    return common >= bt_mark_base_;
   }
 
   void write_painting(const PageObject& object) {
@@ -643,6 +666,7 @@ class Writer {
   std::string& out_;
   PageModel::Output& output_;
   bool make_resources_;
+  NumberSpellings spellings_;
   std::set<std::string> xobject_names_;
   std::set<std::string> extgstate_names_;
   std::set<int> clip_groups_;
@@ -654,6 +678,7 @@ class Writer {
   std::vector<const MarkNode*> marks_;
 
   bool in_text_ = false;
+  size_t bt_mark_base_ = 0;  // sections open when the current BT began
   bool bt_clip_safe_ = false;
   fz_matrix tm_ = fz_identity;
   fz_matrix tlm_ = fz_identity;

@@ -15,6 +15,8 @@ struct HardCase {
   std::vector<std::string> contents;  // one or more content streams
   size_t objects;                     // page objects the content draws
   std::string page_entries = "";      // extra page dictionary entries
+  // Poppler judges too, unless the content is one it draws unlike MuPDF from the start.
+  bool poppler = true;
 };
 
 // Objects 1-18 are shared by every case; the content streams follow from object 19.
@@ -111,6 +113,23 @@ const HardCase kCases[] = {
      {"BT /F1 18 Tf 20 250 Td (First stream) Tj 0 -30 Td",
       "(Second stream) Tj 0 -30 Td [(Ker) -200 (ned",
       ")] TJ ET 1 0 0 rg 20 20 40 40 re f"}, 4},
+    // Marked content inside text objects, as cairo writes ligatures: the lines after a span are
+    // reached by relative moves from the line matrix, which the written stream must keep.
+    {"ActualTextSpanInsideALine",
+     {"BT /F1 14 Tf 20 250 Td (The o) Tj /Span << /ActualText (ff) >> BDC (ff) Tj EMC (ice) Tj "
+      "0 -20 Td (Next line) Tj /Span << /ActualText (fi) >> BDC (fi) Tj EMC 16 TL T* (Third) Tj "
+      "(Fourth) ' ET"}, 7},
+    {"EmptySpanThenRelativeMove",
+     {"BT /F1 14 Tf 20 200 Td (Left) Tj /Span << /ActualText ( ) >> BDC EMC 60 0 Td (Right) Tj "
+      "-60 -20 Td (Below) Tj ET"}, 3},
+    {"SectionEndingInsideText",
+     {"/P << /MCID 0 >> BDC BT /F1 14 Tf 20 150 Td (Tagged) Tj EMC (untagged) Tj 0 -20 Td "
+      "(Next) Tj ET"}, 3},
+    // A path clip inside BT is not allowed, but MuPDF draws it; Poppler's path operators move
+    // its text position there, so only MuPDF can judge.
+    {"ClipInsideText",
+     {"BT /F1 14 Tf 20 100 Td (Before) Tj 0 0 300 300 re W n (after) Tj 0 -20 Td (Below) Tj ET"},
+     3, "", false},
     {"RotatedPageWithCropBox",
      {"BT /F1 24 Tf 40 150 Td (Turned page) Tj ET 0 0 1 rg 40 40 60 30 re f"}, 2,
      "/Rotate 90 /CropBox [20 20 280 260]"},
@@ -131,7 +150,10 @@ TEST_P(HardCaseRoundTrip, RendersTheSameAndWritesStableContent) {
   fz_context* ctx = test.ctx();
   std::string pdf = make_case_pdf(GetParam());
   std::string saved;
-  for (const std::string& problem : testing::round_trip_differences(ctx, pdf, nullptr, &saved))
+  auto poppler = GetParam().poppler ? testing::PopplerBaseline::Original
+                                    : testing::PopplerBaseline::None;
+  for (const std::string& problem :
+       testing::round_trip_differences(ctx, pdf, nullptr, &saved, poppler))
     ADD_FAILURE() << problem;
 
   // Reading the written content and writing it again gives the same text.

@@ -2,8 +2,6 @@
 // render must give the same pixels in MuPDF, and in Poppler as an independent judge.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
 #include <memory>
 
 #include "model/page_model.hpp"
@@ -14,15 +12,7 @@ namespace {
 
 using testing::TestContext;
 
-std::vector<std::string> corpus_files() {
-  std::vector<std::string> files;
-  std::error_code ec;
-  for (auto& entry : std::filesystem::recursive_directory_iterator(FOLVANE_CORPUS_DIR, ec))
-    if (entry.path().extension() == ".pdf")
-      files.push_back(std::filesystem::relative(entry.path(), FOLVANE_CORPUS_DIR).string());
-  std::sort(files.begin(), files.end());
-  return files;
-}
+std::vector<std::string> corpus_files() { return testing::files_under(FOLVANE_CORPUS_DIR, ".pdf"); }
 
 const char* password_for(const std::string& file) {
   return file.find("password") != std::string::npos ? "openpassword" : nullptr;

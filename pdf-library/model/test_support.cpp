@@ -111,6 +111,38 @@ long differing_pixels(const Picture& a, const Picture& b) {
   return count;
 }
 
+long differing_pixels_outside(const Picture& a, const Picture& b, const fz_irect& box) {
+  if (a.width != b.width || a.height != b.height) return static_cast<long>(a.width) * a.height + 1;
+  long count = 0;
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      if (x >= box.x0 && x < box.x1 && y >= box.y0 && y < box.y1) continue;
+      size_t i = (static_cast<size_t>(y) * a.width + x) * 3;
+      if (a.pixels[i] != b.pixels[i] || a.pixels[i + 1] != b.pixels[i + 1] ||
+          a.pixels[i + 2] != b.pixels[i + 2])
+        ++count;
+    }
+  }
+  return count;
+}
+
+Picture parse_ppm(const std::string& bytes) {
+  std::istringstream in(bytes);
+  std::string magic;
+  int width = 0, height = 0, maximum = 0;
+  in >> magic >> width >> height >> maximum;
+  if (magic != "P6" || width <= 0 || height <= 0 || maximum != 255) return {};
+  in.get();  // the one white-space byte before the samples
+  size_t size = static_cast<size_t>(width) * height * 3;
+  size_t offset = static_cast<size_t>(in.tellg());
+  if (offset + size > bytes.size()) return {};
+  Picture picture;
+  picture.width = width;
+  picture.height = height;
+  picture.pixels.assign(bytes.begin() + offset, bytes.begin() + offset + size);
+  return picture;
+}
+
 std::string save_pdf(fz_context* ctx, pdf_document* doc) {
   std::string result;
   fz_buffer* buffer = nullptr;
@@ -177,8 +209,17 @@ std::vector<std::string> poppler_pages(const std::string& pdf_path, const char* 
   return pages;
 }
 
+std::string saved_unchanged(fz_context* ctx, const std::string& pdf, const char* password) {
+  pdf_document* doc = open_pdf(ctx, pdf, password);
+  if (!doc) return {};
+  std::string saved = save_pdf(ctx, doc);
+  pdf_drop_document(ctx, doc);
+  return saved;
+}
+
 std::vector<std::string> round_trip_differences(fz_context* ctx, const std::string& pdf,
-                                                const char* password, std::string* saved_out) {
+                                                const char* password, std::string* saved_out,
+                                                PopplerBaseline baseline) {
   std::vector<std::string> problems;
   pdf_document* doc = open_pdf(ctx, pdf, password);
   if (!doc) return {"the file does not open"};
@@ -207,8 +248,11 @@ std::vector<std::string> round_trip_differences(fz_context* ctx, const std::stri
   }
   pdf_drop_document(ctx, reloaded);
 
+  if (baseline == PopplerBaseline::None) return problems;
   std::string dir = make_temp_dir();
-  write_file(dir + "/before.pdf", pdf);
+  write_file(dir + "/before.pdf", baseline == PopplerBaseline::Original
+                                      ? pdf
+                                      : saved_unchanged(ctx, pdf, password));
   write_file(dir + "/after.pdf", saved);
   auto poppler_before = poppler_pages(dir + "/before.pdf", password);
   auto poppler_after = poppler_pages(dir + "/after.pdf", password);
@@ -218,6 +262,16 @@ std::vector<std::string> round_trip_differences(fz_context* ctx, const std::stri
     if (poppler_before[i] != poppler_after[i])
       problems.push_back("Poppler, page " + std::to_string(i + 1) + " differs");
   return problems;
+}
+
+std::vector<std::string> files_under(const std::string& dir, const std::string& extension) {
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (auto& entry : std::filesystem::recursive_directory_iterator(dir, ec))
+    if (entry.path().extension() == extension)
+      files.push_back(std::filesystem::relative(entry.path(), dir).string());
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 std::string stream_object(const std::string& data, const std::string& entries) {

@@ -37,6 +37,10 @@ struct Picture {
 Picture render_page(fz_context* ctx, pdf_document* doc, int index, float dpi = 144);
 // Number of pixels that differ between two pictures of the same size (all when sizes differ).
 long differing_pixels(const Picture& a, const Picture& b);
+// The same, counting only pixels outside `box` (device pixels, x1 and y1 excluded).
+long differing_pixels_outside(const Picture& a, const Picture& b, const fz_irect& box);
+// A binary PPM (P6, as pdftoppm writes) as a picture; empty when the bytes are not one.
+Picture parse_ppm(const std::string& bytes);
 
 // Saves the whole document into bytes (a full rewrite without unused objects).
 std::string save_pdf(fz_context* ctx, pdf_document* doc);
@@ -52,8 +56,19 @@ std::vector<std::string> poppler_pages(const std::string& pdf_path, const char* 
 // Parses every page, writes its content back unchanged, saves, reloads and renders: every
 // difference (MuPDF at 144 dpi, and Poppler's pdftoppm as an independent judge) is one line of
 // the result. `saved` receives the saved bytes.
+// Poppler's pictures of the saved file are compared with those of the original file, or with
+// those of the file saved by the same full rewrite without new content (which leaves out what the
+// save alone changes: MuPDF rewrites every real number of the file, such as font widths, at float
+// precision, and Poppler reads them as doubles). None: Poppler does not judge.
+enum class PopplerBaseline { Original, SavedUnchanged, None };
 std::vector<std::string> round_trip_differences(fz_context* ctx, const std::string& pdf,
-                                                const char* password, std::string* saved = nullptr);
+                                                const char* password, std::string* saved = nullptr,
+                                                PopplerBaseline baseline = PopplerBaseline::Original);
+// The file after a full rewrite with nothing changed; empty when it does not open or save.
+std::string saved_unchanged(fz_context* ctx, const std::string& pdf, const char* password);
+
+// Files with the given extension under `dir`, relative to it and sorted.
+std::vector<std::string> files_under(const std::string& dir, const std::string& extension);
 
 // A PDF file made of the given object bodies (object 1 is the catalog).
 std::string build_pdf(const std::vector<std::string>& objects);
