@@ -22,10 +22,12 @@ typedef struct fpdf_pageobject_t__* FPDF_PAGEOBJECT;
 typedef struct fpdf_bitmap_t__* FPDF_BITMAP;
 typedef struct fpdf_textpage_t__* FPDF_TEXTPAGE;
 typedef struct fpdf_form_handle_t__* FPDF_FORMHANDLE;
+typedef struct fpdf_font_t__* FPDF_FONT;
 
 typedef int FPDF_BOOL;
 typedef unsigned long FPDF_DWORD;
 typedef const char* FPDF_BYTESTRING;
+typedef unsigned short FPDF_WCHAR; /* one UTF-16LE code unit */
 
 typedef struct _FS_MATRIX_ { float a, b, c, d, e, f; } FS_MATRIX;
 typedef struct _FS_SIZEF { float width, height; } FS_SIZEF;
@@ -89,6 +91,15 @@ typedef struct _FPDF_FORMFILLINFO {
 #define FPDF_INCREMENTAL 1
 #define FPDF_NO_INCREMENTAL 2
 #define FPDF_REMOVE_SECURITY 3
+
+/* Font types of FPDFText_LoadFont. */
+#define FPDF_FONT_TYPE1 1
+#define FPDF_FONT_TRUETYPE 2
+
+/* Text render modes (Tr); FPDFTextObj_GetTextRenderMode answers -1 when it cannot tell. */
+#define FPDF_TEXTRENDERMODE_UNKNOWN -1
+#define FPDF_TEXTRENDERMODE_FILL 0
+#define FPDF_TEXTRENDERMODE_INVISIBLE 3
 
 /* Form types. */
 #define FORMTYPE_NONE 0
@@ -166,6 +177,13 @@ typedef struct _FPDF_FORMFILLINFO {
   X(FPDF_BOOL, FPDFImageObj_SetBitmap, (FPDF_PAGE* pages, int count, FPDF_PAGEOBJECT image_object, FPDF_BITMAP bitmap)) \
   X(FPDF_BOOL, FPDFImageObj_LoadJpegFileInline, (FPDF_PAGE* pages, int count, FPDF_PAGEOBJECT image_object, FPDF_FILEACCESS* file_access)) \
   X(FPDF_BOOL, FPDFPage_GenerateContent, (FPDF_PAGE page))                                       \
+  /* fonts and new text */                                                                       \
+  X(FPDF_FONT, FPDFText_LoadStandardFont, (FPDF_DOCUMENT document, FPDF_BYTESTRING font))        \
+  X(FPDF_FONT, FPDFText_LoadFont, (FPDF_DOCUMENT document, const unsigned char* data, unsigned int size, int font_type, FPDF_BOOL cid)) \
+  X(void, FPDFFont_Close, (FPDF_FONT font))                                                      \
+  X(FPDF_PAGEOBJECT, FPDFPageObj_CreateTextObj, (FPDF_DOCUMENT document, FPDF_FONT font, float font_size)) \
+  X(FPDF_BOOL, FPDFText_SetText, (FPDF_PAGEOBJECT text_object, const FPDF_WCHAR* text))          \
+  X(FPDF_BOOL, FPDFTextObj_SetTextRenderMode, (FPDF_PAGEOBJECT text, int render_mode))           \
   /* text page */                                                                                \
   X(FPDF_TEXTPAGE, FPDFText_LoadPage, (FPDF_PAGE page))                                          \
   X(void, FPDFText_ClosePage, (FPDF_TEXTPAGE text_page))                                         \

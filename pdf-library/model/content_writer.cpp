@@ -9,6 +9,7 @@
 // with; otherwise it gets an absolute Tm. Marked-content sections that begin and end inside one
 // text object are written inside its BT, so a ligature's ActualText span does not split a line.
 #include <cstring>
+#include <map>
 #include <set>
 #include <stdexcept>
 
@@ -95,6 +96,7 @@ class Writer {
         spellings_(NumberSpellings::of_page(ctx_, model.doc(), model.page())) {
     xobject_names_ = resource_names(ctx_, model.page(), PDF_NAME(XObject));
     extgstate_names_ = resource_names(ctx_, model.page(), PDF_NAME(ExtGState));
+    font_names_ = resource_names(ctx_, model.page(), PDF_NAME(Font));
     out_.reserve(model.objects.size() * 48);
   }
 
@@ -570,6 +572,7 @@ class Writer {
       write_matrix_op(show.tm_before);
     }
     TextState text_target = target_state.text;
+    if (text_target.font_dict) text_target.font_name = font_resource_name(text_target.font_dict.get());
     write_text_state(text_target);
     if (state_.text.leading != text_target.leading) {
       num(text_target.leading);
@@ -661,6 +664,29 @@ class Writer {
     op("Do");
   }
 
+  // The page's name for a font set through the interface: the name its font resources already
+  // give that font, else a fresh one added with the new content.
+  std::string font_resource_name(pdf_obj* font) {
+    const int number = pdf_to_num(ctx_, font);
+    if (auto known = font_names_by_object_.find(number); known != font_names_by_object_.end())
+      return known->second;
+    std::string n;
+    pdf_obj* resources = pdf_dict_get_inheritable(ctx_, model_.page(), PDF_NAME(Resources));
+    pdf_obj* fonts = pdf_dict_get(ctx_, resources, PDF_NAME(Font));
+    for (int i = 0, count = pdf_dict_len(ctx_, fonts); i < count && number > 0; ++i) {
+      if (pdf_to_num(ctx_, pdf_dict_get_val(ctx_, fonts, i)) == number) {
+        n = pdf_to_name(ctx_, pdf_dict_get_key(ctx_, fonts, i));
+        break;
+      }
+    }
+    if (n.empty()) {
+      n = fresh_name(font_names_, "FvF");
+      if (make_resources_) output_.new_fonts.emplace_back(n, pdf_keep_obj(ctx_, font));
+    }
+    font_names_by_object_.emplace(number, n);
+    return n;
+  }
+
   fz_context* ctx_;
   PageModel& model_;
   std::string& out_;
@@ -669,6 +695,8 @@ class Writer {
   NumberSpellings spellings_;
   std::set<std::string> xobject_names_;
   std::set<std::string> extgstate_names_;
+  std::set<std::string> font_names_;
+  std::map<int, std::string> font_names_by_object_;
   std::set<int> clip_groups_;
 
   AbsoluteState default_state_;
@@ -694,7 +722,8 @@ class Writer {
 // object with a destructor.
 bool store_content(fz_context* ctx, pdf_document* doc, pdf_obj* page, const char* content,
                    size_t length, std::pair<std::string, pdf_obj*>* xobjects, size_t n_xobjects,
-                   std::pair<std::string, pdf_obj*>* extgstates, size_t n_extgstates) {
+                   std::pair<std::string, pdf_obj*>* extgstates, size_t n_extgstates,
+                   std::pair<std::string, pdf_obj*>* fonts, size_t n_fonts) {
   fz_buffer* buffer = nullptr;
   pdf_obj* stream = nullptr;
   pdf_obj* dict = nullptr;
@@ -717,16 +746,16 @@ bool store_content(fz_context* ctx, pdf_document* doc, pdf_obj* page, const char
     stream = pdf_add_stream(ctx, doc, buffer, dict, 1);
 
     pdf_obj* resources = pdf_dict_get(ctx, page, PDF_NAME(Resources));
-    if (!pdf_is_dict(ctx, resources) && (n_xobjects || n_extgstates)) {
+    if (!pdf_is_dict(ctx, resources) && (n_xobjects || n_extgstates || n_fonts)) {
       pdf_obj* inherited = pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources));
       resources = pdf_is_dict(ctx, inherited) ? pdf_copy_dict(ctx, inherited)
                                               : pdf_new_dict(ctx, doc, 2);
       pdf_dict_put_drop(ctx, page, PDF_NAME(Resources), resources);
     }
-    for (int pass = 0; pass < 2; ++pass) {
-      auto* entries = pass == 0 ? xobjects : extgstates;
-      size_t count = pass == 0 ? n_xobjects : n_extgstates;
-      pdf_obj* key = pass == 0 ? PDF_NAME(XObject) : PDF_NAME(ExtGState);
+    for (int pass = 0; pass < 3; ++pass) {
+      auto* entries = pass == 0 ? xobjects : pass == 1 ? extgstates : fonts;
+      size_t count = pass == 0 ? n_xobjects : pass == 1 ? n_extgstates : n_fonts;
+      pdf_obj* key = pass == 0 ? PDF_NAME(XObject) : pass == 1 ? PDF_NAME(ExtGState) : PDF_NAME(Font);
       if (!count) continue;
       pdf_obj* category = pdf_dict_get(ctx, resources, key);
       if (!pdf_is_dict(ctx, category)) category = pdf_dict_put_dict(ctx, resources, key, 4);
@@ -748,8 +777,10 @@ bool store_content(fz_context* ctx, pdf_document* doc, pdf_obj* page, const char
 void drop_output(fz_context* ctx, PageModel::Output& output) {
   for (auto& entry : output.new_xobjects) pdf_drop_obj(ctx, entry.second);
   for (auto& entry : output.new_extgstates) pdf_drop_obj(ctx, entry.second);
+  for (auto& entry : output.new_fonts) pdf_drop_obj(ctx, entry.second);
   output.new_xobjects.clear();
   output.new_extgstates.clear();
+  output.new_fonts.clear();
 }
 
 }  // namespace
@@ -773,7 +804,8 @@ bool PageModel::generate(std::string* error) {
   }
   bool ok = store_content(ctx_, doc_, page_, output.content.data(), output.content.size(),
                           output.new_xobjects.data(), output.new_xobjects.size(),
-                          output.new_extgstates.data(), output.new_extgstates.size());
+                          output.new_extgstates.data(), output.new_extgstates.size(),
+                          output.new_fonts.data(), output.new_fonts.size());
   drop_output(ctx_, output);
   if (!ok && error) *error = "The page's new content could not be stored.";
   return ok;

@@ -22,6 +22,7 @@ class PageModel {
     std::string content;
     std::vector<std::pair<std::string, pdf_obj*>> new_xobjects;    // kept references
     std::vector<std::pair<std::string, pdf_obj*>> new_extgstates;  // kept references
+    std::vector<std::pair<std::string, pdf_obj*>> new_fonts;       // kept references
   };
   // Writes one new content stream for the page. False with `error` on failure; the page is then
   // as it was.

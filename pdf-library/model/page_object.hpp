@@ -44,6 +44,8 @@ struct TextShow {
   mutable const ChainNode* clip_node = nullptr;
 };
 
+struct FontCodes;
+
 struct PageObject {
   int type = 0;  // FPDF_PAGEOBJ_*
   AbsoluteStateRef state;
@@ -66,6 +68,8 @@ struct PageObject {
 
   // Text
   std::shared_ptr<const TextShow> text;
+  // The codes its font writes characters with, read when its text is first set.
+  std::shared_ptr<const FontCodes> font_codes;
 
   // Image, form and shading: the resource name the operator uses.
   std::string resource_name;

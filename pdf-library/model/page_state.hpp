@@ -47,6 +47,9 @@ struct TextState {
   float rise = 0.0f;
   bool font_from_gs = false;  // set by an ExtGState /Font entry, not by Tf
   std::shared_ptr<pdf_font_desc> font;  // for advances and bounds; not compared
+  // A font set through the interface rather than by a Tf of the content: its dictionary, which
+  // the writer names in the page's font resources (font_name is then chosen on writing).
+  std::shared_ptr<pdf_obj> font_dict;
   bool same_as(const TextState& o) const {
     return char_space == o.char_space && word_space == o.word_space && scale == o.scale &&
            leading == o.leading && font_name == o.font_name && size == o.size &&

@@ -1,0 +1,50 @@
+// Setting a text object's text: Unicode characters to the codes of the object's font.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "model/page_object.hpp"
+
+namespace folvane_pdf::model {
+
+// One code of a font that shows a character.
+struct FontCode {
+  uint32_t code = 0;
+  uint8_t length = 1;  // bytes
+  int cid = 0;
+};
+
+// What a font can write: for each character, the lowest code that decodes back to it (through
+// the font's ToUnicode map, else its encoding's glyph names) and whose glyph the font really
+// draws (an embedded subset often keeps a code but not its outline). White space counts as
+// drawable when its glyph exists at all.
+struct FontCodes {
+  std::unordered_map<char32_t, FontCode> by_char;
+  uint8_t code_length = 1;  // 1 for simple fonts, 2 for Identity-H/V composite fonts
+  int notdef_cid = 0;       // the cid of code 0, shown for characters the font cannot draw
+};
+
+// Reads the font's codes. Handles fonts with one-byte codes and Identity-H/V composite fonts;
+// other composite encodings give an empty table. Throws MuPDF errors: call inside fz_try.
+FontCodes read_font_codes(fz_context* ctx, pdf_font_desc* font);
+
+// A TJ gap for white space the font cannot draw, in thousandths of an em, when the object has no
+// word gaps of its own to take the median of.
+inline constexpr float kDefaultGapThousandths = 1000.0f / 3.0f;
+
+// The median TJ gap between words that the show already has (adjustments that move the next glyph
+// right by at least 0.18 em), in thousandths of an em; kDefaultGapThousandths without any.
+float median_word_gap(const TextShow& show);
+
+// A new show of `text` in the font, at the place of `before` (its text matrix, position operators
+// and BT). Characters the font cannot draw are shown as code 0, except white space, which becomes
+// a gap of `gap` thousandths of an em; `missing` counts the characters shown as code 0.
+std::shared_ptr<TextShow> encode_text(const FontCodes& codes, const std::u32string& text,
+                                      const TextShow& before, float gap, int* missing);
+
+bool is_white_space(char32_t c);
+
+}  // namespace folvane_pdf::model

@@ -1,0 +1,147 @@
+// FPDFText_LoadStandardFont, FPDFText_LoadFont and FPDFFont_Close: fonts added to a document for
+// new text.
+#include <array>
+#include <cstring>
+#include <string_view>
+
+#include "font_collection.hpp"
+#include "font_handle.hpp"
+#include "guarded_call.hpp"
+#include "model/page_model.hpp"
+#include "pdfium_interface.h"
+
+namespace folvane_pdf {
+
+namespace {
+
+constexpr std::array<std::string_view, 14> kStandardFonts = {
+    "Courier",     "Courier-Bold",     "Courier-BoldOblique",   "Courier-Oblique",
+    "Helvetica",   "Helvetica-Bold",   "Helvetica-BoldOblique", "Helvetica-Oblique",
+    "Times-Roman", "Times-Bold",       "Times-BoldItalic",      "Times-Italic",
+    "Symbol",      "ZapfDingbats"};
+
+bool is_standard_font(const char* name) {
+  if (!name) return false;
+  for (std::string_view known : kStandardFonts)
+    if (known == name) return true;
+  return false;
+}
+
+// Loads the dictionary as MuPDF will when the page is drawn, and reads the codes it writes with.
+// The dictionary reference is taken over by the handle. Null (last error set) on failure.
+FontHandle* handle_for(fz_context* ctx, pdf_document* doc, pdf_obj* dict) {
+  pdf_font_desc* desc = nullptr;
+  model::FontCodes* codes = nullptr;
+  fz_var(desc);
+  bool fine = guarded_call(ctx, [&]() noexcept {
+    desc = pdf_load_font(ctx, doc, nullptr, dict);
+  });
+  if (!fine || !desc) {
+    pdf_drop_obj(ctx, dict);
+    return nullptr;
+  }
+  auto handle = std::make_unique<FontHandle>();
+  handle->doc = doc;
+  handle->dict = model::share_obj(ctx, dict);
+  pdf_drop_obj(ctx, dict);
+  handle->desc = model::share_font(ctx, desc);
+  pdf_drop_font(ctx, desc);
+  auto table = std::make_shared<model::FontCodes>();
+  codes = table.get();
+  pdf_font_desc* loaded = handle->desc.get();
+  // read_font_codes fills a C++ table: MuPDF errors become a failure after the try frame, and
+  // allocation failures (C++ exceptions) are caught inside it.
+  bool read = false;
+  fine = guarded_call(ctx, [&]() noexcept {
+    try {
+      *codes = model::read_font_codes(ctx, loaded);
+      read = true;
+    } catch (...) {
+    }
+  });
+  if (!fine || !read) {
+    set_last_error(FPDF_ERR_UNKNOWN);
+    return nullptr;
+  }
+  handle->codes = std::move(table);
+  return handle.release();
+}
+
+}  // namespace
+}  // namespace folvane_pdf
+
+using namespace folvane_pdf;
+
+extern "C" {
+
+FPDF_FONT FPDFText_LoadStandardFont(FPDF_DOCUMENT document, FPDF_BYTESTRING font) {
+  return api_call(FPDF_FONT{}, [&]() -> FPDF_FONT {
+    DocumentHandle* doc = from_handle(document);
+    if (!doc || !doc->doc || !is_standard_font(font)) return nullptr;
+    fz_context* ctx = doc->ctx;
+    pdf_obj* ref = nullptr;
+    pdf_obj* dict = nullptr;
+    fz_var(dict);
+    const bool symbolic = std::strcmp(font, "Symbol") == 0 || std::strcmp(font, "ZapfDingbats") == 0;
+    bool fine = guarded_call(ctx, [&]() noexcept {
+      dict = pdf_new_dict(ctx, doc->doc, 4);
+      pdf_dict_put(ctx, dict, PDF_NAME(Type), PDF_NAME(Font));
+      pdf_dict_put(ctx, dict, PDF_NAME(Subtype), PDF_NAME(Type1));
+      pdf_dict_put_name(ctx, dict, PDF_NAME(BaseFont), font);
+      // WinAnsi, so that characters outside it have no code and never read back as themselves.
+      if (!symbolic) pdf_dict_put(ctx, dict, PDF_NAME(Encoding), PDF_NAME(WinAnsiEncoding));
+      ref = pdf_add_object(ctx, doc->doc, dict);
+    });
+    pdf_drop_obj(ctx, dict);
+    if (!fine || !ref) return nullptr;
+    return to_handle(handle_for(ctx, doc->doc, ref));
+  });
+}
+
+FPDF_FONT FPDFText_LoadFont(FPDF_DOCUMENT document, const unsigned char* data, unsigned int size,
+                            int font_type, FPDF_BOOL cid) {
+  return api_call(FPDF_FONT{}, [&]() -> FPDF_FONT {
+    DocumentHandle* doc = from_handle(document);
+    if (!doc || !doc->doc || !data || size == 0 ||
+        (font_type != FPDF_FONT_TYPE1 && font_type != FPDF_FONT_TRUETYPE))
+      return nullptr;
+    fz_context* ctx = doc->ctx;
+    // A collection never goes in whole: its first font becomes a file of its own.
+    std::vector<unsigned char> single;
+    if (is_font_collection(data, size)) {
+      auto first = first_font_of_collection(data, size);
+      if (!first) {
+        set_last_error(FPDF_ERR_FORMAT);
+        return nullptr;
+      }
+      single = std::move(*first);
+      data = single.data();
+      size = static_cast<unsigned int>(single.size());
+    }
+    fz_buffer* buffer = nullptr;
+    fz_font* font = nullptr;
+    pdf_obj* ref = nullptr;
+    fz_var(buffer);
+    fz_var(font);
+    bool fine = guarded_call(ctx, [&]() noexcept {
+      buffer = fz_new_buffer_from_copied_data(ctx, data, size);
+      font = fz_new_font_from_buffer(ctx, nullptr, buffer, 0, 0);
+      if (!pdf_font_writing_supported(font)) fz_throw(ctx, FZ_ERROR_GENERIC, "font kind cannot be embedded");
+      ref = cid ? pdf_add_cid_font(ctx, doc->doc, font)
+                : pdf_add_simple_font(ctx, doc->doc, font, PDF_SIMPLE_ENCODING_LATIN);
+      // The composite font is named like its descendant, by the PostScript name, as readers of
+      // base font names expect ("NimbusSans-Regular", not the full name with blanks).
+      pdf_obj* descendant = pdf_array_get(ctx, pdf_dict_get(ctx, ref, PDF_NAME(DescendantFonts)), 0);
+      pdf_obj* name = pdf_dict_get(ctx, descendant, PDF_NAME(BaseFont));
+      if (pdf_is_name(ctx, name)) pdf_dict_put(ctx, ref, PDF_NAME(BaseFont), name);
+    }, FPDF_ERR_FORMAT);
+    fz_drop_font(ctx, font);
+    fz_drop_buffer(ctx, buffer);
+    if (!fine || !ref) return nullptr;
+    return to_handle(handle_for(ctx, doc->doc, ref));
+  });
+}
+
+void FPDFFont_Close(FPDF_FONT font) { delete from_handle(font); }
+
+}  // extern "C"
