@@ -3,6 +3,7 @@
 #include <array>
 #include <filesystem>
 #include <utility>
+#include <variant>
 
 #include "core/command_preparation.hpp"
 #include "core/engine_jobs.hpp"
@@ -12,6 +13,7 @@
 #include "core/picture_preview.hpp"
 #include "core/update_check.hpp"
 #include "engine/engine_operations.hpp"
+#include "raster/page_render.hpp"
 #include "records/command_args.hpp"
 #include "undo/private_files.hpp"
 
@@ -91,11 +93,24 @@ Reply pdf_close_command(AppCore& core, JsonValue args) {
 Reply pdf_render_command(AppCore& core, JsonValue args) {
   auto read = parse_render_args(std::move(args));
   if (!read) return Reply::error(read.error());
-  auto result = run_job<std::vector<std::uint8_t>>(
-      core.engine, [id = read->id, page = read->page, width = read->width](EngineState& state) {
-        return ops(state).render_page(state, id, page, width);
+  // The engine draws; the PNG is encoded here, on the caller's thread, so that renders asked
+  // for at once encode side by side while the engine draws the next page.
+  using Drawn = std::variant<pdf_engine::DecodedPicture, std::vector<std::uint8_t>>;
+  auto result = run_job<Drawn>(
+      core.engine, [id = read->id, page = read->page, width = read->width](EngineState& state) -> EngineResult<Drawn> {
+        if (ops(state).render_page_pixels) {
+          auto pixels = ops(state).render_page_pixels(state, id, page, width);
+          if (!pixels) return app_core::unexpected(std::move(pixels).error());
+          return Drawn(std::move(pixels).value());
+        }
+        auto png = ops(state).render_page(state, id, page, width);
+        if (!png) return app_core::unexpected(std::move(png).error());
+        return Drawn(std::move(png).value());
       });
-  return reply_from(std::move(result), [](std::vector<std::uint8_t> png) { return Reply::bytes(std::move(png)); });
+  if (!result) return Reply::error(pdf_engine::error_text(result.error()));
+  if (auto* png = std::get_if<std::vector<std::uint8_t>>(&*result)) return Reply::bytes(std::move(*png));
+  auto png = pdf_engine::page_picture_png(std::get<pdf_engine::DecodedPicture>(*result));
+  return reply_from(std::move(png), [](std::vector<std::uint8_t> bytes) { return Reply::bytes(std::move(bytes)); });
 }
 
 Reply pdf_pick_command(AppCore& core, JsonValue args) {

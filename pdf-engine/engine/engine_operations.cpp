@@ -32,6 +32,7 @@ EngineOperations default_engine_operations() {
   ops.open_document = open_document;
   ops.document_summary = document_summary;
   ops.render_page = render_page;
+  ops.render_page_pixels = shown_page_pixels;
   ops.pick = NotAvailable{};
   ops.undo_last_step = undo_last_step;
   ops.save_document = save_document;

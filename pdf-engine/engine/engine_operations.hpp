@@ -14,6 +14,7 @@
 #include "engine/engine_error.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/picture_source.hpp"
+#include "pictures/decoded_picture.hpp"
 #include "records/geometry.hpp"
 #include "records/mark.hpp"
 #include "records/new_text.hpp"
@@ -39,6 +40,11 @@ struct EngineOperations {
   std::function<EngineResult<std::vector<std::uint8_t>>(EngineState&, const std::string& id,
                                                         std::uint32_t page, std::int32_t width)>
       render_page;
+  // The pixels of pdf_render's picture, for the caller to encode off the engine thread; when
+  // empty, pdf_render asks render_page for the PNG instead.
+  std::function<EngineResult<DecodedPicture>(EngineState&, const std::string& id, std::uint32_t page,
+                                             std::int32_t width)>
+      render_page_pixels;
   std::function<EngineResult<PickResult>(EngineState&, const std::string& id, std::uint32_t page,
                                          app_core::Area area)>
       pick;

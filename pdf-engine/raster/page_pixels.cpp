@@ -1,7 +1,6 @@
 #include "raster/page_pixels.hpp"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <string>
 
@@ -11,7 +10,6 @@ namespace pdf_engine {
 
 namespace {
 
-constexpr FPDF_DWORD kOpaqueWhite = 0xFFFFFFFF;
 // Annotations drawn, and red before blue so the bytes are RGBA already.
 constexpr int kShownFlags = FPDF_ANNOT | FPDF_REVERSE_BYTE_ORDER;
 
@@ -46,32 +44,20 @@ EngineResult<DecodedPicture> render_page_pixels(const PdfiumCalls& library, FPDF
       static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 4 > PAGE_PIXELS_MAX_BYTES) {
     return engine_failure(pixels_failure(width, height));
   }
-  LibraryBitmap bitmap(library, library.FPDFBitmap_CreateEx(width, height, FPDFBitmap_BGRA, nullptr, 0));
+  // One buffer: the picture's own pixels, white from the start (every byte 0xFF is opaque
+  // white in any byte order), drawn into by the library in place.
+  DecodedPicture picture;
+  picture.width = static_cast<std::uint32_t>(width);
+  picture.height = static_cast<std::uint32_t>(height);
+  picture.layout = PixelLayout::Rgba;
+  picture.depth = PixelDepth::U8;
+  const std::size_t row_bytes = picture.row_bytes();
+  picture.pixels.assign(row_bytes * picture.height, 0xFF);
+  LibraryBitmap bitmap(library, library.FPDFBitmap_CreateEx(width, height, FPDFBitmap_BGRA, picture.pixels.data(),
+                                                            static_cast<int>(row_bytes)));
   if (bitmap.get() == nullptr) return engine_failure(pixels_failure(width, height));
-  library.FPDFBitmap_FillRect(bitmap.get(), 0, 0, width, height, kOpaqueWhite);
   library.FPDF_RenderPageBitmap(bitmap.get(), page, 0, 0, width, height, 0, kShownFlags);
   if (form != nullptr) library.FPDF_FFLDraw(form, bitmap.get(), page, 0, 0, width, height, 0, kShownFlags);
-
-  const int bitmap_width = library.FPDFBitmap_GetWidth(bitmap.get());
-  const int bitmap_height = library.FPDFBitmap_GetHeight(bitmap.get());
-  const int format = library.FPDFBitmap_GetFormat(bitmap.get());
-  const int stride = library.FPDFBitmap_GetStride(bitmap.get());
-  const auto* buffer = static_cast<const std::uint8_t*>(library.FPDFBitmap_GetBuffer(bitmap.get()));
-  if (buffer == nullptr || bitmap_width <= 0 || bitmap_height <= 0 || stride < bitmap_width * 4) {
-    return engine_failure(pixels_failure(width, height));
-  }
-  DecodedPicture picture = make_picture(static_cast<std::uint32_t>(bitmap_width),
-                                        static_cast<std::uint32_t>(bitmap_height), PixelLayout::Rgba,
-                                        PixelDepth::U8);
-  const std::size_t row_bytes = picture.row_bytes();
-  for (int y = 0; y < bitmap_height; ++y) {
-    std::uint8_t* row = picture.pixels.data() + static_cast<std::size_t>(y) * row_bytes;
-    std::memcpy(row, buffer + static_cast<std::size_t>(y) * stride, row_bytes);
-    // A format without alpha only needs its fourth byte made opaque.
-    if (format != FPDFBitmap_BGRA) {
-      for (int x = 0; x < bitmap_width; ++x) row[x * 4 + 3] = 255;
-    }
-  }
   return picture;
 }
 

@@ -24,8 +24,8 @@ std::int64_t checked_pixels(double value) {
 
 }  // namespace
 
-EngineResult<std::vector<std::uint8_t>> render_page(EngineState& state, const std::string& id,
-                                                    std::uint32_t page_index, std::int32_t width) {
+EngineResult<DecodedPicture> shown_page_pixels(EngineState& state, const std::string& id,
+                                               std::uint32_t page_index, std::int32_t width) {
   auto document = document_by_id(state, id);
   if (!document) return engine_failure(std::move(document).error());
   if (state.library == nullptr) return engine_failure("The PDF engine is not running.");
@@ -34,11 +34,20 @@ EngineResult<std::vector<std::uint8_t>> render_page(EngineState& state, const st
   if (!page) return engine_failure(std::move(page).error());
 
   const std::int32_t w = width <= kMinRenderWidth ? kMinRenderWidth : std::min(width, kMaxRenderWidth);
-  auto pixels = render_page_pixels(library, page->get(), (*document)->pdf.form(), w);
-  if (!pixels) return engine_failure(std::move(pixels).error());
-  auto png = encode_rgba_png(pixels->pixels.data(), pixels->width, pixels->height, pixels->row_bytes());
+  return render_page_pixels(library, page->get(), (*document)->pdf.form(), w);
+}
+
+EngineResult<std::vector<std::uint8_t>> page_picture_png(const DecodedPicture& pixels) {
+  auto png = encode_rgba_png(pixels.pixels.data(), pixels.width, pixels.height, pixels.row_bytes());
   if (!png) return engine_failure("Could not draw the page", EngineError(png.error()));
   return std::move(png).value();
+}
+
+EngineResult<std::vector<std::uint8_t>> render_page(EngineState& state, const std::string& id,
+                                                    std::uint32_t page_index, std::int32_t width) {
+  auto pixels = shown_page_pixels(state, id, page_index, width);
+  if (!pixels) return app_core::unexpected(std::move(pixels).error());
+  return page_picture_png(*pixels);
 }
 
 EngineResult<RegionPicture> render_page_region(const PdfiumCalls& library, FPDF_PAGE page,

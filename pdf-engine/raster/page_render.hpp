@@ -35,7 +35,14 @@ struct RegionPicture {
 };
 
 // Page `page` of document `id` as the user sees it, `width` pixels wide (kept within 16..3200),
-// as PNG bytes.
+// as 8-bit RGBA pixels: what pdf_render hands to its caller to encode.
+EngineResult<DecodedPicture> shown_page_pixels(EngineState& state, const std::string& id,
+                                               std::uint32_t page, std::int32_t width);
+
+// The PNG of pdf_render's picture; failure: "Could not draw the page" with the encoder's reason.
+EngineResult<std::vector<std::uint8_t>> page_picture_png(const DecodedPicture& pixels);
+
+// shown_page_pixels as PNG bytes.
 EngineResult<std::vector<std::uint8_t>> render_page(EngineState& state, const std::string& id,
                                                     std::uint32_t page, std::int32_t width);
 

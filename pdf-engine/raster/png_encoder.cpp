@@ -39,7 +39,7 @@ void ignore_warning(png_structp, png_const_charp) {}
 
 // The libpng part, free of C++ objects with destructors: it may leave by longjmp.
 bool write_png(PngSink* sink, const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height,
-               std::size_t stride) {
+               std::size_t stride, bool opaque) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, sink, remember_error, ignore_warning);
   if (png == nullptr) {
     std::snprintf(sink->message, sizeof sink->message, "the PNG encoder could not start");
@@ -52,10 +52,12 @@ bool write_png(PngSink* sink, const std::uint8_t* rgba, std::uint32_t width, std
   }
   png_set_write_fn(png, sink, append_bytes, flush_nothing);
   png_set_compression_level(png, Z_BEST_SPEED);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, kPagePictureFilter);
+  png_set_IHDR(png, info, width, height, 8, opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
   png_write_info(png, info);
+  // Opaque rows go in as RGBA all the same: libpng drops the fourth byte as it writes.
+  if (opaque) png_set_filler(png, 0, PNG_FILLER_AFTER);
   for (std::uint32_t y = 0; y < height; ++y) {
     png_write_row(png, const_cast<png_bytep>(rgba + static_cast<std::size_t>(y) * stride));
   }
@@ -66,6 +68,16 @@ bool write_png(PngSink* sink, const std::uint8_t* rgba, std::uint32_t width, std
 
 }  // namespace
 
+bool fully_opaque(const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height, std::size_t stride) {
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const std::uint8_t* row = rgba + static_cast<std::size_t>(y) * stride;
+    std::uint8_t all = 255;
+    for (std::uint32_t x = 0; x < width; ++x) all &= row[std::size_t{x} * 4 + 3];
+    if (all != 255) return false;
+  }
+  return true;
+}
+
 app_core::Expected<std::vector<std::uint8_t>, std::string> encode_rgba_png(
     const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height, std::size_t stride) {
   if (width == 0 || height == 0 || rgba == nullptr) {
@@ -75,7 +87,7 @@ app_core::Expected<std::vector<std::uint8_t>, std::string> encode_rgba_png(
   // Rendered pages compress to a small part of their raw size; start with room for that.
   bytes.reserve(static_cast<std::size_t>(width) * height / 2 + 1024);
   PngSink sink{&bytes, {0}};
-  if (!write_png(&sink, rgba, width, height, stride)) return app_core::unexpected(std::string(sink.message));
+  if (!write_png(&sink, rgba, width, height, stride, fully_opaque(rgba, width, height, stride))) return app_core::unexpected(std::string(sink.message));
   return bytes;
 }
 
