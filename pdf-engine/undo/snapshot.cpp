@@ -25,7 +25,9 @@ EngineResult<PdfBytes> take_snapshot(FPDF_DOCUMENT document) {
   writer.version = 1;
   writer.WriteBlock = append_block;
   writer.out = &bytes;
-  if (!pdfium().FPDF_SaveAsCopy(document, &writer, 0)) {
+  // The quick copy: the file's own bytes while nothing changed, else a rewrite without the
+  // garbage collection and compression that saving does.
+  if (!pdfium().FPDF_SaveAsCopy(document, &writer, FPDF_INCREMENTAL)) {
     return app_core::unexpected(pdf_error_message(LibraryErrorCode{1}));
   }
   return bytes;

@@ -7,7 +7,7 @@
 
 namespace pdf_engine {
 
-// Saves the whole document into memory (flags 0: neither incremental nor without security).
+// The whole document as PDF bytes that reopen as it stands (the library's quick copy).
 EngineResult<PdfBytes> take_snapshot(FPDF_DOCUMENT document);
 
 }  // namespace pdf_engine

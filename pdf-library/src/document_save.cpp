@@ -28,20 +28,42 @@ void write_to_caller(fz_context* ctx, void* state, const void* data, size_t size
   }
 }
 
+// Whether the file's bytes reopen as the document stands, without a password: nothing was
+// changed since loading, and the file needs no password that a reopening would not have.
+bool unchanged_since_loading(DocumentHandle& doc) {
+  if (doc.stream == nullptr || doc.bytes.empty() || doc.needed_user_password) return false;
+  int changed = 1;
+  if (!guarded_call(doc.ctx, [&]() noexcept { changed = pdf_has_unsaved_changes(doc.ctx, doc.doc); })) return false;
+  return changed == 0;
+}
+
 }  // namespace
 
 extern "C" {
 
-// Always a full rewrite: incremental saving to memory fails in MuPDF 1.21, and a full rewrite
-// with garbage collection drops content streams that edits replaced.
+// FPDF_NO_INCREMENTAL, FPDF_REMOVE_SECURITY and 0: a full rewrite with garbage collection, which
+// drops content streams that edits replaced, and compression.
+//
+// FPDF_INCREMENTAL: the quickest copy that reopens as the same document, for copies kept a short
+// while (an undo step): a document unchanged since it was loaded is its file's bytes as they
+// are; a changed one is rewritten whole without garbage collection or compression, which a
+// final save does anyway. (MuPDF 1.21 cannot append changes to an output in memory.)
 FPDF_BOOL FPDF_SaveAsCopy(FPDF_DOCUMENT document, FPDF_FILEWRITE* file_write, FPDF_DWORD flags) {
   DocumentHandle* doc = from_handle(document);
   if (doc == nullptr || file_write == nullptr || file_write->WriteBlock == nullptr) return 0;
   fz_context* ctx = doc->ctx;
+  const bool quick = flags == FPDF_INCREMENTAL;
+  if (quick && unchanged_since_loading(*doc)) {
+    CallerOutput whole{file_write, 0};
+    return guarded_call(ctx, [&]() noexcept {
+      write_to_caller(ctx, &whole, doc->bytes.data(), doc->bytes.size());
+    }) ? 1 : 0;
+  }
   pdf_write_options options = pdf_default_write_options;
-  options.do_garbage = 1;  // drop unused objects; no renumbering, so open handles stay valid
-  options.do_compress = 1;
-  options.do_compress_fonts = 1;
+  // Without renumbering either way, so open handles stay valid.
+  options.do_garbage = quick ? 0 : 1;
+  options.do_compress = quick ? 0 : 1;
+  options.do_compress_fonts = quick ? 0 : 1;
   // A file that needed its user password is written in the clear, so what was saved opens
   // again without one; otherwise the file's own encryption is kept.
   options.do_encrypt = (doc->needed_user_password || flags == FPDF_REMOVE_SECURITY)

@@ -74,10 +74,48 @@ TEST_F(DocumentSave, EmptyUserPasswordKeepsItsEncryption) {
   EXPECT_GT(ink_pixels(render_page(page.page, 200, 259)), 50u);
 }
 
+// The quick copy an undo step keeps: the file itself while nothing changed, else a whole
+// rewrite; either way it reopens as the document stands, without a password.
+TEST_F(DocumentSave, QuickCopyReopensAsTheDocumentStands) {
+  TempDir dir;
+  const std::string file = corpus_path("004-pdflatex-4-pages/pdflatex-4-pages.pdf");
+  LoadedDocument loaded(file);
+  ASSERT_NE(loaded.doc, nullptr);
+  bool ok = false;
+  EXPECT_EQ(save_to_memory(loaded.doc, &ok, FPDF_INCREMENTAL), read_file(file));
+  EXPECT_TRUE(ok);
+
+  {
+    LoadedPage page(loaded.doc, 2);
+    FPDFPage_SetRotation(page.page, 1);
+  }
+  const std::vector<unsigned char> changed = save_to_memory(loaded.doc, &ok, FPDF_INCREMENTAL);
+  ASSERT_TRUE(ok);
+  EXPECT_NE(changed, read_file(file));
+  write_file(dir.file("changed.pdf"), changed);
+  EXPECT_TRUE(qpdf_accepts(dir.file("changed.pdf")));
+  LoadedDocument again(changed);
+  ASSERT_NE(again.doc, nullptr);
+  ASSERT_EQ(FPDF_GetPageCount(again.doc), 4);
+  LoadedPage turned(again.doc, 2);
+  EXPECT_EQ(FPDFPage_GetRotation(turned.page), 1);
+  // Reopened and unchanged, it is its own bytes again.
+  EXPECT_EQ(save_to_memory(again.doc, &ok, FPDF_INCREMENTAL), changed);
+
+  // A file opened with its user password is not its own quick copy: that would ask for it again.
+  LoadedDocument locked(corpus_path(kPasswordPdf), "openpassword");
+  ASSERT_NE(locked.doc, nullptr);
+  LoadedDocument unlocked(save_to_memory(locked.doc, &ok, FPDF_INCREMENTAL));
+  ASSERT_TRUE(ok);
+  ASSERT_NE(unlocked.doc, nullptr);
+  EXPECT_EQ(FPDF_GetPageCount(unlocked.doc), 1);
+}
+
 TEST_F(DocumentSave, RefusingWriterFailsTheSave) {
   LoadedDocument loaded(corpus_path("001-trivial/minimal-document.pdf"));
   FPDF_FILEWRITE writer{1, [](FPDF_FILEWRITE*, const void*, unsigned long) -> int { return 0; }};
   EXPECT_FALSE(FPDF_SaveAsCopy(loaded.doc, &writer, 0));
+  EXPECT_FALSE(FPDF_SaveAsCopy(loaded.doc, &writer, FPDF_INCREMENTAL));
   EXPECT_FALSE(FPDF_SaveAsCopy(loaded.doc, nullptr, 0));
   EXPECT_FALSE(FPDF_SaveAsCopy(nullptr, &writer, 0));
 }

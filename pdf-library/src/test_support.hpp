@@ -129,8 +129,8 @@ struct LoadedPage {
   LoadedPage& operator=(const LoadedPage&) = delete;
 };
 
-// Saves a document into memory.
-inline std::vector<unsigned char> save_to_memory(FPDF_DOCUMENT doc, bool* ok = nullptr) {
+// Saves a document into memory (flags as FPDF_SaveAsCopy takes them).
+inline std::vector<unsigned char> save_to_memory(FPDF_DOCUMENT doc, bool* ok = nullptr, FPDF_DWORD flags = 0) {
   struct Writer : FPDF_FILEWRITE {
     std::vector<unsigned char> bytes;
   } writer;
@@ -141,7 +141,7 @@ inline std::vector<unsigned char> save_to_memory(FPDF_DOCUMENT doc, bool* ok = n
                     static_cast<const unsigned char*>(data) + size);
     return 1;
   };
-  const bool saved = FPDF_SaveAsCopy(doc, &writer, 0) != 0;
+  const bool saved = FPDF_SaveAsCopy(doc, &writer, flags) != 0;
   if (ok) *ok = saved;
   return writer.bytes;
 }
