@@ -30,7 +30,7 @@ EngineResult<std::vector<DocSummary>> pdf_docs_job(EngineState& state) {
 
 EngineResult<std::monostate> pdf_close_job(EngineState& state, const std::string& id) {
   // Dropping the document closes it in the library and removes its undo folder.
-  state.documents.erase(id);
+  if (state.documents.erase(id) > 0) pdf_engine::give_back_free_memory();
   return std::monostate{};
 }
 

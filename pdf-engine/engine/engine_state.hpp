@@ -64,6 +64,10 @@ const FontIndex& engine_font_index(EngineState& state);
 // The open document with that id, or "That PDF is not open any more.".
 EngineResult<Document*> document_by_id(EngineState& state, const std::string& id);
 
+// Hands the heap's free memory back to the system: a closed document's pages, snapshots and
+// file bytes leave holes the allocator would otherwise keep for the life of the process.
+void give_back_free_memory();
+
 // How many open documents have unsaved changes.
 uint64_t count_unsaved_documents(const EngineState& state);
 

@@ -21,6 +21,11 @@ bool has_pdf_header(const std::vector<unsigned char>& bytes) {
   return std::search(bytes.begin(), end, kHeader, kHeader + 5) != end;
 }
 
+// Open documents of the library. When the last one closes, MuPDF's store of decoded fonts and
+// pictures is emptied: nothing can use them any more, and they would hold their memory for the
+// life of the process.
+int open_documents = 0;
+
 void release(DocumentHandle* handle) {
   fz_context* ctx = handle->ctx;
   for (PageHandle* page : handle->open_pages) {
@@ -37,6 +42,7 @@ void release(DocumentHandle* handle) {
   pdf_drop_document(ctx, handle->doc);
   fz_drop_stream(ctx, handle->stream);
   delete handle;
+  if (--open_documents == 0) guarded_call(ctx, [&]() noexcept { fz_empty_store(ctx); });
 }
 
 enum class OpenStep { kOpened, kNotPdf, kNeedsPassword, kWrongPassword, kSecurity };
@@ -112,6 +118,7 @@ FPDF_DOCUMENT FPDF_LoadMemDocument64(const void* data_buf, size_t size, FPDF_BYT
       return nullptr;
     }
     handle->needed_user_password = user_password;
+    ++open_documents;
     set_last_error(FPDF_ERR_SUCCESS);
     return to_handle(handle);
   });
@@ -127,6 +134,7 @@ FPDF_DOCUMENT FPDF_CreateNewDocument(void) {
       delete handle;
       return nullptr;
     }
+    ++open_documents;
     return to_handle(handle);
   });
 }
