@@ -66,6 +66,26 @@ void cmyk_to_rgb(std::uint8_t* pixels, std::size_t count, bool inverted) {
   }
 }
 
+// Starts reading and reads the markers up to the first scan, keeping APP1 for EXIF. Leaves by
+// longjmp on errors, like the libjpeg calls it makes.
+void read_markers(jpeg_decompress_struct* info, const std::uint8_t* data, std::size_t size) {
+  jpeg_create_decompress(info);
+  jpeg_mem_src(info, data, static_cast<unsigned long>(size));
+  jpeg_save_markers(info, JPEG_APP0 + 1, 0xffff);
+  jpeg_read_header(info, TRUE);
+}
+
+// The orientation an EXIF block among the read markers records; upright without one.
+Orientation stored_orientation(const jpeg_decompress_struct& info) {
+  for (jpeg_saved_marker_ptr marker = info.marker_list; marker != nullptr; marker = marker->next) {
+    if (marker->marker == JPEG_APP0 + 1 && marker->data_length >= 6 &&
+        std::memcmp(marker->data, "Exif\0\0", 6) == 0) {
+      return orientation_from_exif({marker->data, static_cast<std::size_t>(marker->data_length)});
+    }
+  }
+  return Orientation::Identity;
+}
+
 bool decode_jpeg_raw(const std::uint8_t* data, std::size_t size, JpegErrorManager* errors,
                      DecodedPicture* out, unsigned* orientation) {
   jpeg_decompress_struct info;
@@ -75,19 +95,8 @@ bool decode_jpeg_raw(const std::uint8_t* data, std::size_t size, JpegErrorManage
     jpeg_destroy_decompress(&info);
     return false;
   }
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
-  jpeg_save_markers(&info, JPEG_APP0 + 1, 0xffff);
-  jpeg_read_header(&info, TRUE);
-
-  for (jpeg_saved_marker_ptr marker = info.marker_list; marker != nullptr; marker = marker->next) {
-    if (marker->marker == JPEG_APP0 + 1 && marker->data_length >= 6 &&
-        std::memcmp(marker->data, "Exif\0\0", 6) == 0) {
-      *orientation = static_cast<unsigned>(
-          orientation_from_exif({marker->data, static_cast<std::size_t>(marker->data_length)}));
-      break;
-    }
-  }
+  read_markers(&info, data, size);
+  *orientation = static_cast<unsigned>(stored_orientation(info));
 
   const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
   const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
@@ -126,6 +135,24 @@ bool decode_jpeg_raw(const std::uint8_t* data, std::size_t size, JpegErrorManage
     out->pixels.resize(out->row_bytes() * out->height);
   }
   jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
+// The size and EXIF orientation from the markers before the first scan; nothing is decoded.
+bool read_jpeg_header_raw(const std::uint8_t* data, std::size_t size, JpegErrorManager* errors,
+                          JpegHeader* out) {
+  jpeg_decompress_struct info;
+  set_up_errors(errors);
+  info.err = &errors->base;
+  if (setjmp(errors->jump)) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  read_markers(&info, data, size);
+  out->orientation = stored_orientation(info);
+  out->width = info.image_width;
+  out->height = info.image_height;
   jpeg_destroy_decompress(&info);
   return true;
 }
@@ -205,6 +232,15 @@ bool encode_jpeg_raw(const DecodedPicture* picture, int quality, JpegSinkDestina
 }
 
 }  // namespace
+
+CodecResult<JpegHeader> read_jpeg_header(std::span<const std::uint8_t> bytes) {
+  JpegErrorManager errors;
+  JpegHeader header;
+  if (!read_jpeg_header_raw(bytes.data(), bytes.size(), &errors, &header)) {
+    return app_core::unexpected(std::string(errors.message));
+  }
+  return header;
+}
 
 CodecResult<CodecPicture> decode_jpeg(std::span<const std::uint8_t> bytes) {
   JpegErrorManager errors;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <optional>
 #include <string>
 
 #include "editor/document_page.hpp"
@@ -89,24 +90,34 @@ EngineResult<void> save_document(const PdfiumCalls& library, FPDF_DOCUMENT docum
 EngineResult<void> add_picture_page(const PdfiumCalls& library, FPDF_DOCUMENT document,
                                     const std::filesystem::path& path, std::size_t index,
                                     const std::filesystem::path& folder) {
-  auto read = read_picture_file(path);
-  if (!read) return engine_failure(std::move(read.error()));
-  const DecodedPicture& picture = read->picture;
-  const PictureOnPage place =
-      place_picture_on_a4(static_cast<float>(picture.width), static_cast<float>(picture.height));
+  // A JPEG that goes in as it is needs only its header: its size and that it is upright.
+  std::optional<JpegHeader> unchanged_jpeg;
+  if (has_jpeg_extension(path)) unchanged_jpeg = read_upright_jpeg_header(path);
+  std::optional<ReadPicture> read;
+  if (!unchanged_jpeg) {
+    auto whole = read_picture_file(path);
+    if (!whole) return engine_failure(std::move(whole.error()));
+    read = std::move(whole).value();
+  }
+  const float pixel_width = static_cast<float>(unchanged_jpeg ? unchanged_jpeg->width : read->picture.width);
+  const float pixel_height = static_cast<float>(unchanged_jpeg ? unchanged_jpeg->height : read->picture.height);
+  const PictureOnPage place = place_picture_on_a4(pixel_width, pixel_height);
   LoadedPage page(library, library.FPDFPage_New(document, library.FPDF_GetPageCount(document),
                                              place.page_width, place.page_height));
   if (page.get() == nullptr) return engine_failure(library_refused("add a page"));
 
   const auto make_object = [&]() -> EngineResult<OwnedImageObject> {
-    if (has_transparent_pixel(picture)) {
-      return new_image_object(library, document, picture, place.width, place.height);
-    }
     std::filesystem::path jpeg = path;
-    if (!has_jpeg_extension(path) || read->oriented) {
-      jpeg = folder / ("picture-" + std::to_string(index) + ".jpg");
-      if (auto written = write_picture(picture, "jpg", jpeg); !written) {
-        return engine_failure(std::move(written.error()));
+    if (!unchanged_jpeg) {
+      const DecodedPicture& picture = read->picture;
+      if (has_transparent_pixel(picture)) {
+        return new_image_object(library, document, picture, place.width, place.height);
+      }
+      if (!has_jpeg_extension(path) || read->oriented) {
+        jpeg = folder / ("picture-" + std::to_string(index) + ".jpg");
+        if (auto written = write_picture(picture, "jpg", jpeg); !written) {
+          return engine_failure(std::move(written.error()));
+        }
       }
     }
     auto loaded = load_jpeg_image_object(library, document, jpeg);

@@ -30,6 +30,14 @@ using CodecResult = app_core::Expected<T, std::string>;
 std::optional<std::string> decode_allowance_problem(std::uint64_t width, std::uint64_t height,
                                                     std::uint64_t bytes_per_pixel);
 
+// A JPEG's size and stored orientation, from its header alone.
+struct JpegHeader {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  Orientation orientation = Orientation::Identity;
+};
+CodecResult<JpegHeader> read_jpeg_header(std::span<const std::uint8_t> bytes);
+
 CodecResult<CodecPicture> decode_png(std::span<const std::uint8_t> bytes);
 CodecResult<CodecPicture> decode_jpeg(std::span<const std::uint8_t> bytes);
 CodecResult<CodecPicture> decode_gif(std::span<const std::uint8_t> bytes);

@@ -78,6 +78,21 @@ CodecResult<CodecPicture> decode_picture_bytes(std::span<const std::uint8_t> byt
   return app_core::unexpected(std::string("the picture format is not supported"));
 }
 
+std::optional<JpegHeader> read_upright_jpeg_header(const std::filesystem::path& path) {
+  auto file = read_whole_file(path);
+  if (!file) return std::nullopt;
+  const std::span<const std::uint8_t> bytes(file->bytes);
+  if (format_from_content(bytes.first(std::min(bytes.size(), PICTURE_SIGNATURE_BYTES))) != PictureFormat::Jpeg) {
+    return std::nullopt;
+  }
+  auto header = read_jpeg_header(bytes);
+  if (!header || header->orientation != Orientation::Identity || header->width == 0 || header->height == 0 ||
+      decode_allowance_problem(header->width, header->height, 3)) {
+    return std::nullopt;
+  }
+  return *header;
+}
+
 EngineResult<ReadPicture> read_picture_file(const std::filesystem::path& path) {
   auto file = read_whole_file(path);
   if (!file) return engine_failure(std::move(file.error()));

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 
 #include "engine/engine_error.hpp"
@@ -30,6 +31,11 @@ struct ReadPicture {
 // Failures: "Could not read {}" over the system error when the file cannot be opened or read;
 // "Could not read the picture {}: {}" with the codec's reason when it cannot be decoded.
 EngineResult<ReadPicture> read_picture_file(const std::filesystem::path& path);
+
+// The size of a JPEG file that is upright as stored (no orientation to apply), read from its
+// header without decoding it; nothing when the file is not such a JPEG by its content or its
+// header cannot be read (read_picture_file then reads it whole and says why).
+std::optional<JpegHeader> read_upright_jpeg_header(const std::filesystem::path& path);
 
 // Decodes bytes of a known format, with the orientation the picture records (not applied).
 CodecResult<CodecPicture> decode_picture_bytes(std::span<const std::uint8_t> bytes,
