@@ -6,6 +6,8 @@ import { widestLine } from "./EditBox";
 import { lineCount } from "./geometry";
 import type { NewTextState } from "./types";
 
+const PLACEHOLDER = "Type here";
+
 export interface AddTextBoxProps {
   adding: NewTextState;
   page: PageInfo;
@@ -32,7 +34,10 @@ export function AddTextBox({ adding, page, scale, busy, onChange, onCommit, onCa
 
   useLayoutEffect(() => {
     if (!measure.current) return;
-    setWidth(Math.max(2 * size, widestLine(measure.current, text) + 4));
+    // While the field is empty it shows its placeholder, which must fit: at the start 4 sizes are
+    // not always enough for it in a wide font.
+    if (text === "") setWidth(Math.max(4 * size, widestLine(measure.current, PLACEHOLDER) + 4));
+    else setWidth(Math.max(2 * size, widestLine(measure.current, text) + 4));
   }, [text, size, style.family, style.bold, style.italic]);
 
   useEffect(() => {
@@ -54,7 +59,7 @@ export function AddTextBox({ adding, page, scale, busy, onChange, onCommit, onCa
         ref={field}
         className="add__field"
         aria-label="New text"
-        placeholder="Type here"
+        placeholder={PLACEHOLDER}
         value={text}
         spellCheck
         wrap="off"

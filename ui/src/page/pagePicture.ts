@@ -6,7 +6,7 @@ import { renderPageUrl } from "../lib/api";
 export const PICTURE_RELEASE_MS = 1000;
 
 /** Releases a replaced picture a little later, so the browser has drawn its successor first. */
-function releaseLater(url: string | null): void {
+export function releaseLater(url: string | null): void {
   if (url) window.setTimeout(() => URL.revokeObjectURL(url), PICTURE_RELEASE_MS);
 }
 
@@ -37,6 +37,13 @@ export function useNearView(
   return near;
 }
 
+/** Pictures kept beyond the life of the component that shows them, by page, version and width. */
+export interface PictureStore {
+  get(index: number, version: number, pixels: number): string | null;
+  /** Takes the picture over: the store releases it, and whatever it replaces. */
+  put(index: number, version: number, pixels: number, url: string): void;
+}
+
 export interface PictureRequest {
   id: string;
   index: number;
@@ -49,15 +56,17 @@ export interface PictureRequest {
   keep: boolean;
   /** How long to wait before asking, given whether a picture shows already; a change meanwhile restarts it. */
   wait: (showing: boolean) => number;
+  /** Where pictures are kept and first looked for; without one, the component owns its pictures. */
+  store?: PictureStore;
 }
 
 /**
  * The page's current picture. Only the latest request counts: a superseded reply is released unseen;
  * a failed render leaves whatever shows. The last picture is released when the component goes away.
  */
-export function usePagePicture({ id, index, version, pixels, wanted, keep, wait }: PictureRequest): string | null {
-  const [picture, setPicture] = useState<string | null>(null);
-  const shown = useRef<string | null>(null);
+export function usePagePicture({ id, index, version, pixels, wanted, keep, wait, store }: PictureRequest): string | null {
+  const [picture, setPicture] = useState<string | null>(() => store?.get(index, version, pixels) ?? null);
+  const shown = useRef<string | null>(picture);
   const latest = useRef(0);
   const waitFor = useRef(wait);
   waitFor.current = wait;
@@ -74,6 +83,12 @@ export function usePagePicture({ id, index, version, pixels, wanted, keep, wait 
       return;
     }
     const request = ++latest.current;
+    const kept = store?.get(index, version, pixels);
+    if (kept) {
+      shown.current = kept;
+      setPicture(kept);
+      return;
+    }
     const timer = window.setTimeout(() => {
       renderPageUrl(id, index, pixels).then(
         (url) => {
@@ -81,7 +96,8 @@ export function usePagePicture({ id, index, version, pixels, wanted, keep, wait 
             URL.revokeObjectURL(url);
             return;
           }
-          releaseLater(shown.current);
+          if (store) store.put(index, version, pixels, url);
+          else releaseLater(shown.current);
           shown.current = url;
           setPicture(url);
         },
@@ -91,15 +107,15 @@ export function usePagePicture({ id, index, version, pixels, wanted, keep, wait 
       );
     }, waitFor.current(shown.current !== null));
     return () => window.clearTimeout(timer);
-  }, [wanted, keep, id, index, version, pixels]);
+  }, [wanted, keep, id, index, version, pixels, store]);
 
   useEffect(
     () => () => {
       latest.current++;
-      if (shown.current) URL.revokeObjectURL(shown.current);
+      if (shown.current && !store) URL.revokeObjectURL(shown.current);
       shown.current = null;
     },
-    [],
+    [store],
   );
 
   return picture;

@@ -2,12 +2,13 @@ import { memo, useRef, type DragEvent } from "react";
 import type { DocSummary, PageInfo, PageTool } from "../lib/records";
 import { Icon } from "../widgets/Icon";
 import { IconButton, Spinner } from "../widgets/controls";
-import { useNearView, usePagePicture } from "../page/pagePicture";
+import { useNearView, usePagePicture, type PictureStore } from "../page/pagePicture";
 import { thumbSize } from "./thumbs";
 
 export const THUMB_WAIT_MS = 60;
 export const THUMB_EAGER = 8;
-export const THUMB_MARGIN = "600px 0px 600px 0px";
+export const THUMB_MARGIN_PX = 600;
+export const THUMB_MARGIN = `${THUMB_MARGIN_PX}px 0px ${THUMB_MARGIN_PX}px 0px`;
 
 export interface PageThumbProps {
   doc: DocSummary;
@@ -22,6 +23,8 @@ export interface PageThumbProps {
   onDragStart: (index: number) => void;
   onDragEnd: () => void;
   onDragOverThumb: (index: number, after: boolean) => void;
+  /** Where the panel keeps its thumbnails' pictures across scrolling. */
+  store?: PictureStore;
 }
 
 function PageThumbImpl(props: PageThumbProps) {
@@ -38,6 +41,7 @@ function PageThumbImpl(props: PageThumbProps) {
     wanted: visible,
     keep: true,
     wait: () => THUMB_WAIT_MS,
+    store: props.store,
   });
 
   const last = doc.pages.length - 1;

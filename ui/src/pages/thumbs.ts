@@ -4,6 +4,13 @@ import type { PageInfo, PageTool } from "../lib/records";
 export const THUMB_WIDTH = 132;
 export const THUMB_MAX_HEIGHT = 1.45 * THUMB_WIDTH;
 
+/** A thumbnail's height beyond its page: borders, padding and the foot with its buttons. */
+export const THUMB_CHROME = 45;
+/** The space under each thumbnail, and the list's padding above and below. */
+export const THUMB_GAP = 8;
+export const THUMB_LIST_PAD_TOP = 12;
+export const THUMB_LIST_PAD_BOTTOM = 30 + THUMB_GAP;
+
 export function thumbSize(page: PageInfo): { width: number; height: number } {
   const scale = Math.min(THUMB_WIDTH / page.width, THUMB_MAX_HEIGHT / page.height);
   return { width: page.width * scale, height: page.height * scale };

@@ -20,12 +20,14 @@ export interface OptionsBarProps {
   onChange: (options: ToolOptions) => void;
 }
 
-/** The size field keeps what is typed while it has the focus and is held in range on blur or Enter. */
+/**
+ * The size field shows what is typed while it has the focus; each change is written at once, held in
+ * range, so an open new-text box follows the typing. Blur or Enter shows the size written.
+ */
 function SizeField({ value, onChange }: { value: number; onChange: (size: number) => void }) {
   const [typed, setTyped] = useState<string | null>(null);
-  const settle = (text: string) => {
+  const write = (text: string) => {
     const size = clampTextSize(text);
-    setTyped(null);
     if (size !== value) onChange(size);
   };
   return (
@@ -39,13 +41,11 @@ function SizeField({ value, onChange }: { value: number; onChange: (size: number
       value={typed ?? String(value)}
       onChange={(e) => {
         setTyped(e.target.value);
-        // A size already in range applies at once; anything else waits for blur or Enter.
-        const n = Number(e.target.value);
-        if (e.target.value.trim() !== "" && n >= 4 && n <= 144 && n !== value) onChange(n);
+        write(e.target.value);
       }}
-      onBlur={(e) => settle(e.target.value)}
+      onBlur={() => setTyped(null)}
       onKeyDown={(e) => {
-        if (e.key === "Enter") settle(e.currentTarget.value);
+        if (e.key === "Enter") setTyped(null);
       }}
     />
   );
