@@ -89,6 +89,10 @@ AppContext build_context(const AssetTable& assets) {
 
   context.development = DevelopmentSettings{"../ui/dist", "http://localhost:1430/", 1431};
   context.packaging_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.ico"};
+  for (int size : {16, 24, 32, 48, 64, 256}) {
+    const std::string side = std::to_string(size);
+    context.window_icon.push_back("/com/folvane/app/icons/" + side + "x" + side + ".png");
+  }
   context.assets = &assets;
   context.permissions = build_permissions();
   return context;

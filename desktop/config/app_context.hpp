@@ -91,6 +91,8 @@ struct AppContext {
   SecuritySettings security;
   DevelopmentSettings development;
   std::vector<std::string> packaging_icons;
+  // The default window icon: resource paths of the program's own icon, one per size.
+  std::vector<std::string> window_icon;
   std::map<std::string, std::string> plugin_settings;
   const AssetTable* assets = nullptr;
   PermissionTables permissions;

@@ -13,6 +13,7 @@
 #include "records/json_write.hpp"
 #include "shell/opener_rules.hpp"
 #include "shell/shell_bridge_script.hpp"
+#include "shell/window_icon.hpp"
 
 namespace desktop {
 
@@ -481,6 +482,7 @@ void WebShell::build_window(GtkApplication* app) {
     g_signal_connect(view_, "drag-data-received", G_CALLBACK(Callbacks::drag_data_received), this);
   }
 
+  set_default_window_icon(context_.window_icon);
   window_ = GTK_WINDOW(gtk_application_window_new(app));
   gtk_widget_set_name(GTK_WIDGET(window_), settings.label.c_str());
   gtk_window_set_title(window_, settings.title.c_str());

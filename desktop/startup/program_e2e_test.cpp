@@ -1,5 +1,5 @@
 // The real program with the real interface under Xvfb: the interface shows the window, which has
-// the configured size, minimum and title; a second launch hands its PDF to the first.
+// the configured size, minimum, title and icon; a second launch hands its PDF to the first.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -117,6 +117,22 @@ TEST_F(ProgramEndToEnd, InterfaceShowsTheWindowAndASecondLaunchHandsItsPdfOver) 
     ++starts;
   }
   EXPECT_EQ(starts, 2u) << log;
+}
+
+TEST_F(ProgramEndToEnd, TheWindowCarriesTheProgramIconAtEverySize) {
+  const fs::path trace = root_ / "trace.txt";
+  program_ = start({}, true);
+  ASSERT_NE(wait_for_text(trace, "window shown by the interface", program_), std::string::npos)
+      << read_file(trace);
+  // xprop draws each icon of the property under a line "Icon (W x H):"; unless told to read more,
+  // it stops reading the property before the largest one.
+  const std::string icons = output_of("xprop -len 100000000 -name Folvane _NET_WM_ICON 2>&1");
+  std::vector<std::string> sizes;
+  for (std::size_t at = icons.find("Icon ("); at != std::string::npos; at = icons.find("Icon (", at + 1)) {
+    sizes.push_back(icons.substr(at + 6, icons.find(')', at) - at - 6));
+  }
+  EXPECT_EQ(sizes, (std::vector<std::string>{"16 x 16", "24 x 24", "32 x 32", "48 x 48", "64 x 64", "256 x 256"}))
+      << icons.substr(0, 400);
 }
 
 TEST_F(ProgramEndToEnd, WithoutADisplayTheProgramStopsWithItsText) {
