@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "editor/document_page.hpp"
+#include "engine/document_summary.hpp"
 #include "pictures/picture_write.hpp"
 #include "raster/page_pixels.hpp"
 
@@ -11,9 +12,12 @@ namespace pdf_engine {
 
 namespace {
 
+// The stem of the path's last component by the rule that names documents: a trailing separator
+// or "." is not a component of its own, so "…/rep.png/" still gives "rep".
 std::string file_stem(const std::filesystem::path& path) {
-  if (!path.has_filename()) return "page";
-  return path_display_text(path.stem());
+  const std::filesystem::path last = last_path_component(path);
+  if (last.empty()) return "page";
+  return path_display_text(last.stem());
 }
 
 }  // namespace

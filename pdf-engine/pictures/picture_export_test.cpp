@@ -73,6 +73,27 @@ TEST_F(PictureExport, TwelvePagesGoIntoTheFolderNumberedInOrder) {
   EXPECT_FALSE(fs::exists(dir.path / "report.png"));
 }
 
+TEST_F(PictureExport, TheStemFollowsTheRuleThatNamesDocuments) {
+  write_bytes(dir.path / "two.pdf", pages_pdf(2));
+  Document& document = open(state, dir.path / "two.pdf");
+  const fs::path in = dir.path;
+  // A trailing separator or "." is not a component of its own; a path without a last component
+  // gives "page".
+  const std::vector<std::pair<fs::path, std::string>> cases = {
+      {in / "rep.png/", "rep 1.png"}, {in / "rep.png//", "rep 1.png"}, {in / "rep.png/.", "rep 1.png"},
+      {in / "rep.png", "rep 1.png"},  {"/", "page 1.png"},             {in / "..", "page 1.png"},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto& [path, first] = cases[i];
+    const fs::path folder = dir.path / "pictures" / std::to_string(i);
+    auto written = export_pictures(*state.library, document, "png", 36, path, folder);
+    ASSERT_TRUE(written) << path << ": " << error_text(written.error());
+    ASSERT_EQ(written->size(), 2u) << path;
+    EXPECT_EQ((*written)[0], folder / first) << path;
+    EXPECT_TRUE(fs::exists((*written)[1])) << path;
+  }
+}
+
 TEST_F(PictureExport, OnePageGoesOnlyToItsPathWithoutAFolder) {
   Document& document = open(state, corpus("001-trivial/minimal-document.pdf"));
   const fs::path folder = dir.path / "never-made";
