@@ -118,12 +118,15 @@ async function scrollFps(page) {
 async function thumbnailJump(page, pages) {
   const target = Math.floor(pages / 2);
   // Bring the thumbnail into the panel first; only the click and what follows are timed.
-  await page.evaluate((i) => {
-    const list = document.querySelector(".pages__list");
-    const thumb = list.querySelector(`[data-thumb="${i}"]`);
-    if (thumb) thumb.scrollIntoView({ block: "center" });
-    else list.scrollTop = (list.scrollHeight * i) / document.querySelectorAll(".thumb").length;
-  }, target);
+  await page.evaluate(
+    ([i, n]) => {
+      const list = document.querySelector(".pages__list");
+      const thumb = list.querySelector(`[data-thumb="${i}"]`);
+      if (thumb) thumb.scrollIntoView({ block: "center" });
+      else list.scrollTop = (list.scrollHeight * i) / n;
+    },
+    [target, pages],
+  );
   await page.waitForSelector(`.thumb[data-thumb="${target}"]`, { timeout: WAIT_LIMIT_MS });
   await page.evaluate((i) => document.querySelector(`.thumb[data-thumb="${i}"]`).scrollIntoView({ block: "center" }), target);
   let ms = 0;

@@ -80,8 +80,7 @@ export function useDocumentActions({ open, view, editors, toasts, setDialog }: A
     if (old && old.id !== next.id) pdfClose(old.id).catch(() => {});
     clearFloating();
     editors.resetTool();
-    view.setZoom(1);
-    view.setCurrentPage(0);
+    view.resetForDocument();
     setDoc(next);
   };
 

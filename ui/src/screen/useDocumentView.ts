@@ -36,6 +36,8 @@ export interface DocumentViewApi {
   goToPage: (index: number) => void;
   /** The vertical centre, in points, of the part of a page that shows. */
   visiblePageCentre: (index: number) => number;
+  /** A newly shown document starts at its top, at the fitted width, on its first page. */
+  resetForDocument: () => void;
 }
 
 const sameRange = (a: [number, number] | null, b: [number, number] | null) =>
@@ -55,7 +57,8 @@ export function useDocumentView(doc: DocSummary | null): DocumentViewApi {
   const rangeRef = useRef<[number, number] | null>(null);
   // A point to bring back under the centre once the new zoom is laid out, until the user scrolls.
   const anchor = useRef<{ point: DocPoint; left: number; top: number } | null>(null);
-  const jumpTo = useRef<number | null>(null);
+  // A page to show from its top after the next commit; "start" for the very top of the column.
+  const jumpTo = useRef<number | "start" | null>(null);
   const docRef = useRef(doc);
   docRef.current = doc;
   currentPageRef.current = currentPage;
@@ -124,7 +127,12 @@ export function useDocumentView(doc: DocSummary | null): DocumentViewApi {
     if (jumpTo.current !== null) {
       const index = jumpTo.current;
       jumpTo.current = null;
-      if (index < layout.stack.tops.length) view.scrollTop = layout.stack.tops[index];
+      if (index === "start") {
+        view.scrollTop = 0;
+        view.scrollLeft = 0;
+      } else if (index < layout.stack.tops.length) {
+        view.scrollTop = layout.stack.tops[index];
+      }
     } else if (anchor.current) {
       const a = anchor.current;
       const at = contentPointOf(layout, ppp, a.point);
@@ -181,5 +189,11 @@ export function useDocumentView(doc: DocSummary | null): DocumentViewApi {
     onScroll,
     goToPage,
     visiblePageCentre,
+    resetForDocument: () => {
+      anchor.current = null;
+      jumpTo.current = "start";
+      setZoomState(1);
+      setCurrentPage(0);
+    },
   };
 }

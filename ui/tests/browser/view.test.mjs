@@ -107,11 +107,28 @@ describe("long documents", () => {
     await page.context().close();
   });
 
+  it("a page holding an open editor stays laid out however far the view scrolls", async () => {
+    const { page } = await openLong(60);
+    await page.keyboard.press("t");
+    const box = await page.locator(".page[data-page='0']").boundingBox();
+    await page.mouse.click(box.x + 150, box.y + 200);
+    await page.locator(".add__field").waitFor();
+    await page.keyboard.type("kept");
+    await page.locator(".doc-scroll").evaluate((el) => (el.scrollTop = el.scrollHeight / 2));
+    await page.waitForSelector(".page[data-page='30']");
+    const pages = await laidOut(page, ".page", "data-page");
+    assert.ok(pages.includes(0) && !pages.includes(5), `laid out: ${pages}`);
+    await page.locator(".doc-scroll").evaluate((el) => (el.scrollTop = 0));
+    await page.waitForTimeout(200);
+    assert.equal(await page.locator(".add__field").inputValue(), "kept");
+    await page.context().close();
+  });
+
   it("a thumbnail is rendered once as the panel scrolls away and back, and again when its page changes", async () => {
     const { page, backend } = await openLong(300);
-    await eventually(() => new Set(thumbRenders(backend).map((a) => a.page)).size >= 8);
-    await page.waitForTimeout(300);
     const count = (i) => thumbRenders(backend).filter((a) => a.page === i).length;
+    await eventually(() => count(0) === 1);
+    await page.waitForTimeout(300);
     assert.equal(count(0), 1);
     const list = page.locator(".pages__list");
     await list.evaluate((el) => (el.scrollTop = el.scrollHeight / 2));
@@ -160,6 +177,21 @@ describe("zoom and the view", () => {
       assertNear(now.x * now.scale, start.x * now.scale, 3, `${key} from ${zoom}: x on screen`);
       assertNear(now.y * now.scale, start.y * now.scale, 3, `${key} from ${zoom}: y on screen`);
     }
+    await page.context().close();
+  });
+
+  it("another document opens at its top, at the fitted width, whatever the zoom and place of the one before", async () => {
+    const six = makePdf("six.pdf", Array.from({ length: 6 }, () => A4));
+    const { page } = await suite.openApp();
+    await openPdf(page, six);
+    await page.keyboard.press("Control+=");
+    await page.locator(".doc-scroll").evaluate((el) => (el.scrollTop = el.scrollHeight / 2));
+    await eventually(async () => (await page.getAttribute(".doc-scroll", "data-current-page")) !== "0");
+    await openPdf(page, makePdf("other.pdf", Array.from({ length: 6 }, () => A4)));
+    await eventually(async () => (await page.textContent(".docname__name")) === "other.pdf");
+    assert.equal(await page.textContent(".zoom__value"), "100%");
+    assert.equal(await page.locator(".doc-scroll").evaluate((el) => el.scrollTop), 0);
+    assert.equal(await page.getAttribute(".doc-scroll", "data-current-page"), "0");
     await page.context().close();
   });
 
