@@ -258,9 +258,14 @@ export function useDocumentActions({ open, view, editors, toasts, setDialog }: A
     if (!d || busyRef.current) return;
     clearFloating();
     const before = d.pages.length;
+    const current = view.currentPageRef.current;
     void runEdit(
       () => pdfPages(d.id, tool),
-      () => view.setCurrentPage((current) => pageAfterTool(tool, current, before)),
+      () => {
+        // A tool that moves the page in view goes there at once, like a thumbnail click.
+        const next = pageAfterTool(tool, current, before);
+        if (next !== current) view.goToPage(next);
+      },
     );
   };
 

@@ -59,6 +59,9 @@ export function useDocumentView(doc: DocSummary | null): DocumentViewApi {
   const anchor = useRef<{ point: DocPoint; left: number; top: number } | null>(null);
   // A page to show from its top after the next commit; "start" for the very top of the column.
   const jumpTo = useRef<number | "start" | null>(null);
+  // The scroll a jump causes keeps the page the jump chose as the current one, even where the
+  // column's end stops that page short of the top.
+  const landing = useRef(false);
   const docRef = useRef(doc);
   docRef.current = doc;
   currentPageRef.current = currentPage;
@@ -97,7 +100,8 @@ export function useDocumentView(doc: DocSummary | null): DocumentViewApi {
     if (scrollFrame.current !== null) return;
     scrollFrame.current = window.requestAnimationFrame(() => {
       scrollFrame.current = null;
-      readBand(true);
+      readBand(!landing.current);
+      landing.current = false;
     });
   };
 
@@ -127,12 +131,14 @@ export function useDocumentView(doc: DocSummary | null): DocumentViewApi {
     if (jumpTo.current !== null) {
       const index = jumpTo.current;
       jumpTo.current = null;
+      const before = view.scrollTop;
       if (index === "start") {
         view.scrollTop = 0;
         view.scrollLeft = 0;
       } else if (index < layout.stack.tops.length) {
         view.scrollTop = layout.stack.tops[index];
       }
+      landing.current = view.scrollTop !== before;
     } else if (anchor.current) {
       const a = anchor.current;
       const at = contentPointOf(layout, ppp, a.point);

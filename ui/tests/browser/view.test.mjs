@@ -1,7 +1,7 @@
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { fakeDoc, openPdf, useSuite } from "./harness.mjs";
-import { A4, assertNear, drag, eventually, greyPng, makePdf } from "./support.mjs";
+import { A4, assertNear, changedDoc, drag, eventually, greyPng, makePdf } from "./support.mjs";
 
 const suite = useSuite();
 
@@ -16,6 +16,14 @@ function longDocFakes(pages) {
     },
     pdf_render: () => PICTURE,
     pdf_add_mark: (args, backend) => backend.changed(args.at.page),
+    // Moves only; every page's version rises, as after any change to the page list.
+    pdf_pages: (args, backend) =>
+      changedDoc(backend, (doc) => {
+        const { tool } = args;
+        if (tool.kind === "move") doc.pages.splice(tool.to, 0, doc.pages.splice(tool.page, 1)[0]);
+        const top = Math.max(...doc.pages.map((p) => p.version)) + 1;
+        doc.pages.forEach((p) => (p.version = top));
+      }),
   };
 }
 
@@ -88,6 +96,25 @@ describe("long documents", () => {
     assert.ok(asked.includes(20), `asked ${asked}`);
     assert.ok(asked.every((p) => p >= 19 && p <= 22), `only pages near the target: ${asked}`);
     assert.equal(await page.getAttribute(".doc-scroll", "data-current-page"), "20");
+    await page.context().close();
+  });
+
+  it("a page tool that moves the page in view goes there at once", async () => {
+    const { page, backend } = await openLong(40);
+    await page.locator(".thumb[data-thumb='20'] .thumb__page").scrollIntoViewIfNeeded();
+    await page.locator(".thumb[data-thumb='20'] .thumb__page").click();
+    await page.waitForSelector(".page[data-page='20'] .page__img");
+    await page.waitForTimeout(300);
+    const before = viewRenders(backend).length;
+    await page.locator(".thumb[data-thumb='20']").getByRole("button", { name: "Move down" }).click();
+    await eventually(async () => (await page.getAttribute(".doc-scroll", "data-current-page")) === "21");
+    await page.waitForSelector(".page[data-page='21'] .page__img");
+    const top = await page.locator(".page[data-page='21']").evaluate((el) => el.getBoundingClientRect().top);
+    const viewTop = await page.locator(".doc-scroll").evaluate((el) => el.getBoundingClientRect().top);
+    assertNear(top, viewTop, 1, "the moved page at the top of the view");
+    await page.waitForTimeout(300);
+    const asked = viewRenders(backend).slice(before).map((a) => a.page);
+    assert.ok(asked.every((p) => p >= 19 && p <= 23), `only pages near it: ${asked}`);
     await page.context().close();
   });
 
