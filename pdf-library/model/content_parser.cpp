@@ -11,6 +11,18 @@
 namespace folvane_pdf::model {
 namespace {
 
+// Beyond these a page is unparseable (and so never rewritten): deep nesting makes every object's
+// chain long and the writer's work grow with depth times objects, and dropping a very long chain
+// of shared nodes recurses once per node.
+constexpr size_t kMaxSaveDepth = 512;      // q without Q
+constexpr int kMaxChainDepth = 4096;       // cm, clips and ExtGStates in effect at once
+constexpr int kMaxMarkDepth = 512;         // marked-content sections inside each other
+constexpr int kMaxArrayItems = 1 << 16;    // strings and numbers of one TJ
+constexpr size_t kMaxPathOps = 1 << 21;    // operators of one path
+
+// Thrown when the content goes beyond the limits above.
+struct TooDeep {};
+
 struct Saved {
   std::shared_ptr<AbsoluteState> state;
   ChainRef chain;
@@ -47,6 +59,7 @@ class Parser {
   void push_node(std::shared_ptr<ChainNode> node) {
     node->parent = chain_;
     node->depth = chain_ ? chain_->depth + 1 : 1;
+    if (node->depth > kMaxChainDepth) throw TooDeep();
     fz_matrix parent_ctm = chain_ ? chain_->ctm : fz_identity;
     node->ctm = node->kind == NodeKind::Cm ? fz_concat(node->cm, parent_ctm) : parent_ctm;
     chain_ = std::move(node);
@@ -68,6 +81,7 @@ class Parser {
   // --- graphics state ---
   void q() {
     flush_text();
+    if (stack_.size() >= kMaxSaveDepth) throw TooDeep();
     stack_.push_back({state_, chain_});
     state_shared_ = true;
   }
@@ -109,6 +123,7 @@ class Parser {
   // --- paths ---
   void path_op(char op, float a = 0, float b = 0, float c = 0, float d = 0, float e = 0,
                float f = 0) {
+    if (path_.size() >= kMaxPathOps) throw TooDeep();
     path_.push_back(PathOp{op, {a, b, c, d, e, f}});
   }
   void clip(bool even_odd) { pending_clip_ = even_odd ? 2 : 1; }
@@ -227,6 +242,7 @@ class Parser {
 
     if (array) {
       int n = pdf_array_len(ctx_, array);
+      if (n > kMaxArrayItems) throw TooDeep();
       show->items.reserve(n);
       for (int i = 0; i < n; ++i) {
         pdf_obj* item = pdf_array_get(ctx_, array, i);
@@ -271,6 +287,7 @@ class Parser {
     auto node = std::make_shared<MarkNode>();
     node->parent = marks_;
     node->depth = marks_ ? marks_->depth + 1 : 1;
+    if (node->depth > kMaxMarkDepth) throw TooDeep();
     node->tag = tag ? tag : "";
     node->properties = std::move(properties);
     marks_ = std::move(node);
@@ -312,15 +329,26 @@ struct ModelProcessor {
 
 // Runs `body` on the parser. A C++ failure becomes a MuPDF error only after every C++ object of
 // this frame is gone; the lambdas capture by reference and need no destructor.
+// Runs `body` on the parser; false when it failed. Nothing escapes into MuPDF's C frames.
 template <class Body>
-void run(fz_context* ctx, pdf_processor* proc, Body&& body) {
-  bool failed = false;
+bool run_body(pdf_processor* proc, Body&& body) {
   try {
     body(*reinterpret_cast<ModelProcessor*>(proc)->parser);
+    return true;
   } catch (...) {
-    failed = true;
+    return false;
   }
-  if (failed) fz_throw(ctx, FZ_ERROR_GENERIC, "the page's objects could not be read");
+}
+
+template <class Body>
+void run(fz_context* ctx, pdf_processor* proc, Body&& body) {
+  if (!run_body(proc, body)) fz_throw(ctx, FZ_ERROR_GENERIC, "the page's objects could not be read");
+}
+
+// Frees what print_obj allocated, then fails the parse when the body failed.
+void finish_printed(fz_context* ctx, char* text, char* buffer, bool ok) {
+  if (text != buffer) fz_free(ctx, text);
+  if (!ok) fz_throw(ctx, FZ_ERROR_GENERIC, "the page's objects could not be read");
 }
 
 ColorState device_color(const char* space, std::initializer_list<float> values) {
@@ -356,22 +384,29 @@ void op_M(fz_context* ctx, pdf_processor* proc, float v) {
   });
 }
 
-// The operand's text, or "[]" when it cannot be printed.
-void print_obj(fz_context* ctx, pdf_obj* obj, char* buffer, size_t capacity, size_t* length) {
+// The operand's text in `buffer`, or in a larger buffer MuPDF allocates when it does not fit
+// (the caller frees a result other than `buffer` with fz_free). Length 0 when it cannot be
+// printed.
+char* print_obj(fz_context* ctx, pdf_obj* obj, char* buffer, size_t capacity, size_t* length) {
   *length = 0;
-  if (!obj) return;
-  fz_try(ctx) { pdf_sprint_obj(ctx, buffer, capacity, length, obj, 1, 1); }
-  fz_catch(ctx) { *length = 0; }
+  char* text = buffer;
+  if (!obj) return text;
+  fz_var(text);
+  fz_try(ctx) { text = pdf_sprint_obj(ctx, buffer, capacity, length, obj, 1, 1); }
+  fz_catch(ctx) {
+    text = buffer;
+    *length = 0;
+  }
+  return text;
 }
 
 void op_d(fz_context* ctx, pdf_processor* proc, pdf_obj* array, float phase) {
   char buffer[256];
   size_t length = 0;
-  print_obj(ctx, array, buffer, sizeof buffer, &length);
-  if (length >= sizeof buffer) length = 0;  // pdf_sprint_obj allocated: never with our capacity
-  run(ctx, proc, [&](Parser& p) {
+  char* text = print_obj(ctx, array, buffer, sizeof buffer, &length);
+  bool ok = run_body(proc, [&](Parser& p) {
     LineState& line = p.line_for_change();
-    line.dash = length ? std::string(buffer, length) : std::string("[]");
+    line.dash = length ? std::string(text, length) : std::string("[]");
     line.dash_phase = phase;
     if (auto* g = p.gs()) {
       g->mask |= GsEffects::kDash;
@@ -379,6 +414,7 @@ void op_d(fz_context* ctx, pdf_processor* proc, pdf_obj* array, float phase) {
       g->line.dash_phase = phase;
     }
   });
+  finish_printed(ctx, text, buffer, ok);
 }
 void op_ri(fz_context* ctx, pdf_processor* proc, const char* intent) {
   run(ctx, proc, [&](Parser& p) {
@@ -694,12 +730,9 @@ void op_BMC(fz_context* ctx, pdf_processor* proc, const char* tag) {
 void op_BDC(fz_context* ctx, pdf_processor* proc, const char* tag, pdf_obj* raw, pdf_obj*) {
   char buffer[4096];
   size_t length = 0;
-  print_obj(ctx, raw, buffer, sizeof buffer, &length);
-  bool fits = length > 0 && length < sizeof buffer;
-  run(ctx, proc, [&](Parser& p) {
-    // An operand too long to print here keeps its section without properties.
-    p.begin_mark(tag, fits ? std::string(buffer, length) : std::string());
-  });
+  char* text = print_obj(ctx, raw, buffer, sizeof buffer, &length);
+  bool ok = run_body(proc, [&](Parser& p) { p.begin_mark(tag, std::string(text, length)); });
+  finish_printed(ctx, text, buffer, ok);
 }
 void op_EMC(fz_context* ctx, pdf_processor* proc) {
   run(ctx, proc, [&](Parser& p) { p.end_mark(); });

@@ -21,6 +21,13 @@
 namespace folvane_pdf::model {
 namespace {
 
+// Content that written again would not be drawn the same: text shown with no font (it draws
+// nothing, but once the written stream has set a font only a Q could take it away again), inline
+// image data that would lose its filter or be cut short.
+struct NotWritableAgain : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 bool same_matrix(const fz_matrix& a, const fz_matrix& b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
@@ -45,6 +52,21 @@ fz_buffer* inline_image_bytes(fz_context* ctx, fz_image* image, const char* colo
     buffer = nullptr;
   }
   return buffer;
+}
+
+// Inline image data that written again would lose its filter (a compression MuPDF does not
+// know) or be shorter than the image (MuPDF keeps what an unknown filter let through as raw
+// samples): a reader would take the operators after it for image data.
+bool inline_data_unwritable(fz_context* ctx, fz_image* image) {
+  fz_compressed_buffer* data = nullptr;
+  fz_var(data);
+  fz_try(ctx) { data = fz_compressed_image_buffer(ctx, image); }
+  fz_catch(ctx) { data = nullptr; }
+  if (!data) return false;  // MuPDF's writer refuses it; it becomes an image XObject
+  if (data->params.type == FZ_IMAGE_UNKNOWN) return true;
+  if (data->params.type != FZ_IMAGE_RAW) return false;
+  size_t row = (static_cast<size_t>(image->w) * image->n * image->bpc + 7) / 8;
+  return !data->buffer || data->buffer->len < row * static_cast<size_t>(image->h);
 }
 
 pdf_obj* add_image_xobject(fz_context* ctx, pdf_document* doc, fz_image* image) {
@@ -387,8 +409,11 @@ class Writer {
   }
   void write_text_state(const TextState& target) {
     TextState& text = state_.text;
-    if (!target.font_from_gs && !target.font_name.empty() &&
-        (target.font_name != text.font_name || target.size != text.size || text.font_from_gs)) {
+    // A font set by a Tf whose name is missing reads back from "/ size Tf" as the same font.
+    bool has_font = !target.font_name.empty() || target.font;
+    if (!target.font_from_gs && has_font &&
+        (target.font_name != text.font_name || target.size != text.size || text.font_from_gs ||
+         !text.font)) {
       name(target.font_name);
       num(target.size);
       op("Tf");
@@ -562,6 +587,7 @@ class Writer {
     }
 
     // Text: state, position, glyphs.
+    if (shows_bytes_without_font(object)) throw NotWritableAgain("text without a font");
     write_graphics_state(target_state);  // flushes pending text when something changes
     const TextShow& show = *object.text;
     bool relative = !object.changed && relative_ops_fit(show);
@@ -598,6 +624,15 @@ class Writer {
       tm_ = show.tm_after;
     }
   }
+  bool shows_bytes_without_font(const PageObject& object) const {
+    const TextState& target = object.state->text;
+    const TextState& written = state_.text;
+    if (target.font || target.font_from_gs || !target.font_name.empty()) return false;
+    if (!written.font && !written.font_from_gs && written.font_name.empty()) return false;
+    for (const TextItem& item : object.text->items)
+      if (!item.is_number && !item.bytes.empty()) return true;
+    return false;
+  }
   // Inside a BT, only the marked-content sections opened after its BT can end; any section
   // can begin (it ends again before the ET).
   bool marks_reachable_in_text(const PageObject& object) const {
@@ -631,6 +666,8 @@ class Writer {
   }
   void write_image(const PageObject& object) {
     if (object.inline_image) {
+      if (inline_data_unwritable(ctx_, object.inline_image.get()))
+        throw NotWritableAgain("inline image data that cannot be written again");
       const char* cs = object.inline_colorspace.empty() ? nullptr : object.inline_colorspace.c_str();
       fz_buffer* bytes = inline_image_bytes(ctx_, object.inline_image.get(), cs);
       if (bytes) {
@@ -797,6 +834,10 @@ bool PageModel::generate(std::string* error) {
   try {
     Writer writer(*this, output, true);
     writer.write_all();
+  } catch (const NotWritableAgain&) {
+    drop_output(ctx_, output);
+    if (error) *error = kNotWritableAgain;
+    return false;
   } catch (const std::exception&) {
     drop_output(ctx_, output);
     if (error) *error = "The page's new content could not be written.";

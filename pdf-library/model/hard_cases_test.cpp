@@ -19,54 +19,8 @@ struct HardCase {
   bool poppler = true;
 };
 
-// Objects 1-18 are shared by every case; the content streams follow from object 19.
 std::string make_case_pdf(const HardCase& c) {
-  std::vector<std::string> objects;
-  std::string contents;
-  if (c.contents.size() == 1) {
-    contents = "19 0 R";
-  } else {
-    contents = "[";
-    for (size_t i = 0; i < c.contents.size(); ++i) contents += std::to_string(19 + i) + " 0 R ";
-    contents += "]";
-  }
-  objects.push_back(
-      "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [15 0 R 16 0 R] /D << /OFF [16 0 R] "
-      ">> >> >>");
-  objects.push_back("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources 4 0 R "
-                    "/Contents " + contents + " " + c.page_entries + " >>");
-  objects.push_back(
-      "<< /Font << /F1 6 0 R /T3 7 0 R >> /XObject << /Im1 8 0 R /Fm1 9 0 R >> /ExtGState << "
-      "/GS1 10 0 R /GS2 11 0 R >> /Shading << /Sh1 12 0 R >> /Pattern << /P1 13 0 R >> "
-      "/ColorSpace << /CS0 14 0 R >> /Properties << /oc1 15 0 R /oc2 16 0 R >> >>");
-  objects.push_back("null");
-  objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
-  objects.push_back(
-      "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
-      "/CharProcs << /sq 17 0 R /tri 18 0 R >> /Encoding << /Type /Encoding /Differences [65 /sq "
-      "/tri] >> /FirstChar 65 /LastChar 66 /Widths [1000 800] /Resources << >> >>");
-  objects.push_back(stream_object("FF0000 00FF00 0000FF FFFF00>",
-                                  "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace "
-                                  "/DeviceRGB /BitsPerComponent 8 /Filter /ASCIIHexDecode"));
-  objects.push_back(stream_object(
-      "0 0 1 rg 0 0 50 50 re f BT /F1 12 Tf 5 60 Td (Form) Tj ET",
-      "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /Font << /F1 6 0 R >> >>"));
-  objects.push_back("<< /Type /ExtGState /ca 0.5 /CA 0.5 /BM /Multiply >>");
-  objects.push_back("<< /Type /ExtGState /LW 4 /LC 1 /D [[6 3] 0] >>");
-  objects.push_back(
-      "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function << /FunctionType 2 "
-      "/Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> /Extend [true true] >>");
-  objects.push_back("<< /Type /Pattern /PatternType 2 /Shading 12 0 R /Matrix [1 0 0 1 20 20] >>");
-  objects.push_back(
-      "[/Separation /Spot /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [0 0.5 0] "
-      "/N 1 >>]");
-  objects.push_back("<< /Type /OCG /Name (Shown) >>");
-  objects.push_back("<< /Type /OCG /Name (Hidden) >>");
-  objects.push_back(stream_object("1000 0 d0 0.2 0.5 0.8 rg 100 100 800 800 re f"));
-  objects.push_back(stream_object("800 0 0 0 800 800 d1 0 0 m 800 0 l 400 800 l f"));
-  for (const std::string& content : c.contents) objects.push_back(stream_object(content));
-  return testing::build_pdf(objects);
+  return testing::page_with_every_resource(c.contents, c.page_entries);
 }
 
 const HardCase kCases[] = {

@@ -27,6 +27,12 @@ class PageModel {
   // Writes one new content stream for the page. False with `error` on failure; the page is then
   // as it was.
   bool generate(std::string* error);
+  // generate's error for a page that would not be drawn the same if written again (text shown
+  // without a font after text with one, inline image data that would lose its filter or be cut
+  // short).
+  static constexpr const char* kNotWritableAgain =
+      "The page holds content that would not be drawn the same if it were written again, so it "
+      "is left as it was.";
   // Only the text, for tests and benchmarks; resources are neither made nor added.
   std::string content_text();
 

@@ -72,6 +72,13 @@ std::vector<std::string> files_under(const std::string& dir, const std::string& 
 
 // A PDF file made of the given object bodies (object 1 is the catalog).
 std::string build_pdf(const std::vector<std::string>& objects);
+// A one-page PDF (300 x 300) whose content is `streams` and whose resources hold one of every
+// kind: fonts /F1 (Helvetica), /T3 (Type 3, codes A and B) and /F2 (Identity-H, not embedded),
+// images /Im1, form /Fm1, ExtGStates /GS1 (alpha, blending) and /GS2 (line style), shading
+// /Sh1, pattern /P1, colour space /CS0 (a separation) and optional content /oc1 (shown) and
+// /oc2 (hidden). `page_entries` are added to the page dictionary.
+std::string page_with_every_resource(const std::vector<std::string>& streams,
+                                     const std::string& page_entries = "");
 // An object body for a stream with the given dictionary entries.
 std::string stream_object(const std::string& data, const std::string& entries = "");
 
