@@ -14,7 +14,7 @@ namespace pdf_engine {
 
 using PageRecognizer = std::function<EngineResult<std::vector<std::string>>(const RegionPicture&)>;
 
-// The recognizer of this build; empty while none is built in, so such pages stay empty.
+// Text recognition of the rendered page, each line's words joined by single spaces.
 PageRecognizer default_page_recognizer();
 
 }  // namespace pdf_engine

@@ -9,6 +9,7 @@
 #include "engine/engine_error.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/pdfium_binding.hpp"
+#include "raster/ink_analysis.hpp"
 #include "raster/page_pixels.hpp"
 
 namespace pdf_engine {
@@ -33,6 +34,10 @@ struct RegionPicture {
   float box_left = 0;
   float box_top = 0;
 };
+
+inline BgraView bgra_view(const RegionPicture& picture) {
+  return {picture.pixels.data(), picture.width, picture.height};
+}
 
 // Page `page` of document `id` as the user sees it, `width` pixels wide (kept within 16..3200),
 // as 8-bit RGBA pixels: what pdf_render hands to its caller to encode.

@@ -1,0 +1,171 @@
+#include "ocr/ocr_test_pages.hpp"
+
+#include <zlib.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+
+#include "editor/document_page.hpp"
+#include "editor/page_geometry.hpp"
+#include "testing/engine_fixture.hpp"
+
+namespace pdf_engine::testing {
+
+namespace {
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct GreyPicture {
+  int width = 0;
+  int height = 0;
+  std::string pixels;
+};
+
+// A binary PGM (P5, 8 bits) as pdftoppm -gray writes it.
+GreyPicture read_pgm(const fs::path& path) {
+  const std::string bytes = read_file(path);
+  std::istringstream header(bytes);
+  std::string magic;
+  int max_value = 0;
+  GreyPicture picture;
+  header >> magic >> picture.width >> picture.height >> max_value;
+  const auto start = static_cast<std::size_t>(header.tellg()) + 1;
+  picture.pixels = bytes.substr(start, static_cast<std::size_t>(picture.width) * picture.height);
+  return picture;
+}
+
+// Sensor noise of a few grey levels, the same on every run.
+void add_light_noise(GreyPicture& picture) {
+  std::uint32_t seed = 12345;
+  const auto uniform = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<double>(seed >> 8) / static_cast<double>(1u << 24) - 0.5;
+  };
+  for (char& pixel : picture.pixels) {
+    const double noise = (uniform() + uniform() + uniform()) * 14.0;
+    const double value = static_cast<unsigned char>(pixel) + noise;
+    pixel = static_cast<char>(static_cast<unsigned char>(std::clamp(std::lround(value), 0L, 255L)));
+  }
+}
+
+std::string compressed(const std::string& bytes) {
+  uLongf size = compressBound(bytes.size());
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
+            bytes.size(), 6);
+  out.resize(size);
+  return out;
+}
+
+}  // namespace
+
+fs::path pango_pdf(const fs::path& folder, const std::string& name, const std::string& font,
+                   const std::string& text, const std::string& foreground, const std::string& background) {
+  const fs::path out = folder / (name + ".pdf");
+  const CommandResult made = run_command("pango-view --no-display --dpi=72 --margin=36 --font=" + quoted(fs::path(font)) +
+                                         " --foreground=" + quoted(fs::path(foreground)) + " --background=" +
+                                         quoted(fs::path(background)) + " -o " + quoted(out) + " -t " + quoted(fs::path(text)));
+  EXPECT_EQ(made.status, 0) << "pango-view failed";
+  return out;
+}
+
+fs::path scanned_pdf(const fs::path& source, int page, int dpi, const fs::path& folder) {
+  const fs::path out = folder / (source.stem().string() + "-p" + std::to_string(page) + "-" + std::to_string(dpi) +
+                                 "dpi-scan.pdf");
+  if (fs::exists(out)) return out;
+  fs::create_directories(folder);
+  const fs::path stem = folder / (source.stem().string() + "-grey");
+  const CommandResult rendered =
+      run_command("pdftoppm -gray -singlefile -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " +
+                  std::to_string(page) + " " + quoted(source) + " " + quoted(stem));
+  EXPECT_EQ(rendered.status, 0) << "pdftoppm failed";
+  GreyPicture picture = read_pgm(stem.string() + ".pgm");
+  fs::remove(stem.string() + ".pgm");
+  add_light_noise(picture);
+
+  const double width = picture.width * 72.0 / dpi;
+  const double height = picture.height * 72.0 / dpi;
+  char content[128];
+  std::snprintf(content, sizeof content, "q %.4f 0 0 %.4f 0 0 cm /Scan Do Q", width, height);
+  const std::string data = compressed(picture.pixels);
+  const std::string pdf = make_pdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(width) + " " + std::to_string(height) +
+          "] /Contents 4 0 R /Resources << /XObject << /Scan 5 0 R >> >> >>",
+      "<< /Length " + std::to_string(std::strlen(content)) + " >>\nstream\n" + content + "\nendstream",
+      "<< /Type /XObject /Subtype /Image /Width " + std::to_string(picture.width) + " /Height " +
+          std::to_string(picture.height) + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode" +
+          " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream",
+  });
+  const fs::path partial = out.string() + ".part";
+  write_bytes(partial, pdf);
+  fs::rename(partial, out);
+  return out;
+}
+
+std::vector<ReadLine> read_lines_with_mutool(const fs::path& pdf, int page) {
+  const CommandResult read =
+      run_command("mutool draw -F stext -o - " + quoted(pdf) + " " + std::to_string(page) + " 2>/dev/null");
+  EXPECT_EQ(read.status, 0) << "mutool failed";
+  std::vector<ReadLine> lines;
+  const std::regex line_start(R"re(<line bbox="([-\d.]+) ([-\d.]+) ([-\d.]+) ([-\d.]+)")re");
+  const std::regex font(R"re(<font name="[^"]*" size="([\d.]+)")re");
+  const std::regex character(R"re(<char quad="[^"]*" x="([-\d.]+)" y="([-\d.]+)" color="(#[0-9a-f]{6})" c="([^"]*)")re");
+  std::istringstream in(read.output);
+  std::string row;
+  std::smatch match;
+  double size = 0;
+  while (std::getline(in, row)) {
+    if (std::regex_search(row, match, line_start)) {
+      lines.push_back({"", std::stod(match[1]), std::stod(match[3]), std::stod(match[2]), std::stod(match[4]), 0, 0, ""});
+    } else if (std::regex_search(row, match, font)) {
+      size = std::stod(match[1]);
+    } else if (!lines.empty() && std::regex_search(row, match, character)) {
+      ReadLine& line = lines.back();
+      if (line.text.empty()) {
+        line.baseline = std::stod(match[2]);
+        line.size = size;
+        line.colour = match[3];
+      }
+      std::string c = match[4];
+      if (c == "&amp;") c = "&";
+      else if (c == "&lt;") c = "<";
+      else if (c == "&gt;") c = ">";
+      else if (c == "&quot;") c = "\"";
+      else if (c == "&apos;") c = "'";
+      line.text += c;
+    }
+  }
+  return lines;
+}
+
+RegionPicture render_region(const Document& document, std::uint32_t index, float x0, float y0, float x1,
+                            float y1, float scale) {
+  auto page = load_document_page(pdfium(), document.pdf.handle(), index);
+  EXPECT_TRUE(page);
+  if (!page) return {};
+  auto region = render_page_region(pdfium(), page->get(), document.pdf.form(), x0, y0, x1, y1, scale);
+  EXPECT_TRUE(region) << error_text(region.error());
+  return region ? std::move(*region) : RegionPicture{};
+}
+
+RegionPicture render_whole_page(const Document& document, std::uint32_t index, float scale) {
+  auto page = load_document_page(pdfium(), document.pdf.handle(), index);
+  EXPECT_TRUE(page);
+  if (!page) return {};
+  const PageGeometry geometry = page_geometry(pdfium(), page->get());
+  return render_region(document, index, std::fmin(geometry.left, geometry.left + geometry.width),
+                       std::fmin(geometry.bottom, geometry.bottom + geometry.height),
+                       std::fmax(geometry.left, geometry.left + geometry.width),
+                       std::fmax(geometry.bottom, geometry.bottom + geometry.height), scale);
+}
+
+}  // namespace pdf_engine::testing

@@ -1,0 +1,47 @@
+#pragma once
+// Pages for the tests of text in pictures: text set by cairo/Pango, scans of real pages made by
+// rendering them with Poppler and adding light noise, MuPDF's reading of where the lines are,
+// and our library's rendering of page regions.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "editor/engine_test_support.hpp"
+#include "raster/page_render.hpp"
+#include "testing/engine_fixture.hpp"
+
+namespace pdf_engine::testing {
+
+// A PDF page set by pango-view: `text` in `font` (a Pango description such as
+// "Liberation Serif 12"), with a 36-point margin, one pixel per point.
+fs::path pango_pdf(const fs::path& folder, const std::string& name, const std::string& font,
+                   const std::string& text, const std::string& foreground = "#000000",
+                   const std::string& background = "#ffffff");
+
+// Page `page` (from 1) of `source` as a scanner would give it: rendered by pdftoppm at `dpi`
+// in grey, light noise added, and put alone on a page of the source page's size. Made once per
+// test program run and kept in `folder`.
+fs::path scanned_pdf(const fs::path& source, int page, int dpi, const fs::path& folder);
+
+// The lines of a page (from 1) as MuPDF reads them, in points from the page's top-left corner.
+struct ReadLine {
+  std::string text;
+  double left = 0;
+  double right = 0;
+  double top = 0;
+  double bottom = 0;
+  double baseline = 0;
+  double size = 0;
+  std::string colour;  // "#rrggbb"
+};
+std::vector<ReadLine> read_lines_with_mutool(const fs::path& pdf, int page);
+
+// The page-space rectangle of page `index` at `scale` pixels per point, as the engine renders it.
+RegionPicture render_region(const Document& document, std::uint32_t index, float x0, float y0, float x1,
+                            float y1, float scale);
+// The page's whole visible box.
+RegionPicture render_whole_page(const Document& document, std::uint32_t index, float scale);
+
+}  // namespace pdf_engine::testing

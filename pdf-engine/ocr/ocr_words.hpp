@@ -1,0 +1,40 @@
+#pragma once
+// Words read from a picture and the questions picking asks of them: which words lie in a
+// dragged box, which run of words lies under a click, and where a line splits at wide gaps.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "raster/ink_analysis.hpp"
+
+namespace pdf_engine {
+
+// One recognised word; its box in pixels of the recognised picture, y downwards.
+struct OcrWord {
+  std::string text;
+  float left = 0;
+  float top = 0;
+  float right = 0;
+  float bottom = 0;
+  bool operator==(const OcrWord&) const = default;
+};
+
+// The words of one line; never empty. A run (words without a wide gap) has the same form.
+using OcrLine = std::vector<OcrWord>;
+
+// Copies of the words whose centre lies in `rect` (x1, y1 exclusive), each line's words by
+// `left`, the lines by the top of their first word; lines left empty are dropped.
+std::vector<OcrLine> ocr_words_in_rect(const std::vector<OcrLine>& lines, const PixelRect& rect);
+
+// The run that holds the word nearest to the point, or nothing when no word is near enough.
+std::optional<OcrLine> hit_test_char(const std::vector<OcrLine>& lines, float x, float y);
+
+// The words of one line split into runs at gaps wider than 1.2 median word heights, from the left.
+std::vector<OcrLine> merge_rows(const OcrLine& words);
+
+// The texts joined with one space.
+std::string collect_ocr_boxes(const OcrLine& words);
+
+}  // namespace pdf_engine

@@ -1,0 +1,138 @@
+#include "ocr/page_letters.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "export/text_export.hpp"
+#include "ocr/utf8_text.hpp"
+
+namespace pdf_engine {
+
+namespace {
+
+// Below this difference of paper and ink luminance the cut letters would be mostly noise.
+constexpr float kMinLetterContrast = 30.0f;
+
+float luminance_of(float red, float green, float blue) { return 0.299f * red + 0.587f * green + 0.114f * blue; }
+
+struct Bounds {
+  std::int64_t min_column, min_row, max_column, max_row;
+  std::int64_t width() const { return max_column - min_column + 1; }
+};
+
+struct LetterGroup {
+  Bounds bounds;
+  std::vector<const InkComponent*> members;
+};
+
+Bounds bounds_of(const InkComponent& component) {
+  return {static_cast<std::int64_t>(component.min_column), static_cast<std::int64_t>(component.min_row),
+          static_cast<std::int64_t>(component.max_column), static_cast<std::int64_t>(component.max_row)};
+}
+
+// Pieces that overlap horizontally by three tenths of the narrower one are one letter (the dot
+// and stem of an i, a broken stroke).
+std::vector<LetterGroup> group_letters(const std::vector<const InkComponent*>& pieces) {
+  std::vector<LetterGroup> groups;
+  for (const InkComponent* piece : pieces) {
+    const Bounds b = bounds_of(*piece);
+    if (!groups.empty()) {
+      Bounds& g = groups.back().bounds;
+      const std::int64_t overlap = std::min(g.max_column, b.max_column) - std::max(g.min_column, b.min_column) + 1;
+      if (10 * overlap >= 3 * std::min(g.width(), b.width())) {
+        g = {std::min(g.min_column, b.min_column), std::min(g.min_row, b.min_row),
+             std::max(g.max_column, b.max_column), std::max(g.max_row, b.max_row)};
+        groups.back().members.push_back(piece);
+        continue;
+      }
+    }
+    groups.push_back({b, {piece}});
+  }
+  return groups;
+}
+
+}  // namespace
+
+std::vector<PageLetter> ink_boxes_by_row(const BgraView& picture, const InkAnalysis& analysis,
+                                         const OcrLine& words) {
+  const float paper_l = luminance_of(analysis.paper[0], analysis.paper[1], analysis.paper[2]);
+  const float ink_l = luminance_of(analysis.ink[0], analysis.ink[1], analysis.ink[2]);
+  if (std::fabs(paper_l - ink_l) < kMinLetterContrast) return {};
+  if (picture.width == 0 || picture.height == 0) return {};
+
+  const std::vector<InkComponent> components = ink_components(analysis.mask);
+  const auto left = static_cast<float>(analysis.left);
+  const auto mask_width = static_cast<std::int64_t>(analysis.mask.width);
+  std::vector<PageLetter> letters;
+  for (const OcrWord& word : words) {
+    std::vector<const InkComponent*> pieces;
+    for (const InkComponent& component : components) {
+      const float centre = static_cast<float>(component.min_column + component.max_column) * 0.5f + 0.5f;
+      if (word.left - left <= centre && centre < word.right - left) pieces.push_back(&component);
+    }
+    std::stable_sort(pieces.begin(), pieces.end(), [](const InkComponent* a, const InkComponent* b) {
+      return a->min_column < b->min_column;
+    });
+    const std::vector<LetterGroup> groups = group_letters(pieces);
+
+    std::u32string characters = decode_utf8(word.text);
+    std::erase_if(characters, is_white_space);
+    if (characters.size() != groups.size()) continue;
+
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      const Bounds& b = groups[g].bounds;
+      const auto box_left = static_cast<std::int64_t>(analysis.left) + b.min_column - 1;
+      const auto box_top = static_cast<std::int64_t>(analysis.top) + b.min_row - 1;
+      const std::uint64_t x0 = static_cast<std::uint64_t>(std::max<std::int64_t>(box_left, 0));
+      const std::uint64_t y0 = static_cast<std::uint64_t>(std::max<std::int64_t>(box_top, 0));
+      const std::uint64_t x1 = std::min(analysis.left + static_cast<std::uint64_t>(b.max_column) + 1, picture.width - 1);
+      const std::uint64_t y1 = std::min(analysis.top + static_cast<std::uint64_t>(b.max_row) + 1, picture.height - 1);
+      if (x1 < x0 || y1 < y0) continue;
+      if (y0 >= analysis.baseline) continue;  // wholly below the baseline
+
+      PageLetter letter;
+      letter.character = characters[g];
+      letter.width = x1 - x0 + 1;
+      letter.height = y1 - y0 + 1;
+      letter.ascent = analysis.baseline - y0;
+      letter.left = x0;
+      letter.baseline = analysis.baseline;
+      letter.colour = analysis.ink;
+      letter.ink_height = static_cast<std::uint64_t>(b.max_row - b.min_row + 1);
+
+      // The shape: the letter's ink grown by one pixel, so its soft edges come along.
+      std::vector<std::uint8_t> shape(letter.width * letter.height, 0);
+      for (const InkComponent* member : groups[g].members) {
+        for (const std::uint64_t p : member->pixels) {
+          const auto column = static_cast<std::int64_t>(analysis.left) + static_cast<std::int64_t>(p) % mask_width;
+          const auto row = static_cast<std::int64_t>(analysis.top) + static_cast<std::int64_t>(p) / mask_width;
+          for (std::int64_t dy = -1; dy <= 1; ++dy) {
+            for (std::int64_t dx = -1; dx <= 1; ++dx) {
+              const std::int64_t x = column + dx - static_cast<std::int64_t>(x0);
+              const std::int64_t y = row + dy - static_cast<std::int64_t>(y0);
+              if (x < 0 || y < 0 || x >= static_cast<std::int64_t>(letter.width) ||
+                  y >= static_cast<std::int64_t>(letter.height)) {
+                continue;
+              }
+              shape[static_cast<std::uint64_t>(y) * letter.width + static_cast<std::uint64_t>(x)] = 1;
+            }
+          }
+        }
+      }
+      letter.coverage.assign(shape.size(), 0);
+      for (std::uint64_t y = 0; y < letter.height; ++y) {
+        const std::uint8_t* row = picture.pixels + ((y0 + y) * picture.width + x0) * 4;
+        for (std::uint64_t x = 0; x < letter.width; ++x) {
+          if (!shape[y * letter.width + x]) continue;
+          const float l = luminance_of(row[x * 4 + 2], row[x * 4 + 1], row[x * 4]);
+          const float share = std::clamp((paper_l - l) / (paper_l - ink_l), 0.0f, 1.0f);
+          letter.coverage[y * letter.width + x] = static_cast<std::uint8_t>(std::lround(255.0f * share));
+        }
+      }
+      letters.push_back(std::move(letter));
+    }
+  }
+  return letters;
+}
+
+}  // namespace pdf_engine

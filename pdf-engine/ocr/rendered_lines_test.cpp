@@ -1,0 +1,238 @@
+// Ink analysis, measured lines and cut letters on pages rendered by our library.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "ocr/measured_lines.hpp"
+#include "ocr/ocr_test_pages.hpp"
+#include "ocr/page_letters.hpp"
+#include "ocr/text_recognition.hpp"
+
+namespace pdf_engine::testing {
+namespace {
+
+constexpr float kPickScale = 4.0f;
+
+Rgb rgb_of(const std::string& hex) {
+  const auto value = std::strtoul(hex.c_str() + 1, nullptr, 16);
+  return {static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+}
+
+void expect_colour_near(const Rgb& got, const Rgb& expected, int tolerance, const char* what) {
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(got[k], expected[k], tolerance) << what << " channel " << k;
+  }
+}
+
+// The pixel box of a line that MuPDF read, at the picture's scale.
+PixelRect pixel_box(const ReadLine& line, const RegionPicture& page) {
+  const auto px = [&](double v) { return static_cast<std::uint64_t>(std::max(0.0, v * page.scale)); };
+  return {px(line.left), px(line.top), px(line.right) + 1, px(line.bottom) + 1};
+}
+
+using RenderedInk = EngineTest;
+
+TEST_F(RenderedInk, BaselineAndColoursOfSetText) {
+  struct Case {
+    const char* font;
+    const char* ink;
+    const char* paper;
+  };
+  const Case cases[] = {
+      {"Liberation Serif 12", "#000000", "#ffffff"},
+      {"Liberation Sans 12", "#336699", "#ffffff"},
+      {"DejaVu Sans Bold 12", "#ffffff", "#202040"},  // white text on a dark box
+      {"Liberation Mono 9", "#8b0000", "#fff8e0"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.font);
+    const fs::path pdf = pango_pdf(dir.path, "set" + std::to_string(n), c.font,
+                                   "Quarterly figures, adjusted for July", c.ink, c.paper);
+    Document& document = open_test_document(state, "pdf_" + std::to_string(++n), pdf, dir.path / "undo");
+    const auto lines = read_lines_with_mutool(pdf, 1);
+    ASSERT_EQ(lines.size(), 1u);
+    const RegionPicture page = render_whole_page(document, 0, kPickScale);
+    const auto analysis = ink_mask(bgra_view(page), pixel_box(lines[0], page));
+    ASSERT_TRUE(analysis);
+    EXPECT_NEAR(static_cast<double>(analysis->baseline), lines[0].baseline * page.scale, 1.0);
+    expect_colour_near(analysis->ink, rgb_of(c.ink), 8, "ink");
+    expect_colour_near(analysis->paper, rgb_of(c.paper), 8, "paper");
+  }
+}
+
+TEST_F(RenderedInk, BaselinesOfACorpusPage) {
+  const fs::path pdf = corpus("021-pdfa/crazyones-pdfa.pdf");
+  Document& document = open_test_document(state, "pdf_1", pdf, dir.path / "undo");
+  const RegionPicture page = render_whole_page(document, 0, kPickScale);
+  const auto lines = read_lines_with_mutool(pdf, 1);
+  ASSERT_GE(lines.size(), 5u);
+  for (std::size_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(lines[i].text);
+    const auto analysis = ink_mask(bgra_view(page), pixel_box(lines[i], page));
+    ASSERT_TRUE(analysis);
+    EXPECT_NEAR(static_cast<double>(analysis->baseline), lines[i].baseline * page.scale, 1.0);
+    expect_colour_near(analysis->ink, rgb_of(lines[i].colour), 8, "ink");
+    expect_colour_near(analysis->paper, {255, 255, 255}, 8, "paper");
+  }
+}
+
+TEST(OcrBlockLines, PixelsBecomePagePoints) {
+  RegionPicture region;
+  region.scale = 4;
+  region.box_left = 0;
+  region.box_top = 800;
+  MeasuredLine line;
+  line.text = "Total";
+  line.analysis.left = 40;
+  line.analysis.right = 80;
+  line.analysis.top = 100;
+  line.analysis.bottom = 140;
+  line.analysis.baseline = 132;
+  const auto block_lines = ocr_block_lines({line}, region, 1.0f);
+  ASSERT_EQ(block_lines.size(), 1u);
+  EXPECT_EQ(block_lines[0].rect, (app_core::Rect{10, 765, 20, 775}));
+  EXPECT_EQ(block_lines[0].baseline, 767);
+  EXPECT_EQ(block_lines[0].size, 8);  // from the top of the ink to the baseline only
+  EXPECT_EQ(block_lines[0].text, "Total");
+  EXPECT_TRUE(block_lines[0].objects.empty());
+
+  // Offsets of the region inside the rendering of the whole visible box, and a size factor.
+  region.origin_x = 8;
+  region.origin_y = 40;
+  region.box_left = 36;
+  const auto moved = ocr_block_lines({line}, region, 1.5f);
+  EXPECT_EQ(moved[0].rect, (app_core::Rect{48, 755, 58, 765}));
+  EXPECT_EQ(moved[0].baseline, 757);
+  EXPECT_EQ(moved[0].size, 12);
+}
+
+TEST(MeasureOcrLines, LinesWithoutInkOrTextAreLeftOut) {
+  std::vector<std::uint8_t> flat(100 * 40 * 4, 200);
+  std::vector<std::uint8_t> inked = flat;
+  for (int y = 10; y < 26; ++y) {
+    for (int x = 0; x < 60; ++x) {
+      if (x % 6 < 3) std::fill_n(&inked[(y * 100 + x) * 4], 3, 0);
+    }
+  }
+  const OcrLine words = {{"Hello", -5, -3, 30, 28}, {"world", 32, 8, 60, 28}};
+  const OcrLine spaces = {{" ", 0, 8, 30, 28}, {"\xC2\xA0", 32, 8, 60, 28}};
+  EXPECT_TRUE(measure_ocr_lines({words}, {flat.data(), 100, 40}).empty());
+  EXPECT_TRUE(measure_ocr_lines({spaces}, {inked.data(), 100, 40}).empty());
+  const auto measured = measure_ocr_lines({words, spaces}, {inked.data(), 100, 40});
+  ASSERT_EQ(measured.size(), 1u);
+  EXPECT_EQ(measured[0].text, "Hello world");
+  EXPECT_EQ(measured[0].analysis.left, 0u) << "a box left of the picture starts at column 0";
+  EXPECT_EQ(measured[0].analysis.top, 10u);
+  EXPECT_EQ(measured[0].analysis.baseline, 26u);
+}
+
+using CutLetters = EngineTest;
+
+TEST_F(CutLetters, OneLetterPerCharacterOfRenderedWords) {
+  const fs::path pdf = pango_pdf(dir.path, "letters", "Liberation Sans 14", "Quiet pixel in mind, 42 jugs");
+  Document& document = open_test_document(state, "pdf_1", pdf, dir.path / "undo");
+  const RegionPicture page = render_whole_page(document, 0, kPickScale);
+  auto lines = recognize_region(page.pixels.data(), page.width, page.height, page.scale);
+  ASSERT_TRUE(lines) << error_text(lines.error());
+  ASSERT_EQ(lines->size(), 1u);
+  EXPECT_EQ(collect_ocr_boxes((*lines)[0]), "Quiet pixel in mind, 42 jugs");
+
+  std::size_t letters_seen = 0;
+  for (const OcrLine& run : merge_rows((*lines)[0])) {
+    PixelRect box{UINT64_MAX, UINT64_MAX, 0, 0};
+    for (const OcrWord& w : run) {
+      box.x0 = std::min<std::uint64_t>(box.x0, static_cast<std::uint64_t>(w.left));
+      box.y0 = std::min<std::uint64_t>(box.y0, static_cast<std::uint64_t>(w.top));
+      box.x1 = std::max<std::uint64_t>(box.x1, static_cast<std::uint64_t>(std::ceil(w.right)));
+      box.y1 = std::max<std::uint64_t>(box.y1, static_cast<std::uint64_t>(std::ceil(w.bottom)));
+    }
+    const auto analysis = ink_mask(bgra_view(page), box);
+    ASSERT_TRUE(analysis);
+    const auto letters = ink_boxes_by_row(bgra_view(page), *analysis, run);
+    std::u32string shown;
+    for (const PageLetter& letter : letters) {
+      shown += letter.character;
+      EXPECT_EQ(letter.baseline, analysis->baseline);
+      EXPECT_EQ(letter.coverage.size(), letter.width * letter.height);
+      EXPECT_EQ(*std::max_element(letter.coverage.begin(), letter.coverage.end()), 255);
+      if (letter.character == U'i') {
+        // An i's stem alone is an x-height (about 29 pixels here); with its dot about 41.
+        EXPECT_GT(letter.ink_height, 35u) << "the dot joins the stem";
+      }
+    }
+    letters_seen += letters.size();
+    std::u32string expected;
+    for (const OcrWord& w : run) {
+      for (char c : w.text) expected += static_cast<char32_t>(c);
+    }
+    EXPECT_EQ(shown, expected);
+  }
+  EXPECT_EQ(letters_seen, 23u);
+}
+
+// Black pieces on white, analysed; the analysis' colours then set to `ink` and `paper`.
+struct Piece {
+  std::uint64_t x0, x1, y0, y1;
+};
+std::vector<PageLetter> cut(const std::vector<Piece>& pieces, const OcrLine& words, Rgb ink = {0, 0, 0},
+                            Rgb paper = {255, 255, 255}) {
+  const std::uint64_t width = 60, height = 30;
+  std::vector<std::uint8_t> pixels(width * height * 4, 255);
+  for (const Piece& p : pieces) {
+    for (std::uint64_t y = p.y0; y < p.y1; ++y) {
+      for (std::uint64_t x = p.x0; x < p.x1; ++x) std::fill_n(&pixels[(y * width + x) * 4], 3, 0);
+    }
+  }
+  const BgraView view{pixels.data(), width, height};
+  const auto analysis = ink_mask(view, {2, 4, 58, 24});
+  EXPECT_TRUE(analysis);
+  if (!analysis) return {};
+  InkAnalysis a = *analysis;
+  a.ink = ink;
+  a.paper = paper;
+  return ink_boxes_by_row(view, a, words);
+}
+
+TEST(InkBoxesByRow, PiecesJoinAtThreeTenthsOverlap) {
+  // A stem of 10 columns (x 10..19) and a dot above it.
+  struct Case {
+    const char* name;
+    std::uint64_t dot_x0, dot_x1;
+    std::size_t letters;
+  };
+  const Case cases[] = {
+      {"overlap of exactly 3 of 10 columns joins", 17, 27, 1},
+      {"overlap of 2 of 10 stays apart", 18, 28, 2},
+      {"dot over the middle", 12, 17, 1},
+  };
+  for (const Case& c : cases) {
+    const auto letters = cut({{10, 20, 10, 20}, {c.dot_x0, c.dot_x1, 5, 8}}, {{c.letters == 1 ? "i" : "ij", 8, 4, 30, 22}});
+    EXPECT_EQ(letters.size(), c.letters) << c.name;
+  }
+}
+
+TEST(InkBoxesByRow, WordsThatDoNotPairGiveNoLetters) {
+  const std::vector<Piece> pieces = {{5, 8, 10, 20}, {12, 15, 10, 20}, {30, 33, 10, 20}, {37, 40, 10, 20}};
+  // First word: two pieces, three characters; second: two pieces, two characters (space aside).
+  const auto letters = cut(pieces, {{"abc", 4, 8, 17, 21}, {"d e", 29, 8, 42, 21}});
+  ASSERT_EQ(letters.size(), 2u);
+  EXPECT_EQ(letters[0].character, U'd');
+  EXPECT_EQ(letters[1].character, U'e');
+  EXPECT_EQ(letters[0].left, 29u);
+  EXPECT_EQ(letters[0].width, 5u);
+  EXPECT_EQ(letters[0].ascent, letters[0].baseline - 9);
+  EXPECT_EQ(letters[0].ink_height, 10u);
+}
+
+TEST(InkBoxesByRow, TooLittleContrastGivesNothing) {
+  const std::vector<Piece> pieces = {{5, 8, 10, 20}};
+  // Against white paper: ink of luminance 224 (contrast 31) and about 225.1 (contrast 29.9).
+  EXPECT_EQ(cut(pieces, {{"l", 4, 8, 9, 21}}, {224, 224, 224}).size(), 1u);
+  EXPECT_TRUE(cut(pieces, {{"l", 4, 8, 9, 21}}, {225, 225, 226}).empty());
+}
+
+}  // namespace
+}  // namespace pdf_engine::testing
