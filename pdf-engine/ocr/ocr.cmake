@@ -9,8 +9,11 @@ target_sources(folvane_pdf_engine PRIVATE
   ${FOLVANE_OCR_DIR}/recognition_languages.cpp
   ${FOLVANE_OCR_DIR}/text_recognition.cpp
   ${FOLVANE_OCR_DIR}/measured_lines.cpp
-  ${FOLVANE_OCR_DIR}/page_letters.cpp)
-target_link_libraries(folvane_pdf_engine PUBLIC PkgConfig::TESSERACT OpenMP::OpenMP_CXX)
+  ${FOLVANE_OCR_DIR}/page_letters.cpp
+  # Matching text read from a picture to an installed family by rendering it.
+  ${FOLVANE_OCR_DIR}/../fonts/glyph_rasteriser.cpp
+  ${FOLVANE_OCR_DIR}/../fonts/font_matching.cpp)
+target_link_libraries(folvane_pdf_engine PUBLIC PkgConfig::TESSERACT OpenMP::OpenMP_CXX PkgConfig::FREETYPE)
 
 folvane_add_test(NAME pdf_ocr_tests
   SOURCES
@@ -19,9 +22,16 @@ folvane_add_test(NAME pdf_ocr_tests
     ${FOLVANE_OCR_DIR}/ocr_test_pages.cpp
     ${FOLVANE_OCR_DIR}/text_recognition_test.cpp
     ${FOLVANE_OCR_DIR}/rendered_lines_test.cpp
+    ${FOLVANE_OCR_DIR}/../fonts/font_matching_test.cpp
     ${FOLVANE_OCR_DIR}/../testing/engine_fixture.cpp
   LIBS folvane_pdf_engine folvane_app_core PNG::PNG ZLIB::ZLIB
   LABELS ocr)
 add_dependencies(pdf_ocr_tests pdfium)
 # Scans made from corpus pages are kept between runs.
 target_compile_definitions(pdf_ocr_tests PRIVATE FOLVANE_OCR_TEST_CACHE="${PROJECT_BINARY_DIR}/test-cache/ocr")
+
+# Recognising a scanned Letter page beside Tesseract's own command, and the pieces of a click.
+folvane_add_benchmark(NAME ocr_benchmark
+  SOURCES ${FOLVANE_OCR_DIR}/ocr_benchmark.cpp ${FOLVANE_OCR_DIR}/ocr_test_pages.cpp
+    ${FOLVANE_OCR_DIR}/../testing/engine_fixture.cpp
+  LIBS folvane_pdf_engine ZLIB::ZLIB GTest::gtest ENGINE)

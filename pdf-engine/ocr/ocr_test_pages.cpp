@@ -67,11 +67,15 @@ std::string compressed(const std::string& bytes) {
 }  // namespace
 
 fs::path pango_pdf(const fs::path& folder, const std::string& name, const std::string& font,
-                   const std::string& text, const std::string& foreground, const std::string& background) {
+                   const std::string& text, const std::string& foreground, const std::string& background,
+                   bool markup) {
   const fs::path out = folder / (name + ".pdf");
-  const CommandResult made = run_command("pango-view --no-display --dpi=72 --margin=36 --font=" + quoted(fs::path(font)) +
-                                         " --foreground=" + quoted(fs::path(foreground)) + " --background=" +
-                                         quoted(fs::path(background)) + " -o " + quoted(out) + " -t " + quoted(fs::path(text)));
+  // Glyphs at their true advances: with metrics hinted, cairo rounds every advance to a whole point.
+  const CommandResult made = run_command(
+      "pango-view --no-display --dpi=72 --hint-metrics=off --hinting=none --subpixel-positions --margin=36"
+      " --font=" + quoted(fs::path(font)) + " --foreground=" + quoted(fs::path(foreground)) +
+      " --background=" + quoted(fs::path(background)) + (markup ? " --markup" : "") + " -o " + quoted(out) +
+      " -t " + quoted(fs::path(text)));
   EXPECT_EQ(made.status, 0) << "pango-view failed";
   return out;
 }

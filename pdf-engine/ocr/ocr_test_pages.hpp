@@ -15,10 +15,11 @@
 namespace pdf_engine::testing {
 
 // A PDF page set by pango-view: `text` in `font` (a Pango description such as
-// "Liberation Serif 12"), with a 36-point margin, one pixel per point.
+// "Liberation Serif 12"), with a 36-point margin, one pixel per point; `text` may be Pango
+// markup when `markup` is set.
 fs::path pango_pdf(const fs::path& folder, const std::string& name, const std::string& font,
                    const std::string& text, const std::string& foreground = "#000000",
-                   const std::string& background = "#ffffff");
+                   const std::string& background = "#ffffff", bool markup = false);
 
 // Page `page` (from 1) of `source` as a scanner would give it: rendered by pdftoppm at `dpi`
 // in grey, light noise added, and put alone on a page of the source page's size. Made once per

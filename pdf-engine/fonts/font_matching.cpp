@@ -1,0 +1,213 @@
+#include "fonts/font_matching.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "fonts/font_aliases.hpp"
+#include "ocr/utf8_text.hpp"
+
+namespace pdf_engine {
+
+namespace {
+
+constexpr std::uint64_t kMaxCanvasPixels = 40'000'000;
+constexpr float kProbePixelHeight = 64.0f;
+constexpr float kLeastStretch = 0.7f;
+constexpr float kMostStretch = 1.45f;
+constexpr float kStretchPenalty = 1.2f;
+// Below these the page text is too small to judge a face by.
+constexpr std::uint64_t kLeastAscent = 4;
+constexpr std::uint64_t kLeastMaskWidth = 4;
+
+std::uint64_t whole_pixels(double value) {
+  const double up = std::ceil(value);
+  return up > 0 ? static_cast<std::uint64_t>(up) : 0;
+}
+
+}  // namespace
+
+const std::array<KnownFamily, 40> KNOWN_FAMILIES = {{
+    {"arial", "Arial", FontClass::Sans, false, false},
+    {"arialbold", "Arial", FontClass::Sans, true, false},
+    {"arialitalic", "Arial", FontClass::Sans, false, true},
+    {"arialbolditalic", "Arial", FontClass::Sans, true, true},
+    {"arialnarrow", "Arial Narrow", FontClass::Sans, false, false},
+    {"arialnarrowbold", "Arial Narrow", FontClass::Sans, true, false},
+    {"calibri", "Calibri", FontClass::Sans, false, false},
+    {"calibribold", "Calibri", FontClass::Sans, true, false},
+    {"calibriitalic", "Calibri", FontClass::Sans, false, true},
+    {"aptos", "Aptos", FontClass::Sans, false, false},
+    {"aptosbold", "Aptos", FontClass::Sans, true, false},
+    {"segoeui", "Segoe UI", FontClass::Sans, false, false},
+    {"segoeuibold", "Segoe UI", FontClass::Sans, true, false},
+    {"verdana", "Verdana", FontClass::Sans, false, false},
+    {"verdanabold", "Verdana", FontClass::Sans, true, false},
+    {"tahoma", "Tahoma", FontClass::Sans, false, false},
+    {"tahomabold", "Tahoma", FontClass::Sans, true, false},
+    {"trebuchetms", "Trebuchet MS", FontClass::Sans, false, false},
+    {"trebuchetmsbold", "Trebuchet MS", FontClass::Sans, true, false},
+    {"centurygothic", "Century Gothic", FontClass::Sans, false, false},
+    {"centurygothicbold", "Century Gothic", FontClass::Sans, true, false},
+    {"timesnewroman", "Times New Roman", FontClass::Serif, false, false},
+    {"timesnewromanbold", "Times New Roman", FontClass::Serif, true, false},
+    {"timesnewromanitalic", "Times New Roman", FontClass::Serif, false, true},
+    {"timesnewromanbolditalic", "Times New Roman", FontClass::Serif, true, true},
+    {"georgia", "Georgia", FontClass::Serif, false, false},
+    {"georgiabold", "Georgia", FontClass::Serif, true, false},
+    {"cambria", "Cambria", FontClass::Serif, false, false},
+    {"cambriabold", "Cambria", FontClass::Serif, true, false},
+    {"garamond", "Garamond", FontClass::Serif, false, false},
+    {"garamondbold", "Garamond", FontClass::Serif, true, false},
+    {"bookantiqua", "Book Antiqua", FontClass::Serif, false, false},
+    {"bookantiquabold", "Book Antiqua", FontClass::Serif, true, false},
+    {"palatinolinotype", "Palatino Linotype", FontClass::Serif, false, false},
+    {"palatinolinotypebold", "Palatino Linotype", FontClass::Serif, true, false},
+    {"couriernew", "Courier New", FontClass::Mono, false, false},
+    {"couriernewbold", "Courier New", FontClass::Mono, true, false},
+    {"consolas", "Consolas", FontClass::Mono, false, false},
+    {"consolasbold", "Consolas", FontClass::Mono, true, false},
+    {"lucidaconsole", "Lucida Console", FontClass::Mono, false, false},
+}};
+
+std::optional<GlyphMask> render_text_mask(const GlyphRasteriser& font, std::string_view text, float pixel_height) {
+  const double height_units = static_cast<double>(font.ascender()) - font.descender();
+  const double scale = pixel_height / height_units;
+  const double baseline = font.ascender() * scale + 2.0;
+
+  // Lay the glyphs out along the pen.
+  struct Placed {
+    std::uint32_t glyph;
+    double pen;
+  };
+  std::vector<Placed> placed;
+  double pen = 2.0;
+  std::uint32_t previous = 0;
+  bool first = true;
+  for (const char32_t c : decode_utf8(text)) {
+    const std::uint32_t glyph = font.glyph_id(c);
+    if (!first) pen += static_cast<double>(font.kerning(previous, glyph)) * scale;
+    placed.push_back({glyph, pen});
+    pen += static_cast<double>(font.advance(glyph).value_or(0)) * scale;
+    previous = glyph;
+    first = false;
+  }
+
+  const std::uint64_t width = whole_pixels(pen + 2.0) + 1;
+  const std::uint64_t height = whole_pixels(baseline - font.descender() * scale + 2.0) + 1;
+  if (width > kMaxCanvasPixels || height > kMaxCanvasPixels || width * height > kMaxCanvasPixels) return std::nullopt;
+
+  // Coverage summed per pixel and cut at 1, then ink where it reaches one half.
+  std::vector<float> canvas(width * height, 0.0f);
+  for (const Placed& p : placed) {
+    const auto coverage = font.rasterise(p.glyph, pixel_height, static_cast<float>(p.pen), static_cast<float>(baseline));
+    if (!coverage) continue;
+    for (std::uint32_t y = 0; y < coverage->height; ++y) {
+      const std::int64_t row = coverage->top + y;
+      if (row < 0 || row >= static_cast<std::int64_t>(height)) continue;
+      for (std::uint32_t x = 0; x < coverage->width; ++x) {
+        const std::int64_t column = coverage->left + x;
+        if (column < 0 || column >= static_cast<std::int64_t>(width)) continue;
+        float& pixel = canvas[static_cast<std::uint64_t>(row) * width + static_cast<std::uint64_t>(column)];
+        pixel = std::min(1.0f, pixel + coverage->coverage[static_cast<std::size_t>(y) * coverage->width + x]);
+      }
+    }
+  }
+  InkMask ink{std::vector<std::uint8_t>(width * height, 0), width, height};
+  std::uint64_t left = width, right = 0, top = height, bottom = 0;
+  for (std::uint64_t y = 0; y < height; ++y) {
+    for (std::uint64_t x = 0; x < width; ++x) {
+      if (canvas[y * width + x] < 0.5f) continue;
+      ink.pixels[y * width + x] = 1;
+      left = std::min(left, x), right = std::max(right, x);
+      top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  }
+  if (top == height) return std::nullopt;
+  const double baseline_row = std::round(baseline);
+  if (baseline_row < static_cast<double>(top)) return std::nullopt;
+  return GlyphMask{crop_mask(ink, {left, top, right + 1, bottom + 1}), static_cast<std::uint64_t>(baseline_row) - top};
+}
+
+float mask_overlap(const InkMask& page, std::uint64_t page_ascent, const GlyphMask& rendered) {
+  const auto page_height = static_cast<std::int64_t>(page.height);
+  const auto rendered_height = static_cast<std::int64_t>(rendered.mask.height);
+  const auto ascent = static_cast<std::int64_t>(page_ascent);
+  const auto rendered_ascent = static_cast<std::int64_t>(rendered.baseline);
+  const std::int64_t first = -std::max(ascent, rendered_ascent);
+  const std::int64_t end = std::max(page_height - ascent, rendered_height - rendered_ascent);
+  const std::uint64_t page_width = page.width;
+  const std::uint64_t rendered_width = rendered.mask.width;
+  std::uint64_t both = 0, either = 0;
+  for (std::int64_t r = first; r < end; ++r) {
+    const std::int64_t page_row = ascent + r;
+    const std::int64_t rendered_row = rendered_ascent + r;
+    const bool page_in = page_row >= 0 && page_row < page_height;
+    const bool rendered_in = rendered_row >= 0 && rendered_row < rendered_height;
+    for (std::uint64_t x = 0; x < page_width; ++x) {
+      const bool page_ink = page_in && page.pixels[static_cast<std::uint64_t>(page_row) * page_width + x] != 0;
+      const std::uint64_t rx = x * rendered_width / page_width;
+      const bool rendered_ink =
+          rendered_in && rendered.mask.pixels[static_cast<std::uint64_t>(rendered_row) * rendered_width + rx] != 0;
+      both += page_ink && rendered_ink;
+      either += page_ink || rendered_ink;
+    }
+  }
+  return either == 0 ? 0.0f : static_cast<float>(both) / static_cast<float>(either);
+}
+
+std::optional<FontMatch> match_installed_font(const FontFileFinder& find_font, std::string_view text,
+                                              const InkAnalysis& analysis, std::uint64_t ascent) {
+  const std::string_view wanted = trim_white_space(text);
+  const InkMask& page = analysis.mask;
+  if (ascent < kLeastAscent || wanted.empty() || page.width < kLeastMaskWidth) return std::nullopt;
+
+  // Rows whose key finds the same file score the same; each file is rendered once per call.
+  struct Scored {
+    float size = 0, stretch = 0, score = 0, em = 0;
+  };
+  std::map<std::filesystem::path, std::optional<Scored>> by_file;
+  std::optional<FontMatch> best;
+  for (const KnownFamily& row : KNOWN_FAMILIES) {
+    const auto path = find_font(row.key);
+    if (!path) continue;
+    auto [entry, fresh] = by_file.try_emplace(*path);
+    if (fresh) {
+      entry->second = [&]() -> std::optional<Scored> {
+        const auto font = GlyphRasteriser::read(*path);
+        if (!font) return std::nullopt;
+        const auto probe = render_text_mask(*font, wanted, kProbePixelHeight);
+        if (!probe) return std::nullopt;
+        const float size = static_cast<float>(ascent) * kProbePixelHeight /
+                           static_cast<float>(std::max<std::uint64_t>(probe->baseline, 1));
+        const auto fitted = render_text_mask(*font, wanted, size);
+        if (!fitted) return std::nullopt;
+        const float stretch = static_cast<float>(page.width) / static_cast<float>(fitted->mask.width);
+        if (stretch < kLeastStretch || stretch > kMostStretch) return std::nullopt;
+        const float score = mask_overlap(page, ascent, *fitted) - kStretchPenalty * std::fabs(std::log(stretch));
+        const float em = size * static_cast<float>(font->units_per_em()) /
+                         static_cast<float>(font->ascender() - font->descender());
+        return Scored{size, stretch, score, em};
+      }();
+    }
+    const auto& scored = entry->second;
+    if (!scored) continue;
+    if (!best || scored->score > best->score) best = FontMatch{*path, &row, scored->em, scored->stretch, scored->score};
+  }
+  return best;
+}
+
+std::optional<std::filesystem::path> installed_family_file(const FontIndex& index, std::string_view key) {
+  for (const std::string& candidate : keys_with_stand_ins(std::string(key))) {
+    if (auto found = find_font_by_key(index, candidate)) return found->path;
+  }
+  return std::nullopt;
+}
+
+std::optional<FontMatch> match_installed_font(const FontIndex& index, std::string_view text,
+                                              const InkAnalysis& analysis, std::uint64_t ascent) {
+  return match_installed_font([&index](std::string_view key) { return installed_family_file(index, key); }, text,
+                              analysis, ascent);
+}
+
+}  // namespace pdf_engine

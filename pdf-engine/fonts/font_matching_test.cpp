@@ -1,0 +1,157 @@
+#include "fonts/font_matching.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include "ocr/ocr_test_pages.hpp"
+
+namespace pdf_engine::testing {
+namespace {
+
+// The installed file fontconfig gives for a pattern.
+fs::path font_file(const std::string& pattern) {
+  const CommandResult found = run_command("fc-match -f '%{file}' " + quoted(fs::path(pattern)));
+  return found.output;
+}
+
+// A finder over a fixed table of keys, counting its calls.
+struct TableFinder {
+  std::map<std::string, fs::path, std::less<>> files;
+  int* calls = nullptr;
+  std::optional<fs::path> operator()(std::string_view key) const {
+    if (calls != nullptr) ++*calls;
+    const auto found = files.find(key);
+    if (found == files.end()) return std::nullopt;
+    return found->second;
+  }
+};
+
+// Families as a Linux computer with Liberation and DejaVu offers them for the table's keys.
+TableFinder linux_like_finder() {
+  return {{
+      {"arial", font_file("Liberation Sans")},
+      {"arialbold", font_file("Liberation Sans:bold")},
+      {"arialitalic", font_file("Liberation Sans:italic")},
+      {"verdana", font_file("DejaVu Sans")},
+      {"timesnewroman", font_file("Liberation Serif")},
+      {"timesnewromanbold", font_file("Liberation Serif:bold")},
+      {"timesnewromanitalic", font_file("Liberation Serif:italic")},
+      {"georgia", font_file("DejaVu Serif")},
+      {"couriernew", font_file("Liberation Mono")},
+      {"consolas", font_file("DejaVu Sans Mono")},
+  }};
+}
+
+TEST(RenderTextMask, InkBoxAndBaseline) {
+  const auto serif = GlyphRasteriser::read(font_file("Liberation Serif"));
+  ASSERT_TRUE(serif);
+  const auto mask = render_text_mask(*serif, "Hxg", 64.0f);
+  ASSERT_TRUE(mask);
+  // H stands on the baseline with the cap height above it; g hangs below.
+  const double scale = 64.0 / (serif->ascender() - serif->descender());
+  EXPECT_NEAR(static_cast<double>(mask->baseline), 1341 * scale, 1.5);  // cap height of 1341 units
+  EXPECT_GT(mask->mask.height, mask->baseline + 5);
+  for (std::uint64_t x = 0; x < mask->mask.width / 4; ++x) {
+    EXPECT_EQ(mask->mask.at(x, mask->baseline + 1), 0) << "nothing of H below the baseline row";
+  }
+
+  EXPECT_FALSE(render_text_mask(*serif, "_", 64.0f)) << "ink only below the baseline";
+  EXPECT_FALSE(render_text_mask(*serif, "   ", 64.0f)) << "no ink";
+  EXPECT_FALSE(render_text_mask(*serif, "x", 1e7f)) << "canvas over the limit";
+  // U+4E00 is drawn as glyph 0: an empty glyph in Liberation Serif, a box in DejaVu Sans.
+  EXPECT_FALSE(render_text_mask(*serif, "\xE4\xB8\x80", 64.0f));
+  const auto sans = GlyphRasteriser::read(font_file("DejaVu Sans"));
+  ASSERT_TRUE(sans);
+  const auto missing = render_text_mask(*sans, "\xE4\xB8\x80", 64.0f);
+  ASSERT_TRUE(missing);
+  EXPECT_GT(missing->mask.width, 10u);
+}
+
+TEST(MaskOverlap, IntersectionOverUnion) {
+  GlyphMask glyphs{{{1, 1, 0, 0, 1, 1, 0, 0}, 4, 2}, 2};
+  InkMask same = glyphs.mask;
+  EXPECT_FLOAT_EQ(mask_overlap(same, 2, glyphs), 1.0f);
+  InkMask shifted{{0, 0, 1, 1, 0, 0, 1, 1}, 4, 2};
+  EXPECT_FLOAT_EQ(mask_overlap(shifted, 2, glyphs), 0.0f);
+  // The rendered mask is stretched to the page width: 2 columns become 4.
+  GlyphMask narrow{{{1, 0, 1, 0}, 2, 2}, 2};
+  EXPECT_FLOAT_EQ(mask_overlap(same, 2, narrow), 1.0f);
+  // Baselines line up: the page's ink one row lower against the same rendered rows.
+  InkMask lower{{0, 0, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0}, 4, 3};
+  EXPECT_FLOAT_EQ(mask_overlap(lower, 3, glyphs), 1.0f);
+  EXPECT_FLOAT_EQ(mask_overlap(InkMask{{}, 0, 0}, 0, GlyphMask{{{}, 0, 0}, 0}), 0.0f);
+}
+
+TEST(MatchInstalledFont, TooLittleToJudgeReadsNoFont) {
+  InkAnalysis analysis;
+  analysis.mask = InkMask{std::vector<std::uint8_t>(40 * 20, 1), 40, 20};
+  InkAnalysis narrow;
+  narrow.mask = InkMask{std::vector<std::uint8_t>(3 * 20, 1), 3, 20};
+  int calls = 0;
+  TableFinder finder = linux_like_finder();
+  finder.calls = &calls;
+  EXPECT_FALSE(match_installed_font(finder, "Total", analysis, 3));
+  EXPECT_FALSE(match_installed_font(finder, " \t\u00a0 ", analysis, 12));
+  EXPECT_FALSE(match_installed_font(finder, "Total", narrow, 12));
+  EXPECT_EQ(calls, 0);
+  EXPECT_FALSE(match_installed_font(TableFinder{}, "Total", analysis, 12)) << "none of the families installed";
+}
+
+class MatchOnRenderedText : public EngineTest {
+ protected:
+  // The first line of a Pango page at 4 pixels per point, analysed.
+  std::pair<std::string, InkAnalysis> analysed_line(const std::string& font, const std::string& text) {
+    const fs::path pdf = pango_pdf(dir.path, "line" + std::to_string(++count), font, text);
+    Document& document = open_test_document(state, "pdf_" + std::to_string(count), pdf, dir.path / "undo");
+    const RegionPicture page = render_whole_page(document, 0, 4.0f);
+    const auto lines = read_lines_with_mutool(pdf, 1);
+    EXPECT_EQ(lines.size(), 1u);
+    const auto px = [&](double v) { return static_cast<std::uint64_t>(v * page.scale); };
+    auto analysis = ink_mask(bgra_view(page), {px(lines[0].left), px(lines[0].top), px(lines[0].right) + 1,
+                                               px(lines[0].bottom) + 1});
+    EXPECT_TRUE(analysis);
+    return {text, analysis ? *analysis : InkAnalysis{}};
+  }
+  int count = 0;
+};
+
+TEST_F(MatchOnRenderedText, FindsTheFamilyStyleAndSize) {
+  struct Case {
+    const char* font;
+    const char* key;
+    float points;
+  };
+  const Case cases[] = {
+      {"Liberation Serif 12", "timesnewroman", 12},
+      {"Liberation Serif Bold 12", "timesnewromanbold", 12},
+      {"Liberation Sans 10", "arial", 10},
+      {"Liberation Mono 11", "couriernew", 11},
+      {"DejaVu Serif 14", "georgia", 14},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.font);
+    const auto [text, analysis] = analysed_line(c.font, "Invoice total for March, paid in full");
+    const auto match = match_installed_font(linux_like_finder(), text, analysis, analysis.baseline - analysis.top);
+    ASSERT_TRUE(match);
+    EXPECT_EQ(match->family->key, c.key);
+    EXPECT_NEAR(match->size / 4.0f, c.points, c.points * 0.08f);
+    EXPECT_LT(std::fabs(std::log(match->stretch)), 0.06f);
+    EXPECT_GT(match->score, 0.5f);
+  }
+}
+
+TEST_F(MatchOnRenderedText, EqualScoresKeepTheEarlierRow) {
+  const auto [text, analysis] = analysed_line("Liberation Sans 12", "Equal scores");
+  const fs::path sans = font_file("Liberation Sans");
+  // Both rows find the same file, so they score the same.
+  const auto match = match_installed_font(TableFinder{{{"verdana", sans}, {"arial", sans}}}, text, analysis,
+                                          analysis.baseline - analysis.top);
+  ASSERT_TRUE(match);
+  EXPECT_EQ(match->family->key, "arial");
+  EXPECT_EQ(match->path, sans);
+}
+
+}  // namespace
+}  // namespace pdf_engine::testing
