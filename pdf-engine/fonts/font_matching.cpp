@@ -5,7 +5,7 @@
 #include <map>
 
 #include "fonts/font_aliases.hpp"
-#include "ocr/utf8_text.hpp"
+#include "fonts/unicode_text.hpp"
 
 namespace pdf_engine {
 
@@ -84,7 +84,7 @@ std::optional<GlyphMask> render_text_mask(const GlyphRasteriser& font, std::stri
   double pen = 2.0;
   std::uint32_t previous = 0;
   bool first = true;
-  for (const char32_t c : decode_utf8(text)) {
+  for (const char32_t c : utf8_code_points(text)) {
     const std::uint32_t glyph = font.glyph_id(c);
     if (!first) pen += static_cast<double>(font.kerning(previous, glyph)) * scale;
     placed.push_back({glyph, pen});
@@ -158,7 +158,7 @@ float mask_overlap(const InkMask& page, std::uint64_t page_ascent, const GlyphMa
 
 std::optional<FontMatch> match_installed_font(const FontFileFinder& find_font, std::string_view text,
                                               const InkAnalysis& analysis, std::uint64_t ascent) {
-  const std::string_view wanted = trim_white_space(text);
+  const std::string_view wanted = trim_unicode_white_space(text);
   const InkMask& page = analysis.mask;
   if (ascent < kLeastAscent || wanted.empty() || page.width < kLeastMaskWidth) return std::nullopt;
 

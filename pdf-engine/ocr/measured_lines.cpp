@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "ocr/utf8_text.hpp"
+#include "fonts/unicode_text.hpp"
 
 namespace pdf_engine {
 
@@ -36,7 +36,7 @@ std::vector<MeasuredLine> measure_ocr_lines(const std::vector<OcrLine>& lines, c
     const PixelRect box{to_pixel(std::floor(std::fmax(left, 0.0f))), to_pixel(std::floor(std::fmax(top, 0.0f))),
                         to_pixel(std::ceil(std::fmax(right, 0.0f))), to_pixel(std::ceil(std::fmax(bottom, 0.0f)))};
     auto analysis = ink_mask(picture, box);
-    if (!analysis || is_blank(text)) continue;
+    if (!analysis || trim_unicode_white_space(text).empty()) continue;
     measured.push_back({std::move(text), std::move(*analysis)});
   }
   return measured;

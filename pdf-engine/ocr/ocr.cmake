@@ -5,7 +5,6 @@ find_package(OpenMP REQUIRED COMPONENTS CXX)
 target_sources(folvane_pdf_engine PRIVATE
   ${FOLVANE_OCR_DIR}/../raster/ink_analysis.cpp
   ${FOLVANE_OCR_DIR}/ocr_words.cpp
-  ${FOLVANE_OCR_DIR}/utf8_text.cpp
   ${FOLVANE_OCR_DIR}/recognition_languages.cpp
   ${FOLVANE_OCR_DIR}/text_recognition.cpp
   ${FOLVANE_OCR_DIR}/measured_lines.cpp

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "export/text_export.hpp"
-#include "ocr/utf8_text.hpp"
+#include "fonts/unicode_text.hpp"
 
 namespace pdf_engine {
 
@@ -75,8 +74,8 @@ std::vector<PageLetter> ink_boxes_by_row(const BgraView& picture, const InkAnaly
     });
     const std::vector<LetterGroup> groups = group_letters(pieces);
 
-    std::u32string characters = decode_utf8(word.text);
-    std::erase_if(characters, is_white_space);
+    std::u32string characters = utf8_code_points(word.text);
+    std::erase_if(characters, is_unicode_white_space);
     if (characters.size() != groups.size()) continue;
 
     for (std::size_t g = 0; g < groups.size(); ++g) {

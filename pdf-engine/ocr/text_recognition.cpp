@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "ocr/recognition_languages.hpp"
-#include "ocr/utf8_text.hpp"
+#include "fonts/unicode_text.hpp"
 #include "raster/ink_analysis.hpp"
 
 namespace pdf_engine {
@@ -105,7 +105,7 @@ std::vector<OcrLine> read_lines(tesseract::TessBaseAPI& recognizer) {
 }  // namespace
 
 bool has_letter_or_digit(std::string_view utf8) {
-  for (const char32_t c : decode_utf8(utf8)) {
+  for (const char32_t c : utf8_code_points(utf8)) {
     if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
     // Beyond ASCII: letters of every script, apart from the blocks of signs, punctuation,
     // drawing characters and private use.

@@ -9,7 +9,6 @@
 #include "export/text_export.hpp"
 #include "ocr/ocr_test_pages.hpp"
 #include "ocr/recognition_languages.hpp"
-#include "ocr/utf8_text.hpp"
 #include "testing/temp_folder.hpp"
 
 namespace pdf_engine::testing {
