@@ -5,6 +5,7 @@ target_sources(folvane_pdf_engine PRIVATE
   ${FOLVANE_REPLACE_DIR}/block_over.cpp
   ${FOLVANE_REPLACE_DIR}/edit_band.cpp
   ${FOLVANE_REPLACE_DIR}/font_fallback.cpp
+  ${FOLVANE_REPLACE_DIR}/letter_choice.cpp
   ${FOLVANE_REPLACE_DIR}/line_over.cpp
   ${FOLVANE_REPLACE_DIR}/object_colours.cpp
   ${FOLVANE_REPLACE_DIR}/page_objects.cpp
@@ -23,3 +24,9 @@ folvane_add_test(NAME pdf_replace_tests
     ${CMAKE_CURRENT_LIST_DIR}/../testing/engine_fixture.cpp
   LIBS folvane_pdf_engine folvane_app_core)
 add_dependencies(pdf_replace_tests pdfium)
+
+# Drawing new text in letters cut from the page: pure pixel work, no PDF library.
+folvane_add_test(NAME pdf_drawn_text_tests
+  SOURCES
+    ${FOLVANE_REPLACE_DIR}/letter_choice_test.cpp
+  LIBS folvane_pdf_engine)

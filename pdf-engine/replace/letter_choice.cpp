@@ -1,0 +1,126 @@
+#include "replace/letter_choice.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace pdf_engine {
+
+namespace {
+
+std::int64_t nearest(float value) { return static_cast<std::int64_t>(std::round(value)); }
+
+bool ink_is_near(const Rgb& a, const Rgb& b) {
+  for (std::size_t channel = 0; channel < 3; ++channel) {
+    if (std::abs(int{a[channel]} - int{b[channel]}) > kLetterColourTolerance) return false;
+  }
+  return true;
+}
+
+float coverage_at(const PageLetter& letter, std::int64_t column, std::int64_t row) {
+  if (column < 0 || row < 0 || static_cast<std::uint64_t>(column) >= letter.width ||
+      static_cast<std::uint64_t>(row) >= letter.height) {
+    return 0.0f;
+  }
+  return static_cast<float>(letter.coverage[static_cast<std::size_t>(row) * letter.width +
+                                            static_cast<std::size_t>(column)]) /
+         255.0f;
+}
+
+}  // namespace
+
+GlyphFacts mark_glyph_mask(const GlyphCoverage& glyph) {
+  GlyphFacts facts;
+  facts.min_x = glyph.left;
+  facts.min_y = glyph.top;
+  facts.max_x = glyph.left + glyph.width;
+  facts.max_y = glyph.top + glyph.height;
+  const std::int64_t mask_width = facts.mask_width();
+  facts.mask.assign(static_cast<std::size_t>(mask_width * facts.mask_height()), 0);
+  for (std::uint32_t row = 0; row < glyph.height; ++row) {
+    for (std::uint32_t column = 0; column < glyph.width; ++column) {
+      if (glyph.coverage[static_cast<std::size_t>(row) * glyph.width + column] >= 0.5f) {
+        facts.mask[static_cast<std::size_t>(row * mask_width + column)] = 1;
+      }
+    }
+  }
+  return facts;
+}
+
+std::int64_t LetterPiece::scaled_width() const { return nearest(static_cast<float>(letter->width) * scale); }
+std::int64_t LetterPiece::scaled_height() const { return nearest(static_cast<float>(letter->height) * scale); }
+
+float sample_letter(const PageLetter& letter, float x, float y) {
+  const float x0 = std::floor(x);
+  const float y0 = std::floor(y);
+  const float fx = x - x0;
+  const float fy = y - y0;
+  const auto column = static_cast<std::int64_t>(x0);
+  const auto row = static_cast<std::int64_t>(y0);
+  return coverage_at(letter, column, row) * (1 - fx) * (1 - fy) + coverage_at(letter, column + 1, row) * fx * (1 - fy) +
+         coverage_at(letter, column, row + 1) * (1 - fx) * fy + coverage_at(letter, column + 1, row + 1) * fx * fy;
+}
+
+std::optional<LetterFit> letter_fit(float glyph_height, const GlyphFacts& glyph, const PageLetter& letter) {
+  const float m = glyph_height;
+  const auto ink_height = static_cast<float>(letter.ink_height);
+  const float difference = std::fabs(m - ink_height);
+  if (difference > std::max(0.12f * m, 1.5f)) return std::nullopt;
+  const float ratio_of_heights = m / std::max(ink_height, 1.0f);
+  // A letter of nearly the glyph's height is used pixel for pixel.
+  const float scale = difference <= std::max(0.05f * m, 1.5f) ? 1.0f : ratio_of_heights;
+
+  const float scaled_width = static_cast<float>(letter.width) * scale;
+  const float scaled_height = static_cast<float>(letter.height) * scale;
+  const float left = glyph.centre() - 0.5f * scaled_width;
+  const float top = -static_cast<float>(letter.ascent) * scale;
+  const std::int64_t mask_width = glyph.mask_width();
+  const std::int64_t mask_height = glyph.mask_height();
+
+  const auto first_column = static_cast<std::int64_t>(std::floor(std::min(left, static_cast<float>(glyph.min_x))));
+  const auto end_column = static_cast<std::int64_t>(
+      std::ceil(std::max(left + scaled_width, static_cast<float>(glyph.min_x + mask_width))));
+  const auto first_row = static_cast<std::int64_t>(std::floor(std::min(top, static_cast<float>(glyph.min_y))));
+  const auto end_row = static_cast<std::int64_t>(
+      std::ceil(std::max(top + scaled_height, static_cast<float>(glyph.min_y + mask_height))));
+
+  std::uint64_t both = 0;
+  std::uint64_t either = 0;
+  for (std::int64_t y = first_row; y < end_row; ++y) {
+    const std::int64_t mask_row = y - glyph.min_y;
+    const float letter_y = (static_cast<float>(y) + 0.5f - top) / scale - 0.5f;
+    for (std::int64_t x = first_column; x < end_column; ++x) {
+      const std::int64_t mask_column = x - glyph.min_x;
+      const bool glyph_ink = mask_row >= 0 && mask_row < mask_height && mask_column >= 0 &&
+                             mask_column < mask_width &&
+                             glyph.mask[static_cast<std::size_t>(mask_row * mask_width + mask_column)] != 0;
+      const float letter_x = (static_cast<float>(x) + 0.5f - left) / scale - 0.5f;
+      const bool letter_ink = sample_letter(letter, letter_x, letter_y) >= 0.5f;
+      both += glyph_ink && letter_ink ? 1 : 0;
+      either += glyph_ink || letter_ink ? 1 : 0;
+    }
+  }
+  const float overlap = static_cast<float>(both) / static_cast<float>(std::max<std::uint64_t>(either, 1));
+  if (overlap < kMinLetterOverlap) return std::nullopt;
+  // The height ratio costs even when the letter is used unscaled.
+  return LetterFit{overlap - std::fabs(ratio_of_heights - 1.0f), scale, &letter};
+}
+
+std::optional<LetterPiece> choose_page_letter(char32_t character, const GlyphFacts& glyph, const Rgb& ink,
+                                              std::span<const PageLetter> letters) {
+  std::optional<LetterFit> best;
+  const float m = glyph.height();
+  for (const PageLetter& letter : letters) {
+    if (letter.character != character || !ink_is_near(letter.colour, ink)) continue;
+    const std::optional<LetterFit> fit = letter_fit(m, glyph, letter);
+    if (fit && (!best || fit->score >= best->score)) best = fit;
+  }
+  if (!best) return std::nullopt;
+  const float scale = best->scale;
+  // Centred on the glyph's box, its baseline on the line's.
+  return LetterPiece{best->letter, scale,
+                     nearest(glyph.centre() - static_cast<float>(best->letter->width) * scale * 0.5f),
+                     nearest(-static_cast<float>(best->letter->ascent) * scale)};
+}
+
+}  // namespace pdf_engine
