@@ -6,6 +6,7 @@ target_sources(folvane_pdf_engine PRIVATE
   ${FOLVANE_REPLACE_DIR}/edit_band.cpp
   ${FOLVANE_REPLACE_DIR}/font_fallback.cpp
   ${FOLVANE_REPLACE_DIR}/letter_choice.cpp
+  ${FOLVANE_REPLACE_DIR}/line_canvas.cpp
   ${FOLVANE_REPLACE_DIR}/line_over.cpp
   ${FOLVANE_REPLACE_DIR}/object_colours.cpp
   ${FOLVANE_REPLACE_DIR}/page_objects.cpp
@@ -29,4 +30,5 @@ add_dependencies(pdf_replace_tests pdfium)
 folvane_add_test(NAME pdf_drawn_text_tests
   SOURCES
     ${FOLVANE_REPLACE_DIR}/letter_choice_test.cpp
+    ${FOLVANE_REPLACE_DIR}/line_canvas_test.cpp
   LIBS folvane_pdf_engine)
