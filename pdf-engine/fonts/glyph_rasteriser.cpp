@@ -64,11 +64,20 @@ std::int64_t GlyphRasteriser::kerning(std::uint32_t left, std::uint32_t right) c
 
 std::optional<GlyphCoverage> GlyphRasteriser::rasterise(std::uint32_t glyph, float pixel_height, float x,
                                                         float y) const {
+  return rasterise(glyph, pixel_height, 1.0f, x, y);
+}
+
+std::optional<GlyphCoverage> GlyphRasteriser::rasterise(std::uint32_t glyph, float pixel_height, float stretch,
+                                                        float x, float y) const {
   // The em in pixels that makes descender-to-ascender `pixel_height` pixels, in 26.6.
   const double em = static_cast<double>(pixel_height) * face_->units_per_EM /
                     static_cast<double>(face_->ascender - face_->descender);
   const auto em_26_6 = static_cast<FT_F26Dot6>(std::lround(em * 64.0));
-  if (em_26_6 <= 0 || FT_Set_Char_Size(face_, em_26_6, em_26_6, 72, 72) != 0) return std::nullopt;
+  const auto em_wide_26_6 = static_cast<FT_F26Dot6>(std::lround(em * static_cast<double>(stretch) * 64.0));
+  // A width of 0 would mean "as high" to FreeType.
+  if (em_26_6 <= 0 || em_wide_26_6 <= 0 || FT_Set_Char_Size(face_, em_wide_26_6, em_26_6, 72, 72) != 0) {
+    return std::nullopt;
+  }
   // Unhinted outlines, so that shapes scale exactly with the size.
   if (FT_Load_Glyph(face_, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return std::nullopt;
   FT_GlyphSlot slot = face_->glyph;

@@ -48,6 +48,9 @@ class GlyphRasteriser {
   // The glyph scaled so that `pixel_height` spans descender to ascender, its origin at
   // (`x`, `y`) in pixels with y downwards; nothing for a glyph without an outline.
   std::optional<GlyphCoverage> rasterise(std::uint32_t glyph, float pixel_height, float x, float y) const;
+  // The same, `stretch` times as wide (text whose letters are wider or narrower than the font's).
+  std::optional<GlyphCoverage> rasterise(std::uint32_t glyph, float pixel_height, float stretch, float x,
+                                         float y) const;
 
  private:
   GlyphRasteriser() = default;

@@ -6,6 +6,7 @@ target_sources(folvane_pdf_engine PRIVATE
   ${FOLVANE_REPLACE_DIR}/edit_band.cpp
   ${FOLVANE_REPLACE_DIR}/font_fallback.cpp
   ${FOLVANE_REPLACE_DIR}/letter_choice.cpp
+  ${FOLVANE_REPLACE_DIR}/letters_layout.cpp
   ${FOLVANE_REPLACE_DIR}/line_canvas.cpp
   ${FOLVANE_REPLACE_DIR}/line_over.cpp
   ${FOLVANE_REPLACE_DIR}/object_colours.cpp
@@ -31,4 +32,5 @@ folvane_add_test(NAME pdf_drawn_text_tests
   SOURCES
     ${FOLVANE_REPLACE_DIR}/letter_choice_test.cpp
     ${FOLVANE_REPLACE_DIR}/line_canvas_test.cpp
+    ${FOLVANE_REPLACE_DIR}/letters_layout_test.cpp
   LIBS folvane_pdf_engine)
