@@ -9,6 +9,7 @@ target_sources(folvane_pdf_engine PRIVATE
   ${FOLVANE_REPLACE_DIR}/letters_layout.cpp
   ${FOLVANE_REPLACE_DIR}/line_canvas.cpp
   ${FOLVANE_REPLACE_DIR}/line_over.cpp
+  ${FOLVANE_REPLACE_DIR}/line_picture_placing.cpp
   ${FOLVANE_REPLACE_DIR}/object_colours.cpp
   ${FOLVANE_REPLACE_DIR}/page_objects.cpp
   ${FOLVANE_REPLACE_DIR}/paper_cover.cpp
@@ -20,6 +21,7 @@ folvane_add_test(NAME pdf_replace_tests
   SOURCES
     ${FOLVANE_REPLACE_DIR}/block_over_test.cpp
     ${FOLVANE_REPLACE_DIR}/edit_band_test.cpp
+    ${FOLVANE_REPLACE_DIR}/line_picture_placing_test.cpp
     ${FOLVANE_REPLACE_DIR}/page_objects_test.cpp
     ${FOLVANE_REPLACE_DIR}/replace_driver_test.cpp
     ${FOLVANE_REPLACE_DIR}/replace_test_pages.cpp
