@@ -185,13 +185,13 @@ struct Bench {
 
 void sizes(Bench& bench) {
   std::printf("\n## Cost against page count (ms, medians of %d interleaved runs)\n\n", bench.runs);
-  std::printf("| pages | open | add a mark | undo | save | mutool clean | save / clean |\n");
-  std::printf("|---|---|---|---|---|---|---|\n");
+  std::printf("| pages | open | add a mark | a second mark | undo | save | mutool clean | save / clean |\n");
+  std::printf("|---|---|---|---|---|---|---|---|\n");
   for (int pages : {1, 100, 1000, 5000}) {
     const fs::path file = generated_pdf(bench.work, pages);
     const fs::path saved = bench.work / "saved.pdf";
     const fs::path cleaned = bench.work / "cleaned.pdf";
-    std::vector<double> open, mark, undo, save, clean, ratio;
+    std::vector<double> open, mark, second, undo, save, clean, ratio;
     for (int run = 0; run < bench.runs; ++run) {
       auto start = Clock::now();
       const app_core::Reply opened = must(*bench.core, "pdf_open", "{\"path\":" + json_text(file.string()) + "}");
@@ -201,6 +201,11 @@ void sizes(Bench& bench) {
       must(*bench.core, "pdf_add_mark",
            "{\"id\":" + id + R"(,"at":{"page":0,"rect":{"left":50,"bottom":100,"right":300,"top":140}},"mark":{"kind":"highlight","color":"#ffe066"}})");
       mark.push_back(elapsed_ms(start));
+      // The first change after opening finds the document as its file; the second does not.
+      start = Clock::now();
+      must(*bench.core, "pdf_add_mark",
+           "{\"id\":" + id + R"(,"at":{"page":0,"rect":{"left":50,"bottom":100,"right":300,"top":140}},"mark":{"kind":"cover","color":"#ffffff"}})");
+      second.push_back(elapsed_ms(start));
       start = Clock::now();
       must(*bench.core, "pdf_undo", "{\"id\":" + id + "}");
       undo.push_back(elapsed_ms(start));
@@ -211,8 +216,8 @@ void sizes(Bench& bench) {
       clean.push_back(run_process_ms({"mutool", "clean", file.string(), cleaned.string()}));
       ratio.push_back(save.back() / clean.back());
     }
-    std::printf("| %d | %.1f | %.1f | %.1f | %.1f | %.1f | %.2f |\n", pages, median(open), median(mark),
-                median(undo), median(save), median(clean), median(ratio));
+    std::printf("| %d | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %.2f |\n", pages, median(open), median(mark),
+                median(second), median(undo), median(save), median(clean), median(ratio));
     std::fflush(stdout);
   }
 }
