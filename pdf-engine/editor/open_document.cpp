@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <limits>
 #include <memory>
 
 #include "engine/document_summary.hpp"
@@ -49,8 +50,12 @@ EngineResult<std::vector<unsigned char>> read_whole_file(const std::filesystem::
 app_core::Expected<PdfDocument, LibraryError> load_pdf_document(
     const PdfiumCalls& library, std::vector<unsigned char> bytes,
     const std::optional<std::string>& password) {
-  FPDF_DOCUMENT handle = library.FPDF_LoadMemDocument64(
-      bytes.data(), bytes.size(), password ? password->c_str() : nullptr);
+  // The library reads the bytes where they lie (they move into the document with the handle),
+  // so the file is held once; a file past what FPDF_LoadMemDocument's size can say is copied.
+  const char* pw = password ? password->c_str() : nullptr;
+  FPDF_DOCUMENT handle = bytes.size() <= static_cast<size_t>(std::numeric_limits<int>::max())
+                             ? library.FPDF_LoadMemDocument(bytes.data(), static_cast<int>(bytes.size()), pw)
+                             : library.FPDF_LoadMemDocument64(bytes.data(), bytes.size(), pw);
   if (handle == nullptr) return app_core::unexpected(library_error_from_code(library.FPDF_GetLastError()));
   PdfDocument document(std::move(bytes), handle);
   auto info = std::make_unique<FPDF_FORMFILLINFO>();

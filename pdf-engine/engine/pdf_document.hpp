@@ -1,6 +1,7 @@
 #pragma once
-// A document of the PDF library together with the file bytes it reads from; closes itself
-// (form environment first) through the bound library when dropped.
+// A document of the PDF library together with the file bytes it reads from (the library reads
+// them where they lie: they are held once); closes itself (form environment first) through the
+// bound library when dropped, before the bytes go.
 
 #include <memory>
 #include <vector>

@@ -115,6 +115,7 @@ typedef struct _FPDF_FORMFILLINFO {
   X(unsigned long, FPDF_GetLastError, (void))                                                    \
   /* documents */                                                                                \
   X(FPDF_DOCUMENT, FPDF_LoadMemDocument64, (const void* data_buf, size_t size, FPDF_BYTESTRING password)) \
+  X(FPDF_DOCUMENT, FPDF_LoadMemDocument, (const void* data_buf, int size, FPDF_BYTESTRING password)) \
   X(FPDF_DOCUMENT, FPDF_CreateNewDocument, (void))                                               \
   X(void, FPDF_CloseDocument, (FPDF_DOCUMENT document))                                          \
   X(int, FPDF_GetPageCount, (FPDF_DOCUMENT document))                                            \

@@ -1,14 +1,16 @@
 // FPDF_DOCUMENT: one open PDF.
 //
 // Ownership:
-// - The handle owns the file bytes it was loaded from (they live as long as the pdf_document,
-//   which reads them lazily through `stream`), the pdf_document, and its form environment
-//   record while one is open.
+// - The handle owns the pdf_document and its form environment record while one is open. The
+//   file bytes the document reads lazily through `stream` are its own copy when loaded by
+//   FPDF_LoadMemDocument64, and the caller's buffer, read where it lies, when loaded by
+//   FPDF_LoadMemDocument (the caller keeps it unchanged until the document is closed).
 // - It does not own page handles: FPDF_ClosePage frees those. It keeps a list of the open ones
 //   so that deleting a page can invalidate its handle and closing the document can orphan them
 //   (an orphaned or deleted page handle refuses every call except FPDF_ClosePage).
 #pragma once
 
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -36,7 +38,8 @@ struct DocumentHandle {
   fz_context* ctx = nullptr;
   pdf_document* doc = nullptr;
   fz_stream* stream = nullptr;          // memory stream over `bytes` (nullptr for new documents)
-  std::vector<unsigned char> bytes;     // the loaded file; never resized while `doc` lives
+  std::span<const unsigned char> bytes;   // the loaded file, unchanged while `doc` lives
+  std::vector<unsigned char> owned_bytes; // what `bytes` views when the handle keeps a copy
 
   // Opened only with the user password: saving writes it without encryption so the saved
   // bytes reload without a password. A document that opened with no password (empty user

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <span>
 
 #include "document_handle.hpp"
 #include "document_mending.hpp"
@@ -14,7 +15,7 @@ namespace {
 
 // A PDF header must appear within the first KiB, as other readers require; MuPDF alone would
 // "repair" any file into an empty document.
-bool has_pdf_header(const std::vector<unsigned char>& bytes) {
+bool has_pdf_header(std::span<const unsigned char> bytes) {
   static constexpr char kHeader[] = "%PDF-";
   const size_t window = std::min<size_t>(bytes.size(), 1024);
   auto end = bytes.begin() + static_cast<std::ptrdiff_t>(window);
@@ -47,19 +48,8 @@ void release(DocumentHandle* handle) {
 
 enum class OpenStep { kOpened, kNotPdf, kNeedsPassword, kWrongPassword, kSecurity };
 
-}  // namespace
-
-void DocumentHandle::forget_page(PageHandle* page) {
-  open_pages.erase(std::remove(open_pages.begin(), open_pages.end(), page), open_pages.end());
-}
-
-}  // namespace folvane_pdf
-
-using namespace folvane_pdf;
-
-extern "C" {
-
-FPDF_DOCUMENT FPDF_LoadMemDocument64(const void* data_buf, size_t size, FPDF_BYTESTRING password) {
+// Loads a document from bytes in memory, copying them first or reading them where they lie.
+FPDF_DOCUMENT load_document(const void* data_buf, size_t size, FPDF_BYTESTRING password, bool copy) {
   return api_call<FPDF_DOCUMENT>(nullptr, [&]() -> FPDF_DOCUMENT {
     fz_context* ctx = library_context();
     if (ctx == nullptr) {
@@ -72,8 +62,13 @@ FPDF_DOCUMENT FPDF_LoadMemDocument64(const void* data_buf, size_t size, FPDF_BYT
     }
     auto* handle = new DocumentHandle;
     handle->ctx = ctx;
-    handle->bytes.assign(static_cast<const unsigned char*>(data_buf),
-                         static_cast<const unsigned char*>(data_buf) + size);
+    const auto* first = static_cast<const unsigned char*>(data_buf);
+    if (copy) {
+      handle->owned_bytes.assign(first, first + size);
+      handle->bytes = handle->owned_bytes;
+    } else {
+      handle->bytes = std::span<const unsigned char>(first, size);
+    }
     if (!has_pdf_header(handle->bytes)) {
       delete handle;
       set_last_error(FPDF_ERR_FORMAT);
@@ -122,6 +117,32 @@ FPDF_DOCUMENT FPDF_LoadMemDocument64(const void* data_buf, size_t size, FPDF_BYT
     set_last_error(FPDF_ERR_SUCCESS);
     return to_handle(handle);
   });
+}
+
+}  // namespace
+
+void DocumentHandle::forget_page(PageHandle* page) {
+  open_pages.erase(std::remove(open_pages.begin(), open_pages.end(), page), open_pages.end());
+}
+
+}  // namespace folvane_pdf
+
+using namespace folvane_pdf;
+
+extern "C" {
+
+FPDF_DOCUMENT FPDF_LoadMemDocument64(const void* data_buf, size_t size, FPDF_BYTESTRING password) {
+  return load_document(data_buf, size, password, /*copy=*/true);
+}
+
+// PDFium's contract: the buffer is read where it lies and must outlive the document, so the file
+// is held once.
+FPDF_DOCUMENT FPDF_LoadMemDocument(const void* data_buf, int size, FPDF_BYTESTRING password) {
+  if (size < 0) {
+    set_last_error(FPDF_ERR_FILE);
+    return nullptr;
+  }
+  return load_document(data_buf, static_cast<size_t>(size), password, /*copy=*/false);
 }
 
 FPDF_DOCUMENT FPDF_CreateNewDocument(void) {

@@ -67,6 +67,31 @@ TEST_F(DocumentOpen, BytesAreCopiedSoTheCallerMayFreeThem) {
   FPDF_CloseDocument(doc);
 }
 
+// FPDF_LoadMemDocument reads the caller's buffer where it lies, lazily: a content stream changed
+// in the buffer after opening is what the page draws. The file is held once.
+TEST_F(DocumentOpen, LoadMemDocumentReadsTheCallersBytesWhereTheyLie) {
+  std::string text;
+  {
+    const auto made = make_single_page_pdf("/MediaBox [0 0 100 100]", "", "1 0 0 rg 0 0 100 100 re f");
+    text.assign(made.begin(), made.end());
+  }
+  std::vector<unsigned char> bytes(text.begin(), text.end());
+  FPDF_DOCUMENT doc = FPDF_LoadMemDocument(bytes.data(), static_cast<int>(bytes.size()), nullptr);
+  ASSERT_NE(doc, nullptr);
+  const size_t colour = text.find("1 0 0 rg");
+  ASSERT_NE(colour, std::string::npos);
+  std::memcpy(bytes.data() + colour, "0 0 1 rg", 8);  // red becomes blue, same length
+  {
+    LoadedPage page(doc, 0);
+    ASSERT_NE(page.page, nullptr);
+    const Picture picture = render_page(page.page, 10, 10);
+    EXPECT_EQ(picture.at(5, 5)[0], 0);
+    EXPECT_EQ(picture.at(5, 5)[2], 255);
+  }
+  FPDF_CloseDocument(doc);
+  EXPECT_EQ(FPDF_LoadMemDocument(bytes.data(), -1, nullptr), nullptr);
+}
+
 TEST_F(DocumentOpen, NewDocumentHasNoPages) {
   FPDF_DOCUMENT doc = FPDF_CreateNewDocument();
   ASSERT_NE(doc, nullptr);
