@@ -9,10 +9,13 @@ namespace {
 
 constexpr float kWordGapEm = 0.18f;
 
+// Two-byte Identity-H/V. MuPDF gives simple fonts a one-byte identity cmap under the same name,
+// so the width of the code space decides.
 bool is_identity_encoding(pdf_cmap* cmap) {
   if (!cmap) return false;
   const char* name = cmap->cmap_name;
-  return name && (std::string(name) == "Identity-H" || std::string(name) == "Identity-V");
+  const bool identity = name && (std::string(name) == "Identity-H" || std::string(name) == "Identity-V");
+  return identity && cmap->codespace_len > 0 && cmap->codespace[0].n == 2;
 }
 
 // The one character a cid reads back as; 0 when it reads as none or as several.

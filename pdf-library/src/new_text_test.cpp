@@ -246,5 +246,43 @@ TEST_F(NewText, RefusesWhatItCannotUse) {
   FPDFFont_Close(nullptr);
 }
 
+// Text set into a text object of the page's own simple font (Helvetica, WinAnsi) is written in
+// one-byte codes: it reads back as set, with nothing between the letters.
+TEST_F(LibraryTest, TextSetIntoAPagesSimpleFontReadsBackAsSet) {
+  const std::string content = "BT /F1 24 Tf 40 500 Td (Invoice 2024) Tj ET";
+  LoadedDocument document(make_pdf(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 420 595] /Contents 4 0 R "
+       "/Resources << /Font << /F1 5 0 R >> >> >>",
+       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"}));
+  ASSERT_NE(document.doc, nullptr);
+  {
+    LoadedPage page(document.doc, 0);
+    FPDF_PAGEOBJECT object = FPDFPage_GetObject(page.page, 0);
+    ASSERT_EQ(FPDFPageObj_GetType(object), FPDF_PAGEOBJ_TEXT);
+    std::u16string units = utf16(U"Total 1,250.00");
+    ASSERT_TRUE(FPDFText_SetText(object, wide(units)));
+    ASSERT_TRUE(FPDFPage_GenerateContent(page.page));
+  }
+  bool ok = false;
+  std::vector<unsigned char> bytes = save_to_memory(document.doc, &ok);
+  ASSERT_TRUE(ok);
+  TempDir folder;
+  const std::string path = folder.file("simple-font.pdf");
+  write_file(path, bytes);
+  std::string text;
+  ASSERT_EQ(run_command("pdftotext " + path + " - 2>&1", &text), 0);
+  EXPECT_NE(text.find("Total 1,250.00"), std::string::npos) << text;
+  // The content holds the one-byte codes of the text, and no code 0 between them.
+  std::string written;
+  ASSERT_EQ(run_command("qpdf --qdf --object-streams=disable " + path + " - | tr -d '\\n'", &written), 0);
+  const bool literal = written.find("(Total 1,250.00)") != std::string::npos;
+  const bool hex = written.find("<546f74616c20312c3235302e3030>") != std::string::npos ||
+                   written.find("<546F74616C20312C3235302E3030>") != std::string::npos;
+  EXPECT_TRUE(literal || hex) << written.substr(written.find("BT"), 200);
+}
+
+
 }  // namespace
 }  // namespace folvane_pdf::testing
