@@ -39,4 +39,14 @@ std::array<uint8_t, 4> parse_hex_color(std::string_view text) {
   return {*red, *green, *blue, 255};
 }
 
+std::string hex_color(uint8_t red, uint8_t green, uint8_t blue) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string text = "#";
+  for (const uint8_t byte : {red, green, blue}) {
+    text += digits[byte >> 4];
+    text += digits[byte & 15];
+  }
+  return text;
+}
+
 }  // namespace pdf_engine

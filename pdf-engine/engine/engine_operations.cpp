@@ -12,6 +12,7 @@
 #include "undo/change_protocol.hpp"
 #include "raster/page_render.hpp"
 #include "replace/replace_driver.hpp"
+#include "text/pick.hpp"
 
 namespace pdf_engine {
 
@@ -33,7 +34,9 @@ EngineOperations default_engine_operations() {
   ops.document_summary = document_summary;
   ops.render_page = render_page;
   ops.render_page_pixels = shown_page_pixels;
-  ops.pick = NotAvailable{};
+  ops.pick = [](EngineState& state, const std::string& id, std::uint32_t page, app_core::Area area) {
+    return pick(state, id, page, std::move(area));
+  };
   ops.undo_last_step = undo_last_step;
   ops.save_document = save_document;
   ops.build_pdf_from_pictures = [](EngineState& state, std::vector<Path> pictures, Path output,

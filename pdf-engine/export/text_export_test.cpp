@@ -100,6 +100,29 @@ TEST_F(TextExport, ReadsARealDocument) {
   }
 }
 
+// A page whose ToUnicode map gives code 0xA0 a no-break space: the export keeps U+00A0 inside
+// the line, as the file says, rather than an ordinary space.
+TEST_F(TextExport, KeepsANoBreakSpaceTheFileMapsTo) {
+  const std::string cmap =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /NBSP def\n"
+      "1 begincodespacerange <00> <FF> endcodespacerange\n"
+      "3 beginbfrange <20> <7E> <0020> <A0> <A0> <00A0> <A1> <A1> <00A1> endbfrange\n"
+      "endcmap CMapName currentdict /CMap defineresource pop end end";
+  const std::string content = "BT /F1 24 Tf 72 700 Td (foo\240bar) Tj ET";
+  write_bytes(dir.path / "nbsp.pdf",
+              make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                        "/Resources << /Font << /F1 5 0 R >> >> >>",
+                        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+                        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
+                        "/ToUnicode 6 0 R >>",
+                        "<< /Length " + std::to_string(cmap.size()) + " >>\nstream\n" + cmap + "\nendstream"}));
+  ASSERT_TRUE(open_document(state, "pdf_1", dir.path / "nbsp.pdf", std::nullopt));
+  auto pages = read_page_lines(*state.library, state.documents.at("pdf_1"), PageRecognizer{});
+  ASSERT_TRUE(pages) << error_text(pages.error());
+  EXPECT_EQ(*pages, (std::vector<std::vector<std::string>>{{"foo\u00a0bar"}}));
+}
+
 TEST(TextExportDispatch, ThroughTheDispatcherIntoAFile) {
   if (!library_complete()) GTEST_SKIP() << "the PDF library does not export every function yet";
   TempDir dir;

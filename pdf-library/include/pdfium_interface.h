@@ -69,6 +69,17 @@ typedef struct _FPDF_FORMFILLINFO {
 #define FPDF_PAGEOBJ_SHADING 4
 #define FPDF_PAGEOBJ_FORM 5
 
+/* Text render modes (Tr); FPDFTextObj_GetTextRenderMode answers -1 when it cannot tell. */
+#define FPDF_TEXTRENDERMODE_UNKNOWN -1
+#define FPDF_TEXTRENDERMODE_FILL 0
+#define FPDF_TEXTRENDERMODE_INVISIBLE 3
+
+/* Font descriptor flags (FPDFFont_GetFlags). */
+#define FPDF_FONT_FIXEDPITCH 1
+#define FPDF_FONT_SERIF 2
+#define FPDF_FONT_ITALIC 64
+#define FPDF_FONT_FORCEBOLD 262144
+
 /* Bitmap formats. */
 #define FPDFBitmap_Unknown 0
 #define FPDFBitmap_Gray 1
@@ -185,6 +196,18 @@ typedef struct _FPDF_FORMFILLINFO {
   X(FPDF_PAGEOBJECT, FPDFPageObj_CreateTextObj, (FPDF_DOCUMENT document, FPDF_FONT font, float font_size)) \
   X(FPDF_BOOL, FPDFText_SetText, (FPDF_PAGEOBJECT text_object, const FPDF_WCHAR* text))          \
   X(FPDF_BOOL, FPDFTextObj_SetTextRenderMode, (FPDF_PAGEOBJECT text, int render_mode))           \
+  /* text objects and their fonts: FPDFTextObj_GetText gives UTF-16LE bytes with a terminating  \
+   * NUL and answers the length needed; FPDFFont_Get*Name give UTF-8 with a NUL, likewise.     \
+   * FPDFFont_GetFlags reads 0 when it cannot tell; FPDFFont_GetWeight reads -1. */             \
+  X(unsigned long, FPDFTextObj_GetText, (FPDF_PAGEOBJECT text_object, FPDF_TEXTPAGE text_page, FPDF_WCHAR* buffer, unsigned long length)) \
+  X(FPDF_FONT, FPDFTextObj_GetFont, (FPDF_PAGEOBJECT text))                                      \
+  X(FPDF_BOOL, FPDFTextObj_GetFontSize, (FPDF_PAGEOBJECT text, float* size))                     \
+  X(int, FPDFTextObj_GetTextRenderMode, (FPDF_PAGEOBJECT text))                                  \
+  X(size_t, FPDFFont_GetBaseFontName, (FPDF_FONT font, char* buffer, size_t length))             \
+  X(size_t, FPDFFont_GetFamilyName, (FPDF_FONT font, char* buffer, size_t length))               \
+  X(int, FPDFFont_GetFlags, (FPDF_FONT font))                                                    \
+  X(int, FPDFFont_GetWeight, (FPDF_FONT font))                                                   \
+  X(int, FPDFFont_GetIsEmbedded, (FPDF_FONT font))                                               \
   /* text page */                                                                                \
   X(FPDF_TEXTPAGE, FPDFText_LoadPage, (FPDF_PAGE page))                                          \
   X(void, FPDFText_ClosePage, (FPDF_TEXTPAGE text_page))                                         \

@@ -100,8 +100,9 @@ class Parser {
     node->cm = {a, b, c, d, e, f};
     push_node(std::move(node));
   }
-  void gs_begin(const char* name) {
+  void gs_begin(const char* name, pdf_obj* extgstate) {
     in_gs_ = true;
+    gs_dict_ = extgstate;
     gs_ = GsEffects();
     gs_name_ = name ? name : "";
   }
@@ -114,6 +115,7 @@ class Parser {
     push_node(std::move(node));
   }
   GsEffects* gs() { return in_gs_ ? &gs_ : nullptr; }
+  pdf_obj* gs_dict() const { return in_gs_ ? gs_dict_ : nullptr; }
   // State operators that make MuPDF draw buffered text first.
   LineState& line_for_change() {
     flush_text();
@@ -297,6 +299,8 @@ class Parser {
   }
 
   fz_context* ctx() { return ctx_; }
+  pdf_obj* page() const { return model_.page(); }
+  void remember_font(pdf_font_desc* font, pdf_obj* dict) { model_.remember_font(ctx_, font, dict); }
 
 
  private:
@@ -311,6 +315,7 @@ class Parser {
   int pending_clip_ = 0;
   bool in_gs_ = false;
   GsEffects gs_;
+  pdf_obj* gs_dict_ = nullptr;  // the ExtGState being applied, borrowed from the interpreter
   std::string gs_name_;
   bool in_text_ = false;
   int bt_id_ = 0;
@@ -429,8 +434,8 @@ void op_i(fz_context* ctx, pdf_processor* proc, float v) {
     if (auto* g = p.gs()) { g->mask |= GsEffects::kFlatness; g->flatness = v; }
   });
 }
-void op_gs_begin(fz_context* ctx, pdf_processor* proc, const char* name, pdf_obj*) {
-  run(ctx, proc, [&](Parser& p) { p.gs_begin(name); });
+void op_gs_begin(fz_context* ctx, pdf_processor* proc, const char* name, pdf_obj* extgstate) {
+  run(ctx, proc, [&](Parser& p) { p.gs_begin(name, extgstate); });
 }
 void op_gs_end(fz_context* ctx, pdf_processor* proc) {
   run(ctx, proc, [&](Parser& p) { p.gs_end(); });
@@ -551,9 +556,30 @@ void op_Tz(fz_context* ctx, pdf_processor* proc, float v) {
 void op_TL(fz_context* ctx, pdf_processor* proc, float v) {
   run(ctx, proc, [&](Parser& p) { p.position(PositionOp::TL, v); });
 }
+// The font dictionary behind a Tf (or an ExtGState's /Font), so the font's own entries can be
+// read later. Page-level text only: the resources are the page's. Null when it cannot be found.
+pdf_obj* font_dictionary(fz_context* ctx, pdf_obj* page, pdf_obj* extgstate, const char* name) {
+  pdf_obj* dict = nullptr;
+  fz_var(dict);
+  fz_try(ctx) {
+    if (extgstate) {
+      dict = pdf_array_get(ctx, pdf_dict_get(ctx, extgstate, PDF_NAME(Font)), 0);
+    } else if (name) {
+      pdf_obj* resources = pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources));
+      dict = pdf_dict_gets(ctx, pdf_dict_get(ctx, resources, PDF_NAME(Font)), name);
+    }
+    if (!pdf_is_dict(ctx, dict)) dict = nullptr;
+  }
+  fz_catch(ctx) { dict = nullptr; }
+  return dict;
+}
+
 void op_Tf(fz_context* ctx, pdf_processor* proc, const char* name, pdf_font_desc* font,
            float size) {
+  Parser& parser = *reinterpret_cast<ModelProcessor*>(proc)->parser;
+  pdf_obj* dict = font ? font_dictionary(ctx, parser.page(), parser.gs_dict(), name) : nullptr;
   run(ctx, proc, [&](Parser& p) {
+    p.remember_font(font, dict);
     TextState& text = p.state().text;
     bool from_gs = p.gs() != nullptr;
     text.font_name = from_gs ? std::string() : std::string(name ? name : "");

@@ -23,11 +23,26 @@ std::shared_ptr<pdf_obj> share_obj(fz_context* ctx, pdf_obj* obj) {
                                   [ctx](pdf_obj* o) { pdf_drop_obj(ctx, o); });
 }
 
+const PageFont* PageModel::font_of(const pdf_font_desc* desc) const {
+  for (const auto& font : fonts)
+    if (font->desc.get() == desc) return font.get();
+  return nullptr;
+}
+
+void PageModel::remember_font(fz_context* ctx, pdf_font_desc* desc, pdf_obj* dict) {
+  if (!desc || font_of(desc)) return;
+  auto font = std::make_unique<PageFont>();
+  font->desc = share_font(ctx, desc);
+  font->dict = share_obj(ctx, dict);
+  fonts.push_back(std::move(font));
+}
+
 PageModel::PageModel(fz_context* ctx, pdf_document* doc, pdf_obj* page)
     : ctx_(ctx), doc_(doc), page_(pdf_keep_obj(ctx, page)) {}
 
 PageModel::~PageModel() {
   objects.clear();
+  fonts.clear();
   pdf_drop_obj(ctx_, page_);
 }
 

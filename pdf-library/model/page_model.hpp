@@ -4,11 +4,24 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "model/page_object.hpp"
 
 namespace folvane_pdf::model {
+
+// A font text is set in: MuPDF's loaded font and the font dictionary it came from. Every FPDF_FONT
+// points at one: the fonts a page's text uses (held by its model, never closed by the caller) and
+// the fonts added for new text (FontHandle, made by FPDFText_Load*Font, freed by FPDFFont_Close).
+struct PageFont {
+  std::shared_ptr<pdf_font_desc> desc;
+  std::shared_ptr<pdf_obj> dict;  // null when the dictionary could not be found again
+  bool added_for_new_text = false;  // a FontHandle
+  // Glyph id to character from the embedded program's Unicode cmap, read on first need.
+  mutable bool program_map_read = false;
+  mutable std::unordered_map<int, char32_t> program_map;
+};
 
 class PageModel {
  public:
@@ -41,6 +54,12 @@ class PageModel {
   pdf_obj* page() const { return page_; }
 
   std::vector<std::unique_ptr<PageObject>> objects;
+
+  // The fonts met while parsing, one entry per loaded font; entries live as long as the model.
+  std::vector<std::unique_ptr<PageFont>> fonts;
+  // The entry for a loaded font; null when the parser never met it.
+  const PageFont* font_of(const pdf_font_desc* desc) const;
+  void remember_font(fz_context* ctx, pdf_font_desc* desc, pdf_obj* dict);
 
  private:
   PageModel(fz_context* ctx, pdf_document* doc, pdf_obj* page);

@@ -1,6 +1,7 @@
 // One page object: a painted path, a text-showing operator, an image, a shading or a form.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,10 @@ struct TextShow {
   int bt_id = -1;  // the BT .. ET it was shown in
   // The text clip this show adds its glyphs to (render modes 4-7), set when the clip is made.
   mutable const ChainNode* clip_node = nullptr;
+  // The decoded text (object_text), filled on first use. A show is never changed in place: a
+  // changed text is a new show, so this cannot go stale.
+  mutable bool text_decoded = false;
+  mutable std::u16string decoded;
 };
 
 struct FontCodes;

@@ -269,8 +269,8 @@ int FPDFPageObj_GetType(FPDF_PAGEOBJECT page_object) {
 FPDF_BOOL FPDFPageObj_GetMatrix(FPDF_PAGEOBJECT page_object, FS_MATRIX* matrix) {
   PageObject* object = from_object(page_object);
   if (!object || !matrix) return false;
-  fz_matrix m = object->ctm();
-  if (object->type == FPDF_PAGEOBJ_TEXT && object->text) m = fz_concat(object->text->tm_before, m);
+  fz_matrix m = object->type == FPDF_PAGEOBJ_TEXT && object->text ? model::text_object_matrix(*object)
+                                                                  : object->ctm();
   *matrix = FS_MATRIX{m.a, m.b, m.c, m.d, m.e, m.f};
   return true;
 }

@@ -26,59 +26,108 @@ fz_path* build_path(fz_context* ctx, const std::vector<PathOp>& ops) {
 
 fz_quad quad_of(fz_rect r, fz_matrix m) { return fz_transform_quad(fz_quad_from_rect(r), m); }
 
-bool text_quad(fz_context* ctx, const PageObject& object, fz_quad* quad) {
+// Text-space offset of the first glyph: the TJ adjustments standing before it.
+float leading_adjustment(const TextShow& show, const TextState& text) {
+  float offset = 0;
+  for (const TextItem& entry : show.items) {
+    if (!entry.is_number) break;
+    offset += -entry.adjust * text.size * 0.001f;
+  }
+  return offset;
+}
+
+// Walks the glyphs of a horizontal show along the baseline, calling visit(gid, x) for each glyph
+// the font has, with x its origin in unscaled text space (before horizontal scaling).
+template <class Visit>
+void walk_glyphs(fz_context* ctx, const PageObject& object, Visit&& visit) {
   const TextShow& show = *object.text;
   const TextState& text = object.state->text;
   pdf_font_desc* font = text.font.get();
-  if (!font) return false;
   const float scale = text.scale / 100;
-  float ascender = 0.8f, descender = -0.2f;
-  if (font->font) {
-    ascender = fz_font_ascender(ctx, font->font);
-    descender = fz_font_descender(ctx, font->font);
-    if (!(ascender > descender)) ascender = 0.8f, descender = -0.2f;
-  }
-  // Glyph origins advance along the text matrix's x axis (y for vertical text).
-  float x = 0, y = 0;
-  float x_min = INFINITY, x_max = -INFINITY, y_min = INFINITY, y_max = -INFINITY;
+  float x = 0;
   size_t glyph = 0;
   for (size_t item = 0; item < show.items.size(); ++item) {
     const TextItem& entry = show.items[item];
     if (entry.is_number) {
-      float adjust = -entry.adjust * text.size * 0.001f;
-      if (font->wmode == 0) x += adjust * scale;
-      else y += adjust;
+      x += -entry.adjust * text.size * 0.001f * scale;
       continue;
     }
     for (; glyph < show.glyphs.size() && show.glyphs[glyph].item == static_cast<int>(item); ++glyph) {
       const Glyph& g = show.glyphs[glyph];
       if (g.cid >= 0) {
-        if (font->wmode == 0) {
-          float w0 = pdf_lookup_hmtx(ctx, font, g.cid).w * 0.001f;
-          float width = w0 * text.size * scale;
-          x_min = std::min({x_min, x, x + width});
-          x_max = std::max({x_max, x, x + width});
-          y_min = std::min(y_min, text.rise + descender * text.size);
-          y_max = std::max(y_max, text.rise + ascender * text.size);
-          x += (w0 * text.size + text.char_space) * scale;
-        } else {
-          float w1 = pdf_lookup_vmtx(ctx, font, g.cid).w * 0.001f;
-          float half = text.size * 0.5f;
-          x_min = std::min(x_min, -half);
-          x_max = std::max(x_max, half);
-          y_min = std::min({y_min, y, y + w1 * text.size});
-          y_max = std::max({y_max, y, y + w1 * text.size});
-          y += w1 * text.size + text.char_space;
-        }
+        const float w0 = pdf_lookup_hmtx(ctx, font, g.cid).w * 0.001f;
+        visit(g.cid, x, w0 * text.size * scale);
+        x += (w0 * text.size + text.char_space) * scale;
       }
-      if (g.code == 32 && g.length == 1) {
-        if (font->wmode == 0) x += text.word_space * scale;
-        else y += text.word_space;
-      }
+      if (g.code == 32 && g.length == 1) x += text.word_space * scale;
     }
   }
-  if (!(x_min <= x_max) || !(y_min <= y_max)) return false;
-  *quad = quad_of(fz_make_rect(x_min, y_min, x_max, y_max), fz_concat(show.tm_before, object.ctm()));
+}
+
+// Vertical text: the advance column, half an em either side (exact glyph boxes are not read).
+bool vertical_text_rect(fz_context* ctx, const PageObject& object, fz_rect* rect) {
+  const TextShow& show = *object.text;
+  const TextState& text = object.state->text;
+  pdf_font_desc* font = text.font.get();
+  float y = 0;
+  float y_min = INFINITY, y_max = -INFINITY;
+  size_t glyph = 0;
+  for (size_t item = 0; item < show.items.size(); ++item) {
+    const TextItem& entry = show.items[item];
+    if (entry.is_number) {
+      y += -entry.adjust * text.size * 0.001f;
+      continue;
+    }
+    for (; glyph < show.glyphs.size() && show.glyphs[glyph].item == static_cast<int>(item); ++glyph) {
+      const Glyph& g = show.glyphs[glyph];
+      if (g.cid >= 0) {
+        float w1 = pdf_lookup_vmtx(ctx, font, g.cid).w * 0.001f;
+        y_min = std::min({y_min, y, y + w1 * text.size});
+        y_max = std::max({y_max, y, y + w1 * text.size});
+        y += w1 * text.size + text.char_space;
+      }
+      if (g.code == 32 && g.length == 1) y += text.word_space;
+    }
+  }
+  if (!(y_min <= y_max)) return false;
+  *rect = fz_make_rect(-text.size * 0.5f, y_min, text.size * 0.5f, y_max);
+  return true;
+}
+
+// The union of the glyphs' ink boxes in text space. Glyphs without ink (spaces) add nothing;
+// a show with no ink at all gets a box of no height along its advance, on the baseline.
+bool horizontal_text_rect(fz_context* ctx, const PageObject& object, fz_rect* rect) {
+  const TextState& text = object.state->text;
+  pdf_font_desc* font = text.font.get();
+  const float scale = text.scale / 100;
+  fz_rect ink = fz_empty_rect;
+  float advance_min = INFINITY, advance_max = -INFINITY;
+  walk_glyphs(ctx, object, [&](int cid, float x, float width) {
+    advance_min = std::min({advance_min, x, x + width});
+    advance_max = std::max({advance_max, x, x + width});
+    if (!font->font) return;
+    const int gid = pdf_font_cid_to_gid(ctx, font, cid);
+    const fz_matrix trm = fz_make_matrix(text.size * scale, 0, 0, text.size, x, text.rise);
+    const fz_rect box = fz_bound_glyph(ctx, font->font, gid, trm);
+    if (!(box.x0 < box.x1 && box.y0 < box.y1) || fz_is_infinite_rect(box)) return;
+    ink = fz_union_rect(ink, box);
+  });
+  if (!fz_is_empty_rect(ink)) {
+    *rect = ink;
+    return true;
+  }
+  if (!(advance_min <= advance_max)) return false;
+  *rect = fz_make_rect(advance_min, text.rise, advance_max, text.rise);
+  return true;
+}
+
+bool text_quad(fz_context* ctx, const PageObject& object, fz_quad* quad) {
+  if (!object.state->text.font) return false;
+  fz_rect rect;
+  const bool found = object.state->text.font->wmode == 0 ? horizontal_text_rect(ctx, object, &rect)
+                                                         : vertical_text_rect(ctx, object, &rect);
+  if (!found) return false;
+  *quad = quad_of(rect, fz_concat(object.text->tm_before, object.ctm()));
   return true;
 }
 
@@ -153,6 +202,17 @@ bool object_quad(fz_context* ctx, pdf_document* doc, pdf_obj* page, const PageOb
     default:
       return false;
   }
+}
+
+fz_matrix text_object_matrix(const PageObject& object) {
+  fz_matrix m = fz_concat(object.text->tm_before, object.ctm());
+  if (!object.state) return m;
+  const TextState& text = object.state->text;
+  const bool vertical = text.font && text.font->wmode != 0;
+  const float lead = leading_adjustment(*object.text, text);
+  const fz_matrix origin = vertical ? fz_make_matrix(1, 0, 0, 1, 0, lead)
+                                    : fz_make_matrix(text.scale / 100, 0, 0, 1, lead * text.scale / 100, text.rise);
+  return fz_concat(origin, m);
 }
 
 bool color_rgb(fz_context* ctx, pdf_obj* page, const ColorState& color, unsigned int rgb[3]) {

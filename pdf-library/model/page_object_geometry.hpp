@@ -11,6 +11,10 @@ namespace folvane_pdf::model {
 bool object_quad(fz_context* ctx, pdf_document* doc, pdf_obj* page, const PageObject& object,
                  fz_quad* quad);
 
+// A text object's matrix in page space: horizontal scaling, then the text matrix at its first
+// glyph (after any TJ adjustment before it) with the rise, then the CTM. Needs object.text.
+fz_matrix text_object_matrix(const PageObject& object);
+
 // The colour as 0-255 RGB, or false when it is a pattern or cannot be converted.
 // May throw MuPDF errors: call inside fz_try.
 bool color_rgb(fz_context* ctx, pdf_obj* page, const ColorState& color, unsigned int rgb[3]);

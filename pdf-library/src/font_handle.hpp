@@ -9,18 +9,26 @@
 #include <memory>
 
 #include "document_handle.hpp"
+#include "model/page_model.hpp"
 #include "model/text_encoding.hpp"
 
 namespace folvane_pdf {
 
-struct FontHandle {
+// `dict` (an indirect reference to the font dictionary) and `desc` are PageFont's, so the font
+// functions that read any FPDF_FONT (FPDFFont_GetBaseFontName, ...) read these too.
+struct FontHandle : model::PageFont {
+  FontHandle() { added_for_new_text = true; }
   pdf_document* doc = nullptr;
-  std::shared_ptr<pdf_obj> dict;  // indirect reference to the font dictionary
-  std::shared_ptr<pdf_font_desc> desc;
   std::shared_ptr<const model::FontCodes> codes;
 };
 
-inline FontHandle* from_handle(FPDF_FONT font) { return reinterpret_cast<FontHandle*>(font); }
-inline FPDF_FONT to_handle(FontHandle* font) { return reinterpret_cast<FPDF_FONT>(font); }
+// Null for a font that is not a FontHandle (a page's own font from FPDFTextObj_GetFont).
+inline FontHandle* from_handle(FPDF_FONT font) {
+  auto* page_font = reinterpret_cast<model::PageFont*>(font);
+  return page_font && page_font->added_for_new_text ? static_cast<FontHandle*>(page_font) : nullptr;
+}
+inline FPDF_FONT to_handle(FontHandle* font) {
+  return reinterpret_cast<FPDF_FONT>(static_cast<model::PageFont*>(font));
+}
 
 }  // namespace folvane_pdf

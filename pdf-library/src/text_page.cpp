@@ -45,6 +45,8 @@ FPDF_TEXTPAGE FPDFText_LoadPage(FPDF_PAGE page_handle) {
     const bool ok = guarded_call(ctx, [&]() noexcept {
       loaded = load_pdf_page(*page);
       fz_stext_options options{};
+      // Keep white space as the file says it (a no-break space stays U+00A0, a tab a tab).
+      options.flags = FZ_STEXT_PRESERVE_WHITESPACE;
       stext = fz_new_stext_page_from_page(ctx, &loaded->super, &options);
     });
     fz_drop_page(ctx, reinterpret_cast<fz_page*>(loaded));

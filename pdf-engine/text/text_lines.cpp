@@ -1,0 +1,295 @@
+#include "text/text_lines.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+#include "fonts/unicode_text.hpp"
+#include "text/unicode_text.hpp"
+
+namespace pdf_engine {
+namespace {
+
+// IEEE 754 total order as a signed integer: -NaN < -inf < ... < -0 < +0 < ... < +inf < +NaN.
+std::int32_t total_order(float value) {
+  auto bits = std::bit_cast<std::int32_t>(value);
+  return bits ^ static_cast<std::int32_t>((static_cast<std::uint32_t>(bits >> 31)) >> 1);
+}
+
+// The larger size, a NaN counting as absent.
+float larger_size(float a, float b) { return std::fmax(a, b); }
+
+bool same_line(const TextRun& first, const TextRun& run) {
+  return 0.3f * larger_size(first.size, run.size) >= std::fabs(first.baseline - run.baseline);
+}
+
+bool blank(const TextRun& run) { return is_blank(run.text); }
+
+bool one_character(const std::string& text) { return utf8_code_points(text).size() == 1; }
+
+bool starts_white(const std::string& text) {
+  const std::u32string chars = utf8_code_points(text);
+  return !chars.empty() && is_unicode_white_space(chars.front());
+}
+
+bool ends_white(const std::string& text) {
+  const std::u32string chars = utf8_code_points(text);
+  return !chars.empty() && is_unicode_white_space(chars.back());
+}
+
+void sort_left_to_right(std::vector<TextRun>& runs) {
+  std::stable_sort(runs.begin(), runs.end(), [](const TextRun& a, const TextRun& b) {
+    return total_order(run_left_key(a)) < total_order(run_left_key(b));
+  });
+}
+
+bool positive_area(const RunBox& box) {
+  return std::max(box.right - box.left, 0.0f) * std::max(box.top - box.bottom, 0.0f) > 0;
+}
+
+bool holds(const RunBox& area, float x, float y) {
+  return x >= area.left && x <= area.right && y >= area.bottom && y <= area.top;
+}
+
+}  // namespace
+
+float run_left_key(const TextRun& run) { return run.box.left < run.box.right ? run.box.left : run.origin_x; }
+float run_left_edge(const TextRun& run) { return run.box.right > run.box.left ? run.box.left : run.origin_x; }
+float run_right_edge(const TextRun& run) { return run.box.right > run.box.left ? run.box.right : run.origin_x; }
+
+std::vector<TextLine> group_runs_into_lines(std::vector<TextRun> runs) {
+  std::stable_sort(runs.begin(), runs.end(), [](const TextRun& a, const TextRun& b) {
+    return total_order(a.baseline) > total_order(b.baseline);
+  });
+  std::vector<std::vector<TextRun>> groups;
+  for (TextRun& run : runs) {
+    auto group = std::find_if(groups.begin(), groups.end(),
+                              [&](const std::vector<TextRun>& g) { return same_line(g.front(), run); });
+    if (group == groups.end()) {
+      groups.emplace_back();
+      groups.back().push_back(std::move(run));
+    } else {
+      group->push_back(std::move(run));
+    }
+  }
+  std::vector<TextLine> lines;
+  lines.reserve(groups.size());
+  for (auto& group : groups)
+    if (auto line = make_line(std::move(group))) lines.push_back(std::move(*line));
+  std::stable_sort(lines.begin(), lines.end(), [](const TextLine& a, const TextLine& b) {
+    return total_order(a.baseline) > total_order(b.baseline);
+  });
+  return lines;
+}
+
+std::optional<TextLine> make_line(std::vector<TextRun> runs) {
+  if (std::all_of(runs.begin(), runs.end(), blank)) return std::nullopt;
+  sort_left_to_right(runs);
+  const std::optional<float> advance = median_value(mono_advances(runs));
+
+  std::string text = runs.front().text;
+  float running_right = run_right_edge(runs.front());
+  for (std::size_t i = 1; i < runs.size(); ++i) {
+    const TextRun& p = runs[i - 1];
+    const TextRun& q = runs[i];
+    bool wanted = false;
+    if (advance && p.mono && q.mono && one_character(p.text))
+      wanted = q.origin_x - p.origin_x > 1.5f * *advance;
+    else
+      wanted = run_left_edge(q) - running_right > 0.2f * q.size;
+    if (wanted && !ends_white(text) && !starts_white(q.text)) text += ' ';
+    text += q.text;
+    running_right = std::fmax(running_right, run_right_edge(q));
+  }
+
+  TextLine line;
+  bool have_box = false;
+  for (const TextRun& run : runs) {
+    if (!positive_area(run.box)) continue;
+    if (!have_box) {
+      line.box = run.box;
+      have_box = true;
+      continue;
+    }
+    line.box.left = std::fmin(line.box.left, run.box.left);
+    line.box.bottom = std::fmin(line.box.bottom, run.box.bottom);
+    line.box.right = std::fmax(line.box.right, run.box.right);
+    line.box.top = std::fmax(line.box.top, run.box.top);
+  }
+  for (const TextRun& run : runs)
+    if (run.size > line.size) line.size = run.size;
+  line.baseline = std::find_if_not(runs.begin(), runs.end(), blank)->baseline;
+  line.text = normalize_spaces(text);
+  line.runs = std::move(runs);
+  return line;
+}
+
+std::vector<float> mono_advances(const std::vector<TextRun>& runs) {
+  std::vector<float> advances;
+  for (std::size_t i = 1; i < runs.size(); ++i) {
+    const TextRun& p = runs[i - 1];
+    const TextRun& q = runs[i];
+    if (!p.mono || !q.mono || !one_character(p.text)) continue;
+    const float step = q.origin_x - p.origin_x;
+    if (step > 0) advances.push_back(step);
+  }
+  return advances;
+}
+
+std::optional<float> median_value(std::vector<float> values) {
+  if (values.size() < 2) return std::nullopt;
+  std::stable_sort(values.begin(), values.end(),
+                   [](float a, float b) { return total_order(a) < total_order(b); });
+  return values[values.size() / 2];
+}
+
+std::string normalize_spaces(std::string_view text) {
+  std::u32string out;
+  bool pending = false;
+  for (const char32_t c : utf8_code_points(text)) {
+    if (is_unicode_white_space(c)) {
+      pending = !out.empty();
+      continue;
+    }
+    if (pending) out += U' ';
+    pending = false;
+    out += c;
+  }
+  return utf8_from_code_points(out);
+}
+
+std::optional<TextLine> grow_block(const std::vector<TextRun>& runs, float x, float y) {
+  const TextRun* hit = nullptr;
+  for (const TextRun& run : runs) {
+    if (blank(run)) continue;
+    const float m = 0.15f * run.size;
+    const RunBox grown{std::fmin(run.box.left - m, run.box.right + m), std::fmin(run.box.bottom - m, run.box.top + m),
+                       std::fmax(run.box.left - m, run.box.right + m), std::fmax(run.box.bottom - m, run.box.top + m)};
+    if (holds(grown, x, y)) {
+      hit = &run;
+      break;
+    }
+  }
+  if (hit == nullptr) return std::nullopt;
+
+  std::vector<TextRun> candidates = runs_on_baseline(runs, *hit);
+  sort_left_to_right(candidates);
+  const auto found = std::find_if(candidates.begin(), candidates.end(),
+                                  [&](const TextRun& run) { return run.object == hit->object; });
+  if (found == candidates.end()) return std::nullopt;
+  const float limit = 1.5f * hit->size;
+  auto joins = [&](const TextRun& run, float gap) {
+    if (!blank(run) && run.font_key != hit->font_key) return false;
+    return gap <= limit;  // a NaN gap stops the walk
+  };
+  std::size_t start = static_cast<std::size_t>(found - candidates.begin());
+  std::size_t end = start;
+  while (start > 0 && joins(candidates[start - 1], run_left_edge(candidates[start]) - run_right_edge(candidates[start - 1])))
+    --start;
+  while (end + 1 < candidates.size() &&
+         joins(candidates[end + 1], run_left_edge(candidates[end + 1]) - run_right_edge(candidates[end])))
+    ++end;
+  while (start < end && blank(candidates[start])) ++start;
+  while (end > start && blank(candidates[end])) --end;
+
+  std::vector<TextRun> phrase(candidates.begin() + static_cast<std::ptrdiff_t>(start),
+                              candidates.begin() + static_cast<std::ptrdiff_t>(end) + 1);
+  auto lines = group_runs_into_lines(std::move(phrase));
+  if (lines.empty()) return std::nullopt;
+  return std::move(lines.front());
+}
+
+std::vector<TextRun> runs_on_baseline(const std::vector<TextRun>& runs, const TextRun& reference) {
+  std::vector<TextRun> kept;
+  for (const TextRun& run : runs)
+    if (same_line(reference, run)) kept.push_back(run);
+  return kept;
+}
+
+std::vector<TextRun> runs_in_area(const std::vector<TextRun>& runs, const RunBox& area) {
+  std::vector<TextRun> kept;
+  for (const TextRun& run : runs)
+    if (char_in_area(area, run)) kept.push_back(run);
+  return kept;
+}
+
+bool char_in_area(const RunBox& area, const TextRun& run) {
+  const RunBox& box = run.box;
+  if (!positive_area(box)) return holds(area, run.origin_x, run.baseline + 0.3f * run.size);
+  if (box.right - box.left <= 1.2f * run.size)
+    return holds(area, (box.left + box.right) / 2, (box.bottom + box.top) / 2);
+  const float width = std::min(area.right, box.right) - std::max(area.left, box.left);
+  const float height = std::min(area.top, box.top) - std::max(area.bottom, box.bottom);
+  return width > 0 && height > 0 && width * height > 0;
+}
+
+std::vector<TextRun> runs_with_ids(const std::vector<TextRun>& runs, const std::vector<std::size_t>& ids) {
+  std::vector<TextRun> kept;
+  for (const TextRun& run : runs)
+    if (std::find(ids.begin(), ids.end(), run.object) != ids.end()) kept.push_back(run);
+  return kept;
+}
+
+std::vector<const TextRun*> line_filter_near(const std::vector<TextRun>& runs,
+                                             const std::vector<std::size_t>& excluded, float baseline,
+                                             float size, float x) {
+  std::vector<const TextRun*> kept;
+  for (const TextRun& run : runs) {
+    if (std::find(excluded.begin(), excluded.end(), run.object) != excluded.end()) continue;
+    if (!(std::fabs(run.baseline - baseline) <= 0.3f * size)) continue;
+    if (!(std::max(run.box.left, run.origin_x) >= x - 0.5f)) continue;
+    kept.push_back(&run);
+  }
+  return kept;
+}
+
+std::optional<std::string_view> dominant_font(const std::vector<TextRun>& runs) {
+  std::vector<std::pair<std::string_view, std::size_t>> totals;
+  for (const TextRun& run : runs) {
+    if (blank(run)) continue;
+    const std::u32string chars = utf8_code_points(run.text);
+    const auto visible = static_cast<std::size_t>(
+        std::count_if(chars.begin(), chars.end(), [](char32_t c) { return !is_unicode_white_space(c); }));
+    auto entry = std::find_if(totals.begin(), totals.end(), [&](const auto& e) { return e.first == run.font_key; });
+    if (entry == totals.end())
+      totals.emplace_back(run.font_key, visible);
+    else
+      entry->second += visible;
+  }
+  if (totals.empty()) return std::nullopt;
+  const auto* best = &totals.front();
+  for (const auto& entry : totals)
+    if (entry.second >= best->second) best = &entry;
+  return best->first;
+}
+
+bool is_number_like(std::string_view text) {
+  bool digit = false;
+  for (const char32_t c : utf8_code_points(text)) {
+    if (c >= U'0' && c <= U'9') {
+      digit = true;
+    } else if (!is_unicode_white_space(c) && NUMBER_MARKS.find(c) == std::u32string_view::npos) {
+      return false;
+    }
+  }
+  return digit;
+}
+
+std::vector<app_core::BlockLine> to_block_lines(std::vector<TextLine> lines) {
+  std::vector<app_core::BlockLine> out;
+  out.reserve(lines.size());
+  for (TextLine& line : lines) {
+    app_core::BlockLine block;
+    block.objects.reserve(line.runs.size());
+    for (const TextRun& run : line.runs) block.objects.push_back(run.object);
+    block.text = std::move(line.text);
+    block.rect = app_core::Rect{line.box.left, line.box.bottom, line.box.right, line.box.top};
+    block.baseline = line.baseline;
+    block.size = line.size;
+    out.push_back(std::move(block));
+  }
+  return out;
+}
+
+}  // namespace pdf_engine

@@ -1,0 +1,132 @@
+#include "model/text_decoding.hpp"
+
+#include "model/page_model.hpp"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <unordered_map>
+#include <vector>
+
+namespace folvane_pdf::model {
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool is_white(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+         c == 0x205F || c == 0x3000;
+}
+
+void append_utf16(std::u16string& out, char32_t c) {
+  if (c >= 0x10000 && c <= 0x10FFFF) {
+    c -= 0x10000;
+    out += static_cast<char16_t>(0xD800 + (c >> 10));
+    out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+  } else if (c < 0xD800 || (c >= 0xE000 && c < 0x10000)) {
+    out += static_cast<char16_t>(c);
+  }
+}
+
+// The glyph-to-character map of the embedded program's Unicode cmap (the lowest character
+// wins when several share a glyph).
+void read_program_map(FT_Face face, std::unordered_map<int, char32_t>& map) {
+  FT_CharMap previous = face->charmap;
+  if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0) {
+    FT_UInt glyph = 0;
+    for (FT_ULong c = FT_Get_First_Char(face, &glyph); glyph != 0; c = FT_Get_Next_Char(face, c, &glyph))
+      map.emplace(static_cast<int>(glyph), static_cast<char32_t>(c));
+  }
+  if (previous) FT_Set_Charmap(face, previous);
+}
+
+// The embedded program's own idea of a glyph: the character its Unicode cmap maps to the glyph,
+// else the character its glyph name stands for; 0 when it has neither.
+char32_t unicode_from_program(fz_context* ctx, const PageObject& object, pdf_font_desc* font, int cid) {
+  if (!font->is_embedded || !font->font) return 0;
+  auto face = static_cast<FT_Face>(fz_font_ft_face(ctx, font->font));
+  if (!face) return 0;
+  const int gid = pdf_font_cid_to_gid(ctx, font, cid);
+  if (gid <= 0) return 0;
+  auto* owner = static_cast<const PageModel*>(object.owner);
+  const PageFont* known = owner ? owner->font_of(font) : nullptr;
+  std::unordered_map<int, char32_t> local;
+  std::unordered_map<int, char32_t>& map = known ? known->program_map : local;
+  char32_t found = 0;
+  char name[64] = {0};
+  fz_lock(ctx, FZ_LOCK_FREETYPE);
+  if (!known || !known->program_map_read) {
+    try {
+      read_program_map(face, map);
+    } catch (...) {  // no room for the map: the glyph stays unnamed
+    }
+    if (known) known->program_map_read = true;
+  }
+  if (auto it = map.find(gid); it != map.end()) found = it->second;
+  if (found == 0 && FT_HAS_GLYPH_NAMES(face) &&
+      FT_Get_Glyph_Name(face, static_cast<FT_UInt>(gid), name, sizeof name) == 0)
+    found = static_cast<char32_t>(fz_unicode_from_glyph_name(name));
+  fz_unlock(ctx, FZ_LOCK_FREETYPE);
+  return found;
+}
+
+// The characters of one glyph, appended to `out`.
+void decode_glyph(fz_context* ctx, const PageObject& object, pdf_font_desc* font, const Glyph& glyph, std::vector<char32_t>& out) {
+  if (glyph.cid < 0) return;
+  int ucs[8];
+  int count = 0;
+  if (font->to_unicode) count = pdf_lookup_cmap_full(font->to_unicode, static_cast<unsigned>(glyph.cid), ucs);
+  if (count > 8) count = 8;
+  if (count <= 0 && font->cid_to_ucs && static_cast<size_t>(glyph.cid) < font->cid_to_ucs_len &&
+      font->cid_to_ucs[glyph.cid] != 0 && font->cid_to_ucs[glyph.cid] != kReplacement) {
+    ucs[0] = font->cid_to_ucs[glyph.cid];
+    count = 1;
+  }
+  if (count <= 0 || (count == 1 && (ucs[0] == 0 || ucs[0] == static_cast<int>(kReplacement)))) {
+    const char32_t c = unicode_from_program(ctx, object, font, glyph.cid);
+    if (c == 0) return;
+    ucs[0] = static_cast<int>(c);
+    count = 1;
+  }
+  for (int i = 0; i < count; ++i)
+    if (ucs[i] > 0) out.push_back(static_cast<char32_t>(ucs[i]));
+}
+
+}  // namespace
+
+const std::u16string& object_text(fz_context* ctx, const PageObject& object) {
+  static const std::u16string empty;
+  if (!object.text) return empty;
+  const TextShow& show = *object.text;
+  if (show.text_decoded) return show.decoded;
+  pdf_font_desc* font = object.state ? object.state->text.font.get() : nullptr;
+  std::vector<char32_t> chars;
+  if (font) {
+    bool gap = false;  // a wide TJ gap waits for the next glyph
+    size_t glyph = 0;
+    for (size_t item = 0; item < show.items.size(); ++item) {
+      const TextItem& entry = show.items[item];
+      if (entry.is_number) {
+        if (-entry.adjust * 0.001f >= kGapSpaceEm) gap = true;
+        continue;
+      }
+      for (; glyph < show.glyphs.size() && show.glyphs[glyph].item == static_cast<int>(item); ++glyph) {
+        const size_t before = chars.size();
+        decode_glyph(ctx, object, font, show.glyphs[glyph], chars);
+        if (chars.size() == before) continue;
+        if (gap && before > 0 && !is_white(chars[before - 1]) && !is_white(chars[before]))
+          chars.insert(chars.begin() + static_cast<std::ptrdiff_t>(before), U' ');
+        gap = false;
+      }
+    }
+  }
+  std::u16string text;
+  text.reserve(chars.size());
+  for (char32_t c : chars) append_utf16(text, c);
+  show.decoded = std::move(text);
+  show.text_decoded = true;
+  return show.decoded;
+}
+
+}  // namespace folvane_pdf::model

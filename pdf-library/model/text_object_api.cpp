@@ -1,0 +1,184 @@
+// The text-object and font functions of the C interface: a text object's text, font, size and
+// render mode, and what a page font says about itself.
+#include <cstring>
+#include <string>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include "guarded_call.hpp"
+#include "model/page_model.hpp"
+#include "model/text_decoding.hpp"
+#include "pdfium_interface.h"
+
+namespace folvane_pdf {
+namespace {
+
+using model::PageFont;
+using model::PageObject;
+
+const PageObject* text_object(FPDF_PAGEOBJECT handle) {
+  auto* object = reinterpret_cast<const PageObject*>(handle);
+  if (!object || object->type != FPDF_PAGEOBJ_TEXT || !object->text || !object->state) return nullptr;
+  return object;
+}
+
+// Any FPDF_FONT: a page's font or a font added for new text (a FontHandle is a PageFont).
+const PageFont* from_font(FPDF_FONT font) { return reinterpret_cast<const PageFont*>(font); }
+FPDF_FONT to_font(const PageFont* font) {
+  return reinterpret_cast<FPDF_FONT>(const_cast<PageFont*>(font));
+}
+
+// Copies `text` and its terminating NUL when the buffer holds both; the length needed either way.
+size_t copy_out(const std::string& text, char* buffer, size_t length) {
+  const size_t needed = text.size() + 1;
+  if (buffer && length >= needed) std::memcpy(buffer, text.c_str(), needed);
+  return needed;
+}
+
+// The descriptor of a simple font, or of a composite font's descendant; null when there is none.
+// Throws MuPDF errors.
+pdf_obj* font_descriptor(fz_context* ctx, pdf_obj* dict) {
+  pdf_obj* descriptor = pdf_dict_get(ctx, dict, PDF_NAME(FontDescriptor));
+  if (!pdf_is_dict(ctx, descriptor)) {
+    pdf_obj* descendant = pdf_array_get(ctx, pdf_dict_get(ctx, dict, PDF_NAME(DescendantFonts)), 0);
+    descriptor = pdf_dict_get(ctx, descendant, PDF_NAME(FontDescriptor));
+  }
+  return pdf_is_dict(ctx, descriptor) ? descriptor : nullptr;
+}
+
+FT_Face embedded_face(fz_context* ctx, const PageFont& font) {
+  if (!font.desc || !font.desc->is_embedded || !font.desc->font) return nullptr;
+  return static_cast<FT_Face>(fz_font_ft_face(ctx, font.desc->font));
+}
+
+}  // namespace
+}  // namespace folvane_pdf
+
+using namespace folvane_pdf;
+
+extern "C" {
+
+unsigned long FPDFTextObj_GetText(FPDF_PAGEOBJECT text_object_handle, FPDF_TEXTPAGE text_page,
+                                  FPDF_WCHAR* buffer, unsigned long length) {
+  return api_call<unsigned long>(0, [&]() -> unsigned long {
+    const PageObject* object = text_object(text_object_handle);
+    fz_context* ctx = library_context();
+    if (!object || !text_page || !ctx) return 0;
+    const std::u16string* text = nullptr;
+    if (!guarded_call(ctx, [&]() noexcept {
+          try {
+            text = &model::object_text(ctx, *object);
+          } catch (...) {
+            text = nullptr;
+          }
+        }) ||
+        !text)
+      return 0;
+    const unsigned long needed = static_cast<unsigned long>((text->size() + 1) * sizeof(FPDF_WCHAR));
+    if (buffer && length >= needed) {
+      std::memcpy(buffer, text->data(), text->size() * sizeof(FPDF_WCHAR));
+      buffer[text->size()] = 0;
+    }
+    return needed;
+  });
+}
+
+FPDF_FONT FPDFTextObj_GetFont(FPDF_PAGEOBJECT text) {
+  return api_call(FPDF_FONT{}, [&]() -> FPDF_FONT {
+    const PageObject* object = text_object(text);
+    if (!object || !object->owner) return nullptr;
+    auto* owner = const_cast<model::PageModel*>(static_cast<const model::PageModel*>(object->owner));
+    pdf_font_desc* desc = object->state->text.font.get();
+    // A font given to new text through the interface is the page's too once the object is on it.
+    if (!owner->font_of(desc) && object->state->text.font_dict)
+      owner->remember_font(owner->ctx(), desc, object->state->text.font_dict.get());
+    return to_font(owner->font_of(desc));
+  });
+}
+
+FPDF_BOOL FPDFTextObj_GetFontSize(FPDF_PAGEOBJECT text, float* size) {
+  const PageObject* object = text_object(text);
+  if (!object || !size) return false;
+  *size = object->state->text.size;
+  return true;
+}
+
+int FPDFTextObj_GetTextRenderMode(FPDF_PAGEOBJECT text) {
+  const PageObject* object = text_object(text);
+  if (!object) return -1;
+  const int mode = object->state->text.render;
+  return mode >= 0 && mode <= 7 ? mode : -1;
+}
+
+size_t FPDFFont_GetBaseFontName(FPDF_FONT font_handle, char* buffer, size_t length) {
+  return api_call<size_t>(0, [&]() -> size_t {
+    const PageFont* font = from_font(font_handle);
+    fz_context* ctx = library_context();
+    if (!font || !ctx) return 0;
+    const char* name = nullptr;
+    if (font->dict)
+      guarded_call(ctx, [&]() noexcept { name = pdf_dict_get_name(ctx, font->dict.get(), PDF_NAME(BaseFont)); });
+    return copy_out(name ? std::string(name) : std::string(), buffer, length);
+  });
+}
+
+size_t FPDFFont_GetFamilyName(FPDF_FONT font_handle, char* buffer, size_t length) {
+  return api_call<size_t>(0, [&]() -> size_t {
+    const PageFont* font = from_font(font_handle);
+    fz_context* ctx = library_context();
+    if (!font || !ctx) return 0;
+    std::string family;
+    if (FT_Face face = embedded_face(ctx, *font); face && face->family_name) family = face->family_name;
+    return copy_out(family, buffer, length);
+  });
+}
+
+int FPDFFont_GetFlags(FPDF_FONT font_handle) {
+  return api_call<int>(0, [&]() -> int {
+    const PageFont* font = from_font(font_handle);
+    fz_context* ctx = library_context();
+    if (!font || !font->dict || !ctx) return 0;
+    int flags = 0;
+    guarded_call(ctx, [&]() noexcept {
+      pdf_obj* descriptor = font_descriptor(ctx, font->dict.get());
+      flags = descriptor ? pdf_dict_get_int(ctx, descriptor, PDF_NAME(Flags)) : 0;
+    });
+    return flags;
+  });
+}
+
+int FPDFFont_GetWeight(FPDF_FONT font_handle) {
+  return api_call<int>(-1, [&]() -> int {
+    const PageFont* font = from_font(font_handle);
+    fz_context* ctx = library_context();
+    if (!font || !ctx) return -1;
+    int weight = -1;
+    if (font->dict) {
+      guarded_call(ctx, [&]() noexcept {
+        pdf_obj* descriptor = font_descriptor(ctx, font->dict.get());
+        pdf_obj* value = pdf_dict_gets(ctx, descriptor, "FontWeight");
+        if (pdf_is_number(ctx, value)) weight = pdf_to_int(ctx, value);
+      });
+    }
+    if (weight > 0) return weight;
+    // No weight in the file: the embedded program's OS/2 weight class, when it has one.
+    if (FT_Face face = embedded_face(ctx, *font)) {
+      fz_lock(ctx, FZ_LOCK_FREETYPE);
+      auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+      if (os2 && os2->version != 0xFFFF && os2->usWeightClass >= 1 && os2->usWeightClass <= 1000)
+        weight = os2->usWeightClass;
+      fz_unlock(ctx, FZ_LOCK_FREETYPE);
+    }
+    return weight > 0 ? weight : -1;
+  });
+}
+
+int FPDFFont_GetIsEmbedded(FPDF_FONT font_handle) {
+  const PageFont* font = from_font(font_handle);
+  if (!font || !font->desc) return -1;
+  return font->desc->is_embedded ? 1 : 0;
+}
+
+}  // extern "C"
