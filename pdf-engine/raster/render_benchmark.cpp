@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "engine/engine_operations.hpp"
 #include "engine/pdfium_binding.hpp"
 #include "raster/page_render.hpp"
+#include "testing/mutool_timing.hpp"
 
 namespace {
 
@@ -107,24 +107,7 @@ void mutool_draw(benchmark::State& state, fs::path file, std::uint32_t page, flo
   char command[2048];
   std::snprintf(command, sizeof command, "mutool draw -s t -q -r %.4f -o '%s' '%s' %u 2>&1", dpi,
                 out.c_str(), file.c_str(), page + 1);
-  const std::regex timing(" (\\d+)ms");
-  for (auto _ : state) {
-    FILE* pipe = popen(command, "r");
-    if (pipe == nullptr) {
-      state.SkipWithError("mutool does not run");
-      return;
-    }
-    std::string text;
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe)) text += buffer;
-    pclose(pipe);
-    std::smatch found;
-    if (!std::regex_search(text, found, timing)) {
-      state.SkipWithError(("no timing from mutool: " + text).c_str());
-      return;
-    }
-    state.SetIterationTime(std::stod(found[1].str()) / 1000.0);
-  }
+  testing::time_mutool(state, command);
 }
 
 }  // namespace

@@ -85,8 +85,7 @@ void decode_glyph(fz_context* ctx, const PageObject& object, pdf_font_desc* font
   }
   if (count <= 0 || (count == 1 && (ucs[0] == 0 || ucs[0] == static_cast<int>(kReplacement)))) {
     const char32_t c = unicode_from_program(ctx, object, font, glyph.cid);
-    if (c == 0) return;
-    ucs[0] = static_cast<int>(c);
+    ucs[0] = static_cast<int>(c != 0 ? c : kReplacement);
     count = 1;
   }
   for (int i = 0; i < count; ++i)

@@ -12,7 +12,8 @@ inline constexpr float kGapSpaceEm = 0.18f;
 
 // The text of a text-showing operator in UTF-16. Each glyph is read through the font's ToUnicode
 // map, then the glyph names of its encoding, then the embedded program's own Unicode cmap or glyph
-// names; a glyph none of them names adds nothing. A TJ gap of kGapSpaceEm or more between two
+// names; a glyph none of them names reads as U+FFFD, so the reader still sees that something
+// is drawn there. A TJ gap of kGapSpaceEm or more between two
 // glyphs adds a space unless white space already stands there. Decoded once and kept with the
 // object. May throw MuPDF errors: call inside fz_try.
 const std::u16string& object_text(fz_context* ctx, const PageObject& object);

@@ -46,6 +46,30 @@ describe("picking text", () => {
     await page.context().close();
   });
 
+  it("on the real back end, a click on a line of a real PDF opens the box with that line's text, font and size", async (t) => {
+    if (!suite.server.real.has("pdf_pick")) return t.skip("the back end does not pick text yet");
+    const { page, backend } = await suite.openApp();
+    await openPdf(page);
+    await page.waitForSelector(".page[data-page='0'] .page__img");
+    assert.ok(backend.isReal("pdf_pick") && backend.isReal("pdf_open"));
+    const block = await clickFirstLine(page);
+    assert.equal(block.lines.length, 1);
+    assert.equal(block.lines[0].text, "Hello, here is some text without a meaning. This text should show what a printed text");
+    assert.match(block.font.name, /^[A-Z]{6}\+CMR10$/);
+    assert.equal(block.font.family, "Computer Modern");
+    assert.equal(block.font.color, "#000000");
+    assert.ok(Math.abs(block.lines[0].size - 10.909) < 0.01, `size ${block.lines[0].size}`);
+    const { scale } = await pageGeometry(page);
+    const style = await page.locator(".edit__field").evaluate((el) => {
+      const s = getComputedStyle(el);
+      return { family: s.fontFamily, size: parseFloat(s.fontSize) };
+    });
+    assert.match(style.family, /Computer Modern/);
+    assert.ok(Math.abs(style.size - block.lines[0].size * scale) < 0.5, `font size ${style.size}`);
+    assert.equal(await page.inputValue(".edit__field"), block.lines[0].text);
+    await page.context().close();
+  });
+
   it("Enter sends the replacement; unchanged text sends nothing; Shift+Enter gives two texts; Escape cancels", async () => {
     const { page, backend } = await suite.openApp({
       fakes: { pdf_replace: (args, b) => b.changed(args.block.page) },
