@@ -2,7 +2,15 @@
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { FOUR_PAGES, useSuite } from "./harness.mjs";
-import { answerShell as answer, emitShell as emit, eventually, shellCalls, shellListeners as listeners, whiteOut } from "./support.mjs";
+import {
+  answerShell as answer,
+  emitShell as emit,
+  eventually,
+  pageGeometry,
+  shellCalls,
+  shellListeners as listeners,
+  whiteOut,
+} from "./support.mjs";
 
 const suite = useSuite();
 
@@ -48,9 +56,11 @@ describe("inside the shell", () => {
     await eventually(async () => (await destroyed()) === 1);
 
     await openThroughDialog(page);
-    // Text typed into the edit box without a saved change does not hold the window.
-    const box = await page.locator(".page[data-page='0']").boundingBox();
-    await page.mouse.click(box.x + 200, box.y + 130);
+    // Text typed into the edit box without a saved change does not hold the window. The click
+    // lands on the first line of text, so a real back end finds a block there too.
+    const { box, scale } = await pageGeometry(page);
+    await page.waitForSelector(".page[data-page='0'] .page__img");
+    await page.mouse.click(box.x + 140 * scale, box.y + 92 * scale);
     await page.waitForSelector(".edit__field");
     await page.keyboard.type(" more");
     await emit(page, "close-requested");
