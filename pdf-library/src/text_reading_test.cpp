@@ -1,0 +1,173 @@
+// Reading text objects through the library's C interface: their text (through ToUnicode, the
+// encoding's glyph names, or the embedded program's own cmap), the length protocol, matrices,
+// and the font functions on a page's fonts and on fonts added for new text.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <string>
+#include <vector>
+
+#include "test_support.hpp"
+
+namespace folvane_pdf::testing {
+namespace {
+
+std::u16string object_text(FPDF_PAGEOBJECT object, FPDF_TEXTPAGE text_page) {
+  const unsigned long bytes = FPDFTextObj_GetText(object, text_page, nullptr, 0);
+  if (bytes < 2) return {};
+  std::vector<FPDF_WCHAR> buffer(bytes / 2);
+  EXPECT_EQ(FPDFTextObj_GetText(object, text_page, buffer.data(), bytes), bytes);
+  EXPECT_EQ(buffer.back(), 0);
+  return std::u16string(buffer.begin(), buffer.end() - 1);
+}
+
+std::string base_name(FPDF_FONT font) {
+  char name[128] = "unset";
+  const size_t length = FPDFFont_GetBaseFontName(font, name, sizeof name);
+  return length > 0 ? std::string(name) : "failed";
+}
+
+std::string family_name(FPDF_FONT font) {
+  char name[128] = "unset";
+  FPDFFont_GetFamilyName(font, name, sizeof name);
+  return name;
+}
+
+// Helvetica (standard, with a descriptor that says bold and serif), a subset-named font mapping
+// 0xA0 to a no-break space, and an Identity-H font whose codes are glyph ids of an embedded
+// TrueType program without any ToUnicode.
+std::vector<unsigned char> three_font_pdf(const std::string& program, const std::string& glyph_codes) {
+  const std::string cmap =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+      "1 begincodespacerange <00> <FF> endcodespacerange\n"
+      "2 beginbfrange <20> <7E> <0020> <A0> <A0> <00A0> endbfrange\n"
+      "endcmap CMapName currentdict /CMap defineresource pop end end";
+  const std::string content =
+      "BT /F1 12 Tf 72 700 Td [(Hello) -250 (world) -100 (!)] TJ ET\n"
+      "q BT /F2 10 Tf 200 Tz 4 Ts 2 Tr 72 650 Td (foo\\240bar) Tj ET Q\n"
+      "BT /F3 20 Tf 72 600 Td <" + glyph_codes + "> Tj ET\n"
+      "0 0 1 rg 10 10 50 50 re f\n";
+  return make_pdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+      "/Resources << /Font << /F1 5 0 R /F2 6 0 R /F3 9 0 R >> >> >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /FontDescriptor 8 0 R >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Courier /Encoding /WinAnsiEncoding /ToUnicode 7 0 R >>",
+      "<< /Length " + std::to_string(cmap.size()) + " >>\nstream\n" + cmap + "\nendstream",
+      "<< /Type /FontDescriptor /FontName /Helvetica /Flags 262178 /FontWeight 700 /FontBBox [0 0 1 1] "
+      "/ItalicAngle 0 /Ascent 700 /Descent -200 /CapHeight 700 /StemV 80 >>",
+      "<< /Type /Font /Subtype /Type0 /BaseFont /XYZABC+DejaVuSans /Encoding /Identity-H /DescendantFonts [10 0 R] >>",
+      "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /XYZABC+DejaVuSans /CIDToGIDMap /Identity "
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 600 /FontDescriptor 11 0 R >>",
+      "<< /Type /FontDescriptor /FontName /XYZABC+DejaVuSans /Flags 32 /FontBBox [0 0 1 1] /ItalicAngle 0 "
+      "/Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 12 0 R >>",
+      "<< /Length " + std::to_string(program.size()) + " >>\nstream\n" + program + "\nendstream",
+  });
+}
+
+class TextReading : public LibraryTest {};
+
+TEST_F(TextReading, TextFontsAndMatricesOfAPage) {
+  const char* ttf = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  const std::vector<unsigned char> bytes = read_file(ttf);
+  ASSERT_FALSE(bytes.empty()) << ttf;
+  // The glyph ids of "Qé" in the program, as two-byte codes.
+  FT_Library freetype = nullptr;
+  FT_Face face = nullptr;
+  FT_Init_FreeType(&freetype);
+  ASSERT_EQ(FT_New_Face(freetype, ttf, 0, &face), 0);
+  char codes[16];
+  std::snprintf(codes, sizeof codes, "%04X%04X", FT_Get_Char_Index(face, 'Q'), FT_Get_Char_Index(face, 0xE9));
+  FT_Done_Face(face);
+  FT_Done_FreeType(freetype);
+
+  LoadedDocument document(three_font_pdf(std::string(bytes.begin(), bytes.end()), codes));
+  ASSERT_NE(document.doc, nullptr);
+  LoadedPage page(document.doc, 0);
+  ASSERT_EQ(FPDFPage_CountObjects(page.page), 4);
+  FPDF_TEXTPAGE text_page = FPDFText_LoadPage(page.page);
+  FPDF_PAGEOBJECT hello = FPDFPage_GetObject(page.page, 0);
+  FPDF_PAGEOBJECT nbsp = FPDFPage_GetObject(page.page, 1);
+  FPDF_PAGEOBJECT glyphs = FPDFPage_GetObject(page.page, 2);
+  FPDF_PAGEOBJECT path = FPDFPage_GetObject(page.page, 3);
+
+  EXPECT_EQ(object_text(hello, text_page), u"Hello world!");
+  EXPECT_EQ(object_text(nbsp, text_page), u"foo\u00a0bar");
+  EXPECT_EQ(object_text(glyphs, text_page), u"Q\u00e9");  // from the program's own cmap
+
+  // The length protocol: a short buffer is left alone; no text page or no text object reads 0.
+  FPDF_WCHAR small[4] = {1, 1, 1, 1};
+  EXPECT_EQ(FPDFTextObj_GetText(hello, text_page, small, 4), 26u);
+  EXPECT_EQ(small[0], 1);
+  EXPECT_EQ(FPDFTextObj_GetText(hello, nullptr, nullptr, 0), 0u);
+  EXPECT_EQ(FPDFTextObj_GetText(path, text_page, nullptr, 0), 0u);
+
+  float size = 0;
+  EXPECT_TRUE(FPDFTextObj_GetFontSize(nbsp, &size));
+  EXPECT_EQ(size, 10);
+  EXPECT_FALSE(FPDFTextObj_GetFontSize(path, &size));
+  EXPECT_EQ(FPDFTextObj_GetTextRenderMode(nbsp), 2);
+  EXPECT_EQ(FPDFTextObj_GetTextRenderMode(path), -1);
+  FS_MATRIX m{};
+  ASSERT_TRUE(FPDFPageObj_GetMatrix(nbsp, &m));
+  EXPECT_EQ(m.a, 2);  // horizontal scaling
+  EXPECT_EQ(m.d, 1);
+  EXPECT_EQ(m.f, 654);  // the baseline with the rise
+
+  // Font facts as the file gives them.
+  FPDF_FONT helvetica = FPDFTextObj_GetFont(hello);
+  ASSERT_NE(helvetica, nullptr);
+  EXPECT_EQ(FPDFTextObj_GetFont(FPDFPage_GetObject(page.page, 0)), helvetica);
+  EXPECT_EQ(base_name(helvetica), "Helvetica");
+  EXPECT_EQ(family_name(helvetica), "");  // not embedded: no program of its own
+  EXPECT_EQ(FPDFFont_GetFlags(helvetica), 262178);
+  EXPECT_EQ(FPDFFont_GetWeight(helvetica), 700);
+  EXPECT_EQ(FPDFFont_GetIsEmbedded(helvetica), 0);
+  FPDF_FONT courier = FPDFTextObj_GetFont(nbsp);
+  EXPECT_EQ(base_name(courier), "ABCDEF+Courier");  // the subset tag stays
+  EXPECT_EQ(FPDFFont_GetFlags(courier), 0);          // no descriptor reads as no flags
+  EXPECT_EQ(FPDFFont_GetWeight(courier), -1);
+  FPDF_FONT dejavu = FPDFTextObj_GetFont(glyphs);
+  EXPECT_EQ(base_name(dejavu), "XYZABC+DejaVuSans");
+  EXPECT_EQ(family_name(dejavu), "DejaVu Sans");
+  EXPECT_EQ(FPDFFont_GetFlags(dejavu), 32);           // the descendant's descriptor
+  EXPECT_EQ(FPDFFont_GetWeight(dejavu), 400);         // the program's OS/2 weight class
+  EXPECT_EQ(FPDFFont_GetIsEmbedded(dejavu), 1);
+  EXPECT_EQ(FPDFTextObj_GetFont(path), nullptr);
+  EXPECT_EQ(FPDFFont_GetFlags(nullptr), 0);
+  EXPECT_EQ(FPDFFont_GetWeight(nullptr), -1);
+  EXPECT_EQ(FPDFFont_GetIsEmbedded(nullptr), -1);
+  EXPECT_EQ(FPDFFont_GetBaseFontName(nullptr, nullptr, 0), 0u);
+
+  // Closing a page's font is not the caller's to do: it changes nothing.
+  FPDFFont_Close(helvetica);
+  EXPECT_EQ(base_name(FPDFTextObj_GetFont(hello)), "Helvetica");
+  FPDFText_ClosePage(text_page);
+}
+
+TEST_F(TextReading, FontsAddedForNewTextReadLikePageFonts) {
+  LoadedDocument document(make_single_page_pdf("/MediaBox [0 0 300 300]"));
+  LoadedPage page(document.doc, 0);
+  FPDF_FONT loaded = FPDFText_LoadStandardFont(document.doc, "Times-Bold");
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(base_name(loaded), "Times-Bold");
+  EXPECT_EQ(FPDFFont_GetIsEmbedded(loaded), 0);
+  FPDF_PAGEOBJECT object = FPDFPageObj_CreateTextObj(document.doc, loaded, 14);
+  ASSERT_NE(object, nullptr);
+  ASSERT_TRUE(FPDFText_SetText(object, reinterpret_cast<const FPDF_WCHAR*>(u"New words")));
+  FPDFPage_InsertObject(page.page, object);
+  FPDFFont_Close(loaded);
+  FPDF_TEXTPAGE text_page = FPDFText_LoadPage(page.page);
+  EXPECT_EQ(object_text(object, text_page), u"New words");
+  FPDF_FONT font = FPDFTextObj_GetFont(object);
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(base_name(font), "Times-Bold");
+  // A page's font is not a font for new text.
+  EXPECT_EQ(FPDFPageObj_CreateTextObj(document.doc, font, 12), nullptr);
+  FPDFText_ClosePage(text_page);
+}
+
+}  // namespace
+}  // namespace folvane_pdf::testing
