@@ -12,6 +12,7 @@
 #include "undo/change_protocol.hpp"
 #include "raster/page_render.hpp"
 #include "replace/replace_driver.hpp"
+#include "ocr/picture_pick.hpp"
 #include "text/pick.hpp"
 
 namespace pdf_engine {
@@ -35,7 +36,7 @@ EngineOperations default_engine_operations() {
   ops.render_page = render_page;
   ops.render_page_pixels = shown_page_pixels;
   ops.pick = [](EngineState& state, const std::string& id, std::uint32_t page, app_core::Area area) {
-    return pick(state, id, page, std::move(area));
+    return pick(state, id, page, std::move(area), pick_from_picture);
   };
   ops.undo_last_step = undo_last_step;
   ops.save_document = save_document;

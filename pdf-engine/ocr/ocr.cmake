@@ -9,6 +9,7 @@ target_sources(folvane_pdf_engine PRIVATE
   ${FOLVANE_OCR_DIR}/text_recognition.cpp
   ${FOLVANE_OCR_DIR}/measured_lines.cpp
   ${FOLVANE_OCR_DIR}/page_letters.cpp
+  ${FOLVANE_OCR_DIR}/picture_pick.cpp
   # Matching text read from a picture to an installed family by rendering it.
   ${FOLVANE_OCR_DIR}/../fonts/glyph_rasteriser.cpp
   ${FOLVANE_OCR_DIR}/../fonts/font_matching.cpp)
@@ -21,6 +22,7 @@ folvane_add_test(NAME pdf_ocr_tests
     ${FOLVANE_OCR_DIR}/ocr_test_pages.cpp
     ${FOLVANE_OCR_DIR}/text_recognition_test.cpp
     ${FOLVANE_OCR_DIR}/rendered_lines_test.cpp
+    ${FOLVANE_OCR_DIR}/picture_pick_test.cpp
     ${FOLVANE_OCR_DIR}/../fonts/font_matching_test.cpp
     ${FOLVANE_OCR_DIR}/../testing/engine_fixture.cpp
   LIBS folvane_pdf_engine folvane_app_core PNG::PNG ZLIB::ZLIB

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "ocr/measured_lines.hpp"
+#include "ocr/picture_pick.hpp"
 #include "ocr/ocr_test_pages.hpp"
 #include "ocr/text_recognition.hpp"
 
@@ -99,6 +100,24 @@ void BM_MeasureLinesOfPage(benchmark::State& state) {
   state.counters["lines"] = static_cast<double>(lines->size());
 }
 BENCHMARK(BM_MeasureLinesOfPage)->Unit(benchmark::kMillisecond);
+
+
+// A click on the middle of the page's fifth line: the band rendered, read, measured and matched
+// to an installed family, as the pick does it.
+void BM_ClickOnScannedLetterPage(benchmark::State& state) {
+  ScannedPage& scan = scanned_page();
+  const auto lines = read_lines_with_mutool(fs::path(FOLVANE_CORPUS_DIR) / "021-pdfa/crazyones-pdfa.pdf", 1);
+  const ReadLine& line = lines.at(4);
+  const app_core::PointArea click{static_cast<float>((line.left + line.right) / 2),
+                                  792.0f - static_cast<float>((line.top + line.baseline) / 2)};
+  engine_font_index(scan.state);
+  for (auto _ : state) {
+    auto picked = pick_from_picture(scan.state, "pdf_1", 0, click);
+    if (!picked || !picked->block) state.SkipWithError("the click gave no block");
+    benchmark::DoNotOptimize(picked);
+  }
+}
+BENCHMARK(BM_ClickOnScannedLetterPage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pdf_engine::testing
