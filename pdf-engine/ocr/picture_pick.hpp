@@ -33,7 +33,8 @@ EngineResult<app_core::PickResult> pick_from_picture(EngineState& state, const s
 // Whether a picture object of the page overlaps the rectangle (page coordinates).
 bool area_has_picture(const PdfiumCalls& library, FPDF_PAGE page, const app_core::Rect& area);
 
-// The union of the lines' rectangles, from the first line's; a NaN bound leaves the other.
+// The union of the lines' rectangles, from the first line's; a NaN bound leaves the other. The
+// rectangle of every picked block, read from page text or from a picture.
 app_core::Rect block_rect(const std::vector<app_core::BlockLine>& lines);
 
 // The matched row, else the first row of the table (Arial).

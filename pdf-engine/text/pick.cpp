@@ -7,6 +7,7 @@
 #include "editor/page_geometry.hpp"
 #include "fonts/page_font_facts.hpp"
 #include "fonts/font_names.hpp"
+#include "ocr/picture_pick.hpp"
 #include "text/text_lines.hpp"
 #include "text/text_runs.hpp"
 #include "text/unicode_text.hpp"
@@ -46,17 +47,6 @@ std::string block_color(const PdfiumCalls& library, FPDF_PAGEOBJECT object) {
   if (library.FPDFPageObj_GetFillColor(object, &r, &g, &b, &a) && r <= 255 && g <= 255 && b <= 255 && a <= 255)
     return hex_color(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b));
   return "#000000";
-}
-
-Rect union_rect(const std::vector<app_core::BlockLine>& lines) {
-  Rect rect = lines.front().rect;
-  for (const auto& line : lines) {
-    rect.left = std::fmin(rect.left, line.rect.left);
-    rect.bottom = std::fmin(rect.bottom, line.rect.bottom);
-    rect.right = std::fmax(rect.right, line.rect.right);
-    rect.top = std::fmax(rect.top, line.rect.top);
-  }
-  return rect;
 }
 
 std::vector<TextLine> lines_in_area(std::vector<TextRun> runs, const Area& area) {
@@ -128,7 +118,7 @@ EngineResult<PickResult> pick_text(EngineState& state, const std::string& id, st
                                        [](const TextLine& line) { return is_number_like(line.text); });
       block->align = numbers ? app_core::Align::Right : app_core::Align::Left;
       block->lines = to_block_lines(std::move(lines));
-      block->rect = union_rect(block->lines);
+      block->rect = block_rect(block->lines);
       block->page = page_index;
       block->version = version;
     }
