@@ -1,21 +1,15 @@
 #include "text/text_lines.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
 #include "fonts/unicode_text.hpp"
+#include "raster/float_order.hpp"
 #include "text/unicode_text.hpp"
 
 namespace pdf_engine {
 namespace {
-
-// IEEE 754 total order as a signed integer: -NaN < -inf < ... < -0 < +0 < ... < +inf < +NaN.
-std::int32_t total_order(float value) {
-  auto bits = std::bit_cast<std::int32_t>(value);
-  return bits ^ static_cast<std::int32_t>((static_cast<std::uint32_t>(bits >> 31)) >> 1);
-}
 
 // The larger size, a NaN counting as absent.
 float larger_size(float a, float b) { return std::fmax(a, b); }
@@ -40,7 +34,7 @@ bool ends_white(const std::string& text) {
 
 void sort_left_to_right(std::vector<TextRun>& runs) {
   std::stable_sort(runs.begin(), runs.end(), [](const TextRun& a, const TextRun& b) {
-    return total_order(run_left_key(a)) < total_order(run_left_key(b));
+    return total_order_key(run_left_key(a)) < total_order_key(run_left_key(b));
   });
 }
 
@@ -60,7 +54,7 @@ float run_right_edge(const TextRun& run) { return run.box.right > run.box.left ?
 
 std::vector<TextLine> group_runs_into_lines(std::vector<TextRun> runs) {
   std::stable_sort(runs.begin(), runs.end(), [](const TextRun& a, const TextRun& b) {
-    return total_order(a.baseline) > total_order(b.baseline);
+    return total_order_key(a.baseline) > total_order_key(b.baseline);
   });
   std::vector<std::vector<TextRun>> groups;
   for (TextRun& run : runs) {
@@ -78,7 +72,7 @@ std::vector<TextLine> group_runs_into_lines(std::vector<TextRun> runs) {
   for (auto& group : groups)
     if (auto line = make_line(std::move(group))) lines.push_back(std::move(*line));
   std::stable_sort(lines.begin(), lines.end(), [](const TextLine& a, const TextLine& b) {
-    return total_order(a.baseline) > total_order(b.baseline);
+    return total_order_key(a.baseline) > total_order_key(b.baseline);
   });
   return lines;
 }
@@ -140,7 +134,7 @@ std::vector<float> mono_advances(const std::vector<TextRun>& runs) {
 std::optional<float> median_value(std::vector<float> values) {
   if (values.size() < 2) return std::nullopt;
   std::stable_sort(values.begin(), values.end(),
-                   [](float a, float b) { return total_order(a) < total_order(b); });
+                   [](float a, float b) { return total_order_key(a) < total_order_key(b); });
   return values[values.size() / 2];
 }
 
