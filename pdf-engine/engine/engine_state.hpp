@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,9 @@ struct EngineOperations;
 using RewritingCache = std::unordered_map<std::string, std::unordered_set<char32_t>>;
 
 // One open PDF.
+// The letters cut from one page for drawing new text in them (replace/page_letters_store.hpp).
+struct PageLetters;
+
 struct Document {
   PdfDocument pdf;
   std::string id;
@@ -39,6 +43,11 @@ struct Document {
   std::optional<std::filesystem::path> saved_to;
   // Built by the first in-place rewrite; dropped when the content is replaced or pages change.
   std::optional<RewritingCache> rewriting_cache;
+  // By page index; built by the first replacement in letters of that page.
+  std::map<uint32_t, std::shared_ptr<const PageLetters>> page_letters;
+  // The `edits` count after each change of the set or order of pages, oldest first: an undo
+  // back past one of them brings back another order of pages.
+  std::vector<uint32_t> page_order_changes;
   uint32_t edits = 0;
   // 1 while the document has changes that are not saved.
   uint8_t dirty = 0;

@@ -11,6 +11,7 @@ target_sources(folvane_pdf_engine PRIVATE
   ${FOLVANE_REPLACE_DIR}/line_over.cpp
   ${FOLVANE_REPLACE_DIR}/line_picture_placing.cpp
   ${FOLVANE_REPLACE_DIR}/object_colours.cpp
+  ${FOLVANE_REPLACE_DIR}/page_letters_store.cpp
   ${FOLVANE_REPLACE_DIR}/page_objects.cpp
   ${FOLVANE_REPLACE_DIR}/paper_cover.cpp
   ${FOLVANE_REPLACE_DIR}/picked_block.cpp
@@ -36,3 +37,16 @@ folvane_add_test(NAME pdf_drawn_text_tests
     ${FOLVANE_REPLACE_DIR}/line_canvas_test.cpp
     ${FOLVANE_REPLACE_DIR}/letters_layout_test.cpp
   LIBS folvane_pdf_engine)
+
+# The letters of a whole page: cut from real scans through the recogniser, and kept or dropped as
+# the document changes.
+folvane_add_test(NAME pdf_page_letters_tests
+  SOURCES
+    ${FOLVANE_REPLACE_DIR}/page_letters_store_test.cpp
+    ${FOLVANE_REPLACE_DIR}/replace_test_pages.cpp
+    ${FOLVANE_REPLACE_DIR}/../ocr/ocr_test_pages.cpp
+    ${FOLVANE_REPLACE_DIR}/../testing/engine_fixture.cpp
+  LIBS folvane_pdf_engine folvane_app_core PNG::PNG ZLIB::ZLIB
+  LABELS ocr)
+add_dependencies(pdf_page_letters_tests pdfium)
+target_compile_definitions(pdf_page_letters_tests PRIVATE FOLVANE_OCR_TEST_CACHE="${PROJECT_BINARY_DIR}/test-cache/ocr")

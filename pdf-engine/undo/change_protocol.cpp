@@ -64,6 +64,7 @@ EngineResult<app_core::DocSummary> undo_last_step(EngineState& state, const std:
   forget_content_caches(doc);
 
   if (doc.edits > 0) doc.edits -= 1;
+  forget_caches_of_undone_page_order(doc);
   doc.dirty = 1;
   const int pages_after = page_count(doc);
   if (pages_after != pages_before) {
@@ -111,8 +112,23 @@ EngineResult<FinishedChange> finish_change(DocumentMap& documents, const std::st
   return FinishedChange{&doc, lost};
 }
 
-void forget_page_caches(Document&, uint32_t) {}
-void forget_all_page_caches(Document& document) { document.rewriting_cache.reset(); }
+void forget_page_caches(Document& document, uint32_t page) { document.page_letters.erase(page); }
+void forget_all_page_caches(Document& document) {
+  document.rewriting_cache.reset();
+  document.page_letters.clear();
+  document.page_order_changes.push_back(document.edits);
+}
+
+void forget_caches_of_undone_page_order(Document& document) {
+  bool undone = false;
+  while (!document.page_order_changes.empty() && document.page_order_changes.back() > document.edits) {
+    document.page_order_changes.pop_back();
+    undone = true;
+  }
+  // Letters stored under an index may have been cut from a page now elsewhere or gone.
+  if (undone) document.page_letters.clear();
+}
+
 void forget_content_caches(Document& document) { document.rewriting_cache.reset(); }
 
 std::optional<std::string> change_note(std::optional<std::string> own_note, uint64_t lost,

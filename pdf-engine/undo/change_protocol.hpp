@@ -65,6 +65,9 @@ EngineResult<app_core::EditReply> change_one_page(
 void forget_page_caches(Document& document, uint32_t page);   // one page changed
 void forget_all_page_caches(Document& document);              // the set or order of pages changed
 void forget_content_caches(Document& document);               // the whole content was replaced
+// After an undo (edits already counted down): when it went back past a change of the set or
+// order of pages, the caches kept by page index.
+void forget_caches_of_undone_page_order(Document& document);
 
 // The operation's own note, then the undo-room note when steps were lost.
 std::optional<std::string> change_note(std::optional<std::string> own_note, uint64_t lost,
