@@ -50,3 +50,10 @@ folvane_add_test(NAME pdf_page_letters_tests
   LABELS ocr)
 add_dependencies(pdf_page_letters_tests pdfium)
 target_compile_definitions(pdf_page_letters_tests PRIVATE FOLVANE_OCR_TEST_CACHE="${PROJECT_BINARY_DIR}/test-cache/ocr")
+
+# The first and second replacement's page letters on a scanned Letter page beside the tesseract
+# command, and one line laid out and composed in them.
+folvane_add_benchmark(NAME drawn_text_benchmark
+  SOURCES ${FOLVANE_REPLACE_DIR}/drawn_text_benchmark.cpp ${FOLVANE_REPLACE_DIR}/../ocr/ocr_test_pages.cpp
+    ${FOLVANE_REPLACE_DIR}/../testing/engine_fixture.cpp
+  LIBS folvane_pdf_engine ZLIB::ZLIB GTest::gtest ENGINE)
