@@ -86,7 +86,8 @@ void BM_PageLettersFirstAndSecondReplacement(benchmark::State& state) {
 }
 BENCHMARK(BM_PageLettersFirstAndSecondReplacement)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// One line of 10, 40 and 160 characters at 12 points in the page's letters.
+// One line of 10, 40 and 160 characters at 10 points, about the size of the page's own text, so
+// that many characters find a page letter and are compared pixel by pixel.
 void BM_LayOutAndComposeLine(benchmark::State& state) {
   ScannedLetterPage& page = scanned_page();
   EngineState engine;
@@ -102,7 +103,7 @@ void BM_LayOutAndComposeLine(benchmark::State& state) {
   std::u32string text;
   while (text.size() < static_cast<std::size_t>(state.range(0))) text += sentence;
   text.resize(static_cast<std::size_t>(state.range(0)));
-  const LetterLineStyle style{12.0f, 1.0f, (*letters)->scale, {0, 0, 0}};
+  const LetterLineStyle style{10.0f, 1.0f, (*letters)->scale, {0, 0, 0}};
   double from_page = 0;
   for (auto _ : state) {
     auto line = lay_out_in_letters(*font, text, style, (*letters)->letters);
