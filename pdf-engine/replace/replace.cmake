@@ -5,6 +5,7 @@ target_sources(folvane_pdf_engine PRIVATE
   ${FOLVANE_REPLACE_DIR}/block_over.cpp
   ${FOLVANE_REPLACE_DIR}/edit_band.cpp
   ${FOLVANE_REPLACE_DIR}/font_fallback.cpp
+  ${FOLVANE_REPLACE_DIR}/hidden_text.cpp
   ${FOLVANE_REPLACE_DIR}/letter_choice.cpp
   ${FOLVANE_REPLACE_DIR}/letters_layout.cpp
   ${FOLVANE_REPLACE_DIR}/line_canvas.cpp
@@ -22,13 +23,14 @@ folvane_add_test(NAME pdf_replace_tests
   SOURCES
     ${FOLVANE_REPLACE_DIR}/block_over_test.cpp
     ${FOLVANE_REPLACE_DIR}/edit_band_test.cpp
+    ${FOLVANE_REPLACE_DIR}/hidden_text_test.cpp
     ${FOLVANE_REPLACE_DIR}/line_picture_placing_test.cpp
     ${FOLVANE_REPLACE_DIR}/page_objects_test.cpp
     ${FOLVANE_REPLACE_DIR}/replace_driver_test.cpp
     ${FOLVANE_REPLACE_DIR}/replace_test_pages.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../testing/engine_fixture.cpp
   LIBS folvane_pdf_engine folvane_app_core)
-add_dependencies(pdf_replace_tests pdfium)
+add_dependencies(pdf_replace_tests pdfium producer_pdfs)
 
 # Drawing new text in letters cut from the page: pure pixel work, no PDF library.
 folvane_add_test(NAME pdf_drawn_text_tests
