@@ -8,6 +8,7 @@
 #define FOLVANE_PDFIUM_INTERFACE_H
 
 #include <stddef.h>
+#include <stdint.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -208,6 +209,9 @@ typedef struct _FPDF_FORMFILLINFO {
   X(int, FPDFFont_GetFlags, (FPDF_FONT font))                                                    \
   X(int, FPDFFont_GetWeight, (FPDF_FONT font))                                                   \
   X(int, FPDFFont_GetIsEmbedded, (FPDF_FONT font))                                               \
+  /* the embedded program's bytes: answers the length in *needed, copies when buffer is long   \
+   * enough; false for a font the file does not carry */                                         \
+  X(FPDF_BOOL, FPDFFont_GetFontData, (FPDF_FONT font, uint8_t* buffer, size_t length, size_t* needed)) \
   /* text page */                                                                                \
   X(FPDF_TEXTPAGE, FPDFText_LoadPage, (FPDF_PAGE page))                                          \
   X(void, FPDFText_ClosePage, (FPDF_TEXTPAGE text_page))                                         \

@@ -175,6 +175,17 @@ int FPDFFont_GetWeight(FPDF_FONT font_handle) {
   });
 }
 
+// The embedded font program's bytes; nothing for a font the file does not carry.
+FPDF_BOOL FPDFFont_GetFontData(FPDF_FONT font_handle, uint8_t* buffer, size_t length, size_t* needed) {
+  const PageFont* font = from_font(font_handle);
+  if (!font || !needed || !font->desc || !font->desc->is_embedded || !font->desc->font) return false;
+  const fz_buffer* program = font->desc->font->buffer;
+  if (!program || !program->data || program->len == 0) return false;
+  *needed = program->len;
+  if (buffer && length >= program->len) std::memcpy(buffer, program->data, program->len);
+  return true;
+}
+
 int FPDFFont_GetIsEmbedded(FPDF_FONT font_handle) {
   const PageFont* font = from_font(font_handle);
   if (!font || !font->desc) return -1;
