@@ -31,7 +31,7 @@ EngineResult<void> cover_and_set_lines(const AttemptRequest& request, Document& 
   if (!page) return engine_failure(std::move(page).error());
   const PageGeometry geometry = page_geometry(library, page->get());
 
-  const LineOverContext context{choose_font, request.align,
+  const LineOverContext context{choose_font, request.align, std::fmin(geometry.left, geometry.left + geometry.width),
                                 std::fmax(geometry.left, geometry.left + geometry.width), &notes};
 
   for (std::size_t i = 0; i < block.lines.size(); ++i) {

@@ -91,7 +91,10 @@ TEST(LineAlignment, ShiftsKeepTheChosenEdgeAndTheEdgeCheckLooksBothWays) {
       {4, 100, -5.5f, true},     // moved past the left edge by the shift
       {10, 600, 0.005f, false},  // a shift too small to make still counts here
   };
-  for (const auto& e : edges) EXPECT_EQ(runs_past_edge(e.left, e.right, e.shift, 612), e.past) << e.left << " " << e.right;
+  for (const auto& e : edges) EXPECT_EQ(runs_past_edge(e.left, e.right, e.shift, 0, 612), e.past) << e.left << " " << e.right;
+  // The left edge is measured against the visible box, as the right one is: a crop box from 50.
+  EXPECT_TRUE(runs_past_edge(48.9f, 100, 0, 50, 612));
+  EXPECT_FALSE(runs_past_edge(49, 100, 0, 50, 612));
 }
 
 TEST(LineTexts, TrailingWhiteSpaceGoesLeadingStays) {

@@ -26,7 +26,7 @@ EngineResult<void> set_line_over(const LineOverContext& context, Document& docum
     auto moved = shift_page_object(library, page, chosen->index, shift);
     if (!moved) return moved;
   }
-  if (context.notes != nullptr && runs_past_edge(placed->left, placed->right, shift, context.page_right)) {
+  if (context.notes != nullptr && runs_past_edge(placed->left, placed->right, shift, context.page_left, context.page_right)) {
     context.notes->add(kPastTheEdgeNote);
   }
   return {};

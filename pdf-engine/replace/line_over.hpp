@@ -16,7 +16,8 @@ namespace pdf_engine {
 struct LineOverContext {
   TextFontChooser choose_font;
   app_core::Align align = app_core::Align::Left;
-  float page_right = 0;  // the visible box's right edge, page points
+  float page_left = 0;   // the visible box's left edge, page points
+  float page_right = 0;  // and its right edge
   NoteList* notes = nullptr;
 };
 
@@ -34,9 +35,10 @@ float alignment_shift(app_core::Align align, float old_left, float old_right, fl
 // Moves are made only above a hundredth of a point.
 inline bool shift_is_worth_making(float shift) { return std::fabs(shift) > 0.01f; }
 
-// True when text from new_left to new_right, moved by shift, runs past the page's edges.
-inline bool runs_past_edge(float new_left, float new_right, float shift, float page_right) {
-  return new_right + shift > page_right + 1.0f || new_left + shift < -1.0f;
+// True when text from new_left to new_right, moved by shift, runs more than a point past
+// either edge of the visible box.
+inline bool runs_past_edge(float new_left, float new_right, float shift, float page_left, float page_right) {
+  return new_right + shift > page_right + 1.0f || new_left + shift < page_left - 1.0f;
 }
 
 }  // namespace pdf_engine

@@ -4,6 +4,7 @@ set(FOLVANE_REPLACE_DIR ${CMAKE_CURRENT_LIST_DIR})
 target_sources(folvane_pdf_engine PRIVATE
   ${FOLVANE_REPLACE_DIR}/block_over.cpp
   ${FOLVANE_REPLACE_DIR}/edit_band.cpp
+  ${FOLVANE_REPLACE_DIR}/font_chars.cpp
   ${FOLVANE_REPLACE_DIR}/font_fallback.cpp
   ${FOLVANE_REPLACE_DIR}/hidden_text.cpp
   ${FOLVANE_REPLACE_DIR}/letter_choice.cpp
@@ -17,7 +18,8 @@ target_sources(folvane_pdf_engine PRIVATE
   ${FOLVANE_REPLACE_DIR}/paper_cover.cpp
   ${FOLVANE_REPLACE_DIR}/picked_block.cpp
   ${FOLVANE_REPLACE_DIR}/replace_attempts.cpp
-  ${FOLVANE_REPLACE_DIR}/replace_driver.cpp)
+  ${FOLVANE_REPLACE_DIR}/replace_driver.cpp
+  ${FOLVANE_REPLACE_DIR}/rewrite_in_place.cpp)
 
 folvane_add_test(NAME pdf_replace_tests
   SOURCES
@@ -27,6 +29,7 @@ folvane_add_test(NAME pdf_replace_tests
     ${FOLVANE_REPLACE_DIR}/line_picture_placing_test.cpp
     ${FOLVANE_REPLACE_DIR}/page_objects_test.cpp
     ${FOLVANE_REPLACE_DIR}/replace_driver_test.cpp
+    ${FOLVANE_REPLACE_DIR}/rewrite_in_place_test.cpp
     ${FOLVANE_REPLACE_DIR}/replace_test_pages.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../testing/engine_fixture.cpp
   LIBS folvane_pdf_engine folvane_app_core)

@@ -2,6 +2,7 @@
 #include "replace/block_over.hpp"
 #include "replace/font_fallback.hpp"
 #include "replace/replace_driver.hpp"
+#include "replace/rewrite_in_place.hpp"
 
 namespace pdf_engine {
 
@@ -12,7 +13,7 @@ ReplaceAttempt default_replace_attempt() {
     switch (request.strategy) {
       case ReplaceStrategy::InPlace:
       case ReplaceStrategy::Recoloured:
-        return engine_failure(not_available_sentence);
+        return rewrite_line_in_place(state, request, installed_font_chooser(state));
       case ReplaceStrategy::Over:
         return set_block_over(state, request, installed_font_chooser(state));
     }

@@ -44,11 +44,11 @@ std::string letter_page_pdf(const std::string& page_keys) {
        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"});
 }
 
-std::string pdf_with_content(const std::string& content, const std::string& resources) {
+std::string pdf_with_content(const std::string& content, const std::string& resources, const std::string& fonts) {
   return pdf_from_objects(
       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
-       "/Resources << /Font << /F1 5 0 R >> " + resources + " >> >>",
+       "/Resources << /Font << /F1 5 0 R " + fonts + " >> " + resources + " >> >>",
        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"});
 }

@@ -15,8 +15,10 @@ namespace pdf_engine::testing {
 // ("Total 42" at baseline 100, size 10) and, when `crop` is set, that crop box.
 std::string letter_page_pdf(const std::string& page_keys = "");
 
-// A US Letter page with that content stream and these extra resource entries.
-std::string pdf_with_content(const std::string& content, const std::string& resources = "");
+// A US Letter page with that content stream, Helvetica as /F1 beside `fonts` (entries of the
+// font dictionary) and these extra resource entries.
+std::string pdf_with_content(const std::string& content, const std::string& resources = "",
+                             const std::string& fonts = "");
 
 // Writes `pdf` into `folder` under `name` and gives its path.
 std::filesystem::path write_pdf(const std::filesystem::path& folder, const std::string& name,

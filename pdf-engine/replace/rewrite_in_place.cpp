@@ -1,0 +1,309 @@
+#include "replace/rewrite_in_place.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+#include "editor/document_page.hpp"
+#include "editor/page_geometry.hpp"
+#include "engine/document_summary.hpp"
+#include "fonts/font_names.hpp"
+#include "fonts/page_font_facts.hpp"
+#include "fonts/unicode_text.hpp"
+#include "replace/block_over.hpp"
+#include "replace/edit_band.hpp"
+#include "replace/font_chars.hpp"
+#include "replace/line_over.hpp"
+#include "replace/notes.hpp"
+#include "replace/object_colours.hpp"
+#include "replace/page_objects.hpp"
+#include "text/text_lines.hpp"
+#include "text/text_runs.hpp"
+#include "text/unicode_text.hpp"
+
+namespace pdf_engine {
+
+namespace {
+
+// A key that orders floats by IEEE 754 total order, so NaN sorts too.
+std::int32_t total_order(float value) {
+  const auto bits = std::bit_cast<std::int32_t>(value);
+  return bits ^ ((bits >> 31) & 0x7fffffff);
+}
+
+// Where a run starts: the larger of its box's left and its origin (the other when one is NaN).
+float run_start(const TextRun& run) { return std::fmax(run.box.left, run.origin_x); }
+
+std::u16string utf16_of(const std::string& utf8) {
+  std::u16string out;
+  for (char32_t c : utf8_code_points(utf8)) {
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(c));
+    }
+  }
+  return out;
+}
+
+// The text page of the page being rewritten, for reading objects' texts back.
+class TextPageHolder {
+ public:
+  TextPageHolder(const PdfiumCalls& library, FPDF_PAGE page)
+      : library_(library), text_page_(library.FPDFText_LoadPage(page)) {}
+  TextPageHolder(const TextPageHolder&) = delete;
+  TextPageHolder& operator=(const TextPageHolder&) = delete;
+  ~TextPageHolder() {
+    if (text_page_ != nullptr) library_.FPDFText_ClosePage(text_page_);
+  }
+  FPDF_TEXTPAGE get() const { return text_page_; }
+
+ private:
+  const PdfiumCalls& library_;
+  FPDF_TEXTPAGE text_page_;
+};
+
+// What one attempt works with while it rewrites the page's lines.
+struct Rewrite {
+  EngineState& state;
+  const AttemptRequest& request;
+  Document& doc;
+  const PdfiumCalls& library;
+  FPDF_PAGE page;
+  FPDF_TEXTPAGE text_page;
+  const TextFontChooser& choose_font;
+  std::vector<TextRun> runs;  // the page's runs as loaded
+  float page_left = 0;
+  float page_right = 0;
+  std::vector<std::size_t> removal;
+  std::vector<std::size_t> slots;  // of the new text objects, in creation order
+  NoteList notes;
+  // The last line that was written.
+  bool written = false;
+  int last_holder = 0;
+  std::size_t last_lead = 0;
+  float last_baseline = 0;
+};
+
+// The page's own font can keep the text when it is not an embedded subset, or when the
+// document shows every visible character of the text in this very font.
+bool font_may_keep(const Rewrite& w, FPDF_PAGEOBJECT lead, const std::string& text) {
+  FPDF_FONT font = w.library.FPDFTextObj_GetFont(lead);
+  if (font == nullptr) return true;
+  const FontFacts facts = font_style_from_name(w.library, font);
+  const bool embedded = w.library.FPDFFont_GetIsEmbedded(font) == 1;
+  const bool subset = embedded && strip_subset_tag(facts.name) != facts.name;
+  if (!subset) return true;
+  const RewritingCache& facts_of_fonts = document_font_chars(w.library, w.doc);
+  auto shown = facts_of_fonts.find(font_identity(w.library, font));
+  if (shown == facts_of_fonts.end()) return false;
+  for (char32_t c : utf8_code_points(text)) {
+    if (!is_unicode_white_space(c) && !shown->second.count(c)) return false;
+  }
+  return true;
+}
+
+// The holder of the line's text: the lead object itself, or a new object in an installed font.
+EngineResult<int> write_into_lead(Rewrite& w, std::size_t lead_index, const std::string& text) {
+  FPDF_PAGEOBJECT lead = w.library.FPDFPage_GetObject(w.page, static_cast<int>(lead_index));
+  if (lead == nullptr) return engine_failure(object_failure("find the line's text on the page"));
+  if (w.library.FPDFPageObj_GetType(lead) != FPDF_PAGEOBJ_TEXT) {
+    return engine_failure("The page changed while it was edited.");
+  }
+  if (font_may_keep(w, lead, text)) {
+    const std::u16string units = utf16_of(text);
+    if (!w.library.FPDFText_SetText(lead, reinterpret_cast<const FPDF_WCHAR*>(units.c_str()))) {
+      return engine_failure(object_failure("set the new text"));
+    }
+    if (same_text_ignoring_space(text, read_object_text(w.library, lead, w.text_page))) {
+      return static_cast<int>(lead_index);
+    }
+  }
+  auto chosen = w.choose_font(w.doc, w.page, static_cast<int>(lead_index), text, std::nullopt);
+  if (!chosen) return engine_failure(std::move(chosen).error());
+  if (chosen->note) w.notes.add(*chosen->note);
+  w.removal.push_back(lead_index);
+  w.slots.push_back(lead_index);
+  return chosen->index;
+}
+
+// Moves the runs that follow a left-aligned line along by `delta`, as far as they stay close.
+EngineResult<void> move_following(Rewrite& w, const app_core::BlockLine& line, float old_right, float delta) {
+  std::vector<const TextRun*> candidates =
+      line_filter_near(w.runs, line.objects, line.baseline, line.size, old_right);
+  std::stable_sort(candidates.begin(), candidates.end(), [](const TextRun* a, const TextRun* b) {
+    return total_order(a->box.left) < total_order(b->box.left);
+  });
+  float edge = old_right;
+  std::vector<std::size_t> moving;
+  for (const TextRun* run : candidates) {
+    if (run->box.left - edge > 1.5f * line.size) break;
+    moving.push_back(run->object);
+    edge = std::fmax(edge, run->box.right);
+  }
+  for (std::size_t index : moving) {
+    auto moved = shift_page_object(w.library, w.page, static_cast<int>(index), delta);
+    if (!moved) return moved;
+  }
+  return {};
+}
+
+EngineResult<void> rewrite_line(Rewrite& w, const app_core::BlockLine& line, const std::string& text) {
+  std::vector<TextRun> line_runs = runs_with_ids(w.runs, line.objects);
+  std::optional<std::string> dominant;
+  if (auto grouped = group_runs_into_lines(line_runs); !grouped.empty()) {
+    if (auto key = dominant_font(grouped.front().runs)) dominant = std::string(*key);
+  }
+  std::stable_sort(line_runs.begin(), line_runs.end(), [](const TextRun& a, const TextRun& b) {
+    return total_order(run_start(a)) < total_order(run_start(b));
+  });
+
+  std::optional<std::size_t> lead_index;
+  for (const TextRun& run : line_runs) {
+    if (is_blank(run.text)) continue;
+    if (dominant && run.font_key != *dominant) continue;
+    lead_index = run.object;
+    break;
+  }
+  if (!lead_index) {
+    if (line.objects.empty()) return engine_failure(kEmptyLineSentence);
+    lead_index = line.objects.front();
+  }
+
+  // The line's old extent, from its runs that have an area.
+  float old_left = 0, old_right = 0;
+  bool measured = false;
+  for (const TextRun& run : line_runs) {
+    const float width = std::max(run.box.right - run.box.left, 0.0f);
+    const float height = std::max(run.box.top - run.box.bottom, 0.0f);
+    if (!(width * height > 0)) continue;
+    old_left = measured ? std::fmin(old_left, run.box.left) : run.box.left;
+    old_right = measured ? std::fmax(old_right, run.box.right) : run.box.right;
+    measured = true;
+  }
+  if (!measured) {
+    old_left = line.rect.left;
+    old_right = line.rect.right;
+  }
+  // When the lead is not where the line starts, a left-aligned line would otherwise open with
+  // a gap where the removed runs were.
+  const bool lead_starts_line = !line_runs.empty() && line_runs.front().object == *lead_index;
+
+  auto holder = write_into_lead(w, *lead_index, text);
+  if (!holder) return engine_failure(std::move(holder).error());
+  for (std::size_t index : line.objects) {
+    if (index != *lead_index) w.removal.push_back(index);
+  }
+
+  auto placed = page_object_rect(w.library, w.page, *holder);
+  if (!placed) return engine_failure(std::move(placed).error());
+  float shift = 0;
+  if (w.request.align != app_core::Align::Left || !lead_starts_line) {
+    shift = alignment_shift(w.request.align, old_left, old_right, placed->left, placed->right);
+  }
+  const bool moved = shift_is_worth_making(shift);
+  if (moved) {
+    auto shifted = shift_page_object(w.library, w.page, *holder, shift);
+    if (!shifted) return shifted;
+  }
+  if (runs_past_edge(placed->left, placed->right, shift, w.page_left, w.page_right)) w.notes.add(kPastTheEdgeNote);
+
+  const float new_right = placed->right + (moved ? shift : 0.0f);
+  if (w.request.align == app_core::Align::Left && std::fabs(new_right - old_right) > 0.01f) {
+    auto followed = move_following(w, line, old_right, new_right - old_right);
+    if (!followed) return followed;
+  }
+
+  w.written = true;
+  w.last_holder = *holder;
+  w.last_lead = *lead_index;
+  w.last_baseline = line.baseline;
+  return {};
+}
+
+EngineResult<void> set_extra_lines(Rewrite& w) {
+  const app_core::Block& block = w.request.block;
+  const auto& texts = w.request.texts;
+  if (block.lines.empty() || texts.size() <= block.lines.size()) return {};
+  if (!w.written) return engine_failure(kNoLineToFollowSentence);
+  const float spacing = extra_line_spacing(block);
+  float baseline = w.last_baseline;
+  for (std::size_t i = block.lines.size(); i < texts.size(); ++i) {
+    const std::string text = line_text(texts, i);
+    if (is_blank_text(text)) continue;
+    baseline -= spacing;
+    auto chosen = w.choose_font(w.doc, w.page, w.last_holder, text, baseline);
+    if (!chosen) return engine_failure(std::move(chosen).error());
+    w.slots.push_back(w.last_lead + 1);
+    if (chosen->note) w.notes.add(*chosen->note);
+  }
+  return {};
+}
+
+EngineResult<void> rewrite_page(Rewrite& w) {
+  const app_core::Block& block = w.request.block;
+  for (std::size_t i = 0; i < block.lines.size(); ++i) {
+    const app_core::BlockLine& line = block.lines[i];
+    const std::string text = line_text(w.request.texts, i);
+    if (is_blank_text(text)) {
+      w.removal.insert(w.removal.end(), line.objects.begin(), line.objects.end());
+      continue;
+    }
+    auto done = rewrite_line(w, line, text);
+    if (!done) return done;
+  }
+  if (auto extra = set_extra_lines(w); !extra) return extra;
+  if (auto removed = remove_objects(w.library, w.page, w.removal); !removed) return removed;
+  if (auto ordered = restore_drawing_order(w.library, w.page, w.slots, w.removal); !ordered) return ordered;
+  if (w.request.strategy == ReplaceStrategy::Recoloured) reapply_object_colours(w.library, w.page);
+  if (!w.library.FPDFPage_GenerateContent(w.page)) {
+    return engine_failure(object_failure("write the page's new content"));
+  }
+  return {};
+}
+
+}  // namespace
+
+bool same_text_ignoring_space(std::string_view a, std::string_view b) {
+  auto visible = [](std::string_view text) {
+    std::u32string out;
+    for (char32_t c : utf8_code_points(text))
+      if (!is_unicode_white_space(c)) out.push_back(c);
+    return out;
+  };
+  return visible(a) == visible(b);
+}
+
+EngineResult<app_core::EditReply> rewrite_line_in_place(EngineState& state, const AttemptRequest& request,
+                                                        const TextFontChooser& choose_font) {
+  const app_core::Block& block = request.block;
+  auto document = document_by_id(state, request.id);
+  if (!document) return engine_failure(std::move(document).error());
+  Document& doc = **document;
+  if (block.page >= doc.page_versions.size() || doc.page_versions[block.page] != block.version) {
+    return engine_failure(kStalePageSentence);
+  }
+  const PdfiumCalls& library = pdfium();
+  document_font_chars(library, doc);
+  std::optional<std::string> note;
+  {
+    auto page = load_document_page(library, doc.pdf.handle(), block.page);
+    if (!page) return engine_failure(std::move(page).error());
+    TextPageHolder text_page(library, page->get());
+    const PageGeometry geometry = page_geometry(library, page->get());
+    Rewrite w{state, request, doc, library, page->get(), text_page.get(), choose_font,
+              collect_text_runs(library, page->get())};
+    w.page_left = std::fmin(geometry.left, geometry.left + geometry.width);
+    w.page_right = std::fmax(geometry.left, geometry.left + geometry.width);
+    auto done = rewrite_page(w);
+    if (!done) return engine_failure(std::move(done).error());
+    note = w.notes.joined();
+  }  // the page closes here, before the change is counted
+  record_attempt_change(doc, block.page);
+  return app_core::EditReply{document_summary(doc), std::move(note)};
+}
+
+}  // namespace pdf_engine

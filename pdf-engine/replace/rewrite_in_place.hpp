@@ -1,0 +1,23 @@
+#pragma once
+// The first two attempts for text read from the page: the page's own text objects keep their
+// font, size, place, colour and graphics state, and only their text changes. Each picked line's
+// text goes into one lead object and the line's other objects go; where the page's font cannot
+// write the new text, a new object in the closest installed font takes the lead's place in the
+// drawing order. Recoloured does the same and then states every object's colours anew.
+
+#include "engine/engine_state.hpp"
+#include "replace/font_fallback.hpp"
+#include "replace/replace_driver.hpp"
+
+namespace pdf_engine {
+
+inline constexpr const char* kNoLineToFollowSentence = "There is no line to follow.";
+
+// Follows the attempt contract of the driver; for InPlace and Recoloured.
+EngineResult<app_core::EditReply> rewrite_line_in_place(EngineState& state, const AttemptRequest& request,
+                                                        const TextFontChooser& choose_font);
+
+// True when the texts are equal once every Unicode White_Space character is taken out of both.
+bool same_text_ignoring_space(std::string_view a, std::string_view b);
+
+}  // namespace pdf_engine
