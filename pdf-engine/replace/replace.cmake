@@ -62,3 +62,13 @@ folvane_add_benchmark(NAME drawn_text_benchmark
   SOURCES ${FOLVANE_REPLACE_DIR}/drawn_text_benchmark.cpp ${FOLVANE_REPLACE_DIR}/../ocr/ocr_test_pages.cpp
     ${FOLVANE_REPLACE_DIR}/../testing/engine_fixture.cpp
   LIBS folvane_pdf_engine ZLIB::ZLIB GTest::gtest ENGINE)
+
+# The corpus harness: every replacement judged by rendering, qpdf and pdftotext (run by hand).
+add_executable(replace_harness ${FOLVANE_REPLACE_DIR}/replace_harness.cpp)
+target_link_libraries(replace_harness PRIVATE folvane_pdf_engine)
+set_target_properties(replace_harness PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
+target_compile_definitions(replace_harness PRIVATE
+  FOLVANE_CORPUS_DIR="${PROJECT_SOURCE_DIR}/../shared/corpus"
+  FOLVANE_PRODUCER_PDF_DIR="${FOLVANE_PRODUCER_PDF_DIR}"
+  FOLVANE_PDFIUM_PATH="${FOLVANE_PDFIUM_DIR}/libpdfium.so")
+add_dependencies(replace_harness pdfium)

@@ -1,0 +1,317 @@
+// The replacement judged on real PDFs: picks lines of every page of the given PDFs (by default
+// the shared corpus and the producer-made PDFs) through the pick, replaces each through the
+// replacement driver, once with a text of characters the line already shows and once with
+// characters its font lacks, and reports per line which attempt was accepted, how many pixels
+// changed outside the edited band, the time, the file's growth, whether qpdf finds the saved
+// file valid and whether pdftotext reads the new text instead of the old. In-font changes
+// accepted in place are changed back, and the page must come back to the pixel.
+//
+//   replace_harness [--pages N] [--lines N] [PDF or folder ...]
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "editor/document_page.hpp"
+#include "editor/open_document.hpp"
+#include "editor/page_geometry.hpp"
+#include "editor/save_document.hpp"
+#include "engine/engine_operations.hpp"
+#include "engine/pdfium_binding.hpp"
+#include "fonts/unicode_text.hpp"
+#include "replace/edit_band.hpp"
+#include "replace/picked_block.hpp"
+#include "replace/replace_driver.hpp"
+#include "text/pick.hpp"
+#include "text/text_lines.hpp"
+#include "text/text_runs.hpp"
+#include "text/unicode_text.hpp"
+
+namespace fs = std::filesystem;
+using namespace pdf_engine;
+
+namespace {
+
+struct Outcome {
+  std::string file;
+  int page = 0;
+  std::string kind;       // "in-font" or "lacking"
+  std::string strategy;   // the accepted attempt, or the failure
+  bool accepted = false;
+  std::uint64_t outside = 0;
+  double millis = 0;
+  long long growth = 0;
+  bool valid = false;
+  bool reads_new = false;
+  std::optional<bool> round_trip;  // A -> B -> A gives the page back (in-font, in place)
+};
+
+std::string run(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    if (::pclose(pipe) != 0) out += "\n<failed>";
+  }
+  return out;
+}
+
+std::string quoted(const fs::path& p) {
+  std::string s = "'";
+  for (char c : p.string()) s += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return s + "'";
+}
+
+// Letters without white space, for comparing what pdftotext reads.
+std::string squeezed(std::string_view text) {
+  std::u32string out;
+  for (char32_t c : utf8_code_points(text))
+    if (!is_unicode_white_space(c)) out.push_back(c);
+  return utf8_from_code_points(out);
+}
+
+size_t occurrences(const std::string& haystack, const std::string& needle) {
+  if (needle.empty()) return 0;
+  size_t count = 0;
+  for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++count;
+  return count;
+}
+
+// The same characters in another order: each word's letters turned around (or, for a word that
+// reads the same backwards, moved round by one).
+std::string in_font_variant(const std::string& text) {
+  std::u32string points = utf8_code_points(text), out;
+  size_t i = 0;
+  while (i < points.size()) {
+    if (is_unicode_white_space(points[i])) {
+      out.push_back(points[i++]);
+      continue;
+    }
+    size_t end = i;
+    while (end < points.size() && !is_unicode_white_space(points[end])) ++end;
+    std::u32string word(points.begin() + i, points.begin() + end), turned(word.rbegin(), word.rend());
+    if (turned == word && word.size() > 1) std::rotate(turned.begin(), turned.begin() + 1, turned.end());
+    out += turned;
+    i = end;
+  }
+  return utf8_from_code_points(out);
+}
+
+std::vector<fs::path> pdfs_in(const std::vector<fs::path>& roots) {
+  std::vector<fs::path> found;
+  for (const auto& root : roots) {
+    if (fs::is_regular_file(root)) {
+      found.push_back(root);
+      continue;
+    }
+    if (!fs::is_directory(root)) continue;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+      if (entry.is_regular_file() && entry.path().extension() == ".pdf") found.push_back(entry.path());
+    }
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// Points (in visible-box coordinates) on up to `wanted` lines of the page, spread over it.
+std::vector<PagePoint> line_points(EngineState& state, const std::string& id, uint32_t page_index, size_t wanted) {
+  std::vector<PagePoint> points;
+  auto doc = document_by_id(state, id);
+  if (!doc) return points;
+  auto page = load_document_page(pdfium(), (*doc)->pdf.handle(), page_index);
+  if (!page) return points;
+  const PageGeometry g = page_geometry(pdfium(), page->get());
+  if (g.rotation != 0) return points;
+  std::vector<TextLine> lines;
+  for (auto& line : group_runs_into_lines(collect_text_runs(pdfium(), page->get()))) {
+    if (squeezed(line.text).size() >= 3) lines.push_back(std::move(line));
+  }
+  for (size_t k = 0; k < wanted && k < lines.size(); ++k) {
+    const TextLine& line = lines[k * lines.size() / std::min(wanted, lines.size())];
+    for (const TextRun& run : line.runs) {
+      if (is_blank(run.text)) continue;
+      points.push_back({(run.box.left + run.box.right) / 2 - g.left, (run.box.bottom + run.box.top) / 2 - g.bottom});
+      break;
+    }
+  }
+  return points;
+}
+
+class Harness {
+ public:
+  explicit Harness(fs::path work) : work_(std::move(work)) {
+    state_.library = &pdfium();
+    state_.operations = std::make_shared<const EngineOperations>(default_engine_operations());
+  }
+
+  void file(const fs::path& pdf, int max_pages, size_t lines_per_page) {
+    if (!open(pdf)) return;
+    auto count = pdfium().FPDF_GetPageCount(state_.documents.at(kId).pdf.handle());
+    const long long plain_size = saved_size();
+    for (int page = 0; page < std::min<int>(count, max_pages); ++page) {
+      if (!open(pdf)) return;
+      for (const PagePoint& at : line_points(state_, kId, page, lines_per_page)) {
+        for (const char* kind : {"in-font", "lacking"}) {
+          if (!open(pdf)) return;
+          one(pdf, page, at, kind, plain_size);
+        }
+      }
+    }
+  }
+
+  const std::vector<Outcome>& outcomes() const { return outcomes_; }
+
+ private:
+  static constexpr const char* kId = "pdf_1";
+
+  bool open(const fs::path& pdf) {
+    state_.documents.clear();
+    auto opened = open_document(state_, kId, pdf, std::nullopt);
+    if (opened) state_.documents.at(kId).undo.folder = work_ / "undo";
+    return opened.has_value();
+  }
+
+  long long saved_size() {
+    const fs::path out = work_ / "saved.pdf";
+    if (!save_document(state_, kId, out)) return -1;
+    std::error_code ignored;
+    return static_cast<long long>(fs::file_size(out, ignored));
+  }
+
+  std::string page_text(const fs::path& file, int page) {
+    return squeezed(run("pdftotext -q -f " + std::to_string(page + 1) + " -l " + std::to_string(page + 1) + " " +
+                        quoted(file) + " - 2>/dev/null"));
+  }
+
+  void one(const fs::path& pdf, int page, PagePoint at, const std::string& kind, long long plain_size) {
+    auto picked = pick(state_, kId, static_cast<uint32_t>(page), app_core::PointArea{at.x, at.y});
+    if (!picked || !picked->block) return;
+    const app_core::Block block = *picked->block;
+    std::vector<std::string> old_texts, texts;
+    for (const auto& line : block.lines) {
+      old_texts.push_back(line.text);
+      texts.push_back(kind == "in-font" ? in_font_variant(line.text) : line.text + " \u03a9\u0436\u2603");
+    }
+    if (kind == "in-font" && squeezed(texts[0]) == squeezed(old_texts[0])) return;  // nothing would change
+
+    Outcome o;
+    o.file = pdf.lexically_relative(pdf.parent_path().parent_path()).string();
+    o.page = page + 1;
+    o.kind = kind;
+    auto before = with_document_page(state_, kId, static_cast<uint32_t>(page));
+    auto geometry = document_page_geometry(state_, kId, static_cast<uint32_t>(page));
+    if (!before || !geometry) return;
+    app_core::Block in_page = block;
+    move_block_to_page(in_page, *geometry);
+    const EditBand band = edit_band_for(in_page, texts.size());
+
+    std::string last_tried;
+    const ReplaceAttempt real = default_replace_attempt();
+    auto watched = [&](EngineState& s, AttemptRequest request) {
+      last_tried = std::string(strategy_name(request.strategy));
+      return real(s, std::move(request));
+    };
+    const auto start = std::chrono::steady_clock::now();
+    auto reply = replace(state_, kId, block, texts, app_core::Align::Left, watched);
+    o.millis = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    o.accepted = reply.has_value();
+    o.strategy = reply ? last_tried : "refused: " + error_text(reply.error());
+    if (reply) {
+      auto after = with_document_page(state_, kId, static_cast<uint32_t>(page));
+      if (after) o.outside = count_changed_pixels(*before, *after, band);
+      const fs::path out = work_ / "saved.pdf";
+      const std::string text_before = page_text(pdf, page);
+      if (save_document(state_, kId, out)) {
+        std::error_code ignored;
+        o.growth = static_cast<long long>(fs::file_size(out, ignored)) - plain_size;
+        o.valid = run("qpdf --check " + quoted(out) + " >/dev/null 2>&1; echo $?").rfind("0", 0) == 0;
+        const std::string text_after = page_text(out, page);
+        o.reads_new = text_after.find(squeezed(texts[0])) != std::string::npos &&
+                      occurrences(text_after, squeezed(old_texts[0])) < occurrences(text_before, squeezed(old_texts[0]));
+      }
+      if (kind == "in-font" && last_tried == "InPlace") {
+        auto again = pick(state_, kId, static_cast<uint32_t>(page), app_core::PointArea{at.x, at.y});
+        if (again && again->block) {
+          auto back = replace(state_, kId, *again->block, old_texts, app_core::Align::Left);
+          auto restored = with_document_page(state_, kId, static_cast<uint32_t>(page));
+          o.round_trip = back && restored && restored->pixels == before->pixels;
+        } else {
+          o.round_trip = false;
+        }
+      }
+    }
+    std::printf("%s\tp%d\t%s\t%s\t%llu\t%.1f ms\t%+lld B\t%s\t%s\t%s\n", o.file.c_str(), o.page, o.kind.c_str(),
+                o.strategy.c_str(), static_cast<unsigned long long>(o.outside), o.millis, o.growth,
+                o.accepted ? (o.valid ? "valid" : "INVALID") : "-", o.accepted ? (o.reads_new ? "reads" : "NOT READ") : "-",
+                o.round_trip ? (*o.round_trip ? "A-B-A same" : "A-B-A DIFFERS") : "");
+    std::fflush(stdout);
+    outcomes_.push_back(std::move(o));
+  }
+
+  EngineState state_;
+  fs::path work_;
+  std::vector<Outcome> outcomes_;
+};
+
+double percent(size_t part, size_t whole) { return whole == 0 ? 0 : 100.0 * part / whole; }
+
+void summarise(const std::vector<Outcome>& all) {
+  for (const char* kind : {"in-font", "lacking"}) {
+    size_t n = 0, in_place_clean = 0, accepted = 0, valid = 0, reads = 0, trips = 0, trips_same = 0;
+    std::vector<double> times;
+    std::vector<long long> growths;
+    for (const auto& o : all) {
+      if (o.kind != kind) continue;
+      ++n;
+      accepted += o.accepted;
+      in_place_clean += o.accepted && o.strategy == "InPlace" && o.outside == 0;
+      valid += o.accepted && o.valid;
+      reads += o.accepted && o.reads_new;
+      if (o.round_trip) trips += 1, trips_same += *o.round_trip;
+      if (o.accepted) times.push_back(o.millis), growths.push_back(o.growth);
+    }
+    std::sort(times.begin(), times.end());
+    std::sort(growths.begin(), growths.end());
+    std::printf("\n%s: %zu replacements; in place with 0 pixels outside the band %.1f %%; accepted %.1f %%; "
+                "valid files %zu of %zu accepted; pdftotext reads the new text %zu of %zu",
+                kind, n, percent(in_place_clean, n), percent(accepted, n), valid, accepted, reads, accepted);
+    if (!times.empty()) {
+      std::printf("; median %.1f ms, median growth %lld B", times[times.size() / 2], growths[growths.size() / 2]);
+    }
+    if (trips > 0) std::printf("; A-B-A gives the page back %zu of %zu", trips_same, trips);
+    std::printf("\n");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int pages = 3;
+  size_t lines = 3;
+  std::vector<fs::path> roots;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--pages" && i + 1 < argc) pages = std::atoi(argv[++i]);
+    else if (arg == "--lines" && i + 1 < argc) lines = static_cast<size_t>(std::atoi(argv[++i]));
+    else roots.emplace_back(arg);
+  }
+  if (roots.empty()) roots = {FOLVANE_CORPUS_DIR, FOLVANE_PRODUCER_PDF_DIR};
+  if (auto bound = bind_pdfium(FOLVANE_PDFIUM_PATH); !bound) {
+    std::cerr << "The PDF library cannot be bound: " << bound.error() << "\n";
+    return 2;
+  }
+  const fs::path work = fs::temp_directory_path() / ("folvane-replace-harness-" + std::to_string(::getpid()));
+  fs::create_directories(work);
+  Harness harness(work);
+  std::printf("file\tpage\ttext\taccepted\tpixels outside\ttime\tgrowth\tqpdf\tpdftotext\tround trip\n");
+  for (const fs::path& pdf : pdfs_in(roots)) harness.file(pdf, pages, lines);
+  summarise(harness.outcomes());
+  fs::remove_all(work);
+  return 0;
+}
