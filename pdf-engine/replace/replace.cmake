@@ -72,3 +72,7 @@ target_compile_definitions(replace_harness PRIVATE
   FOLVANE_PRODUCER_PDF_DIR="${FOLVANE_PRODUCER_PDF_DIR}"
   FOLVANE_PDFIUM_PATH="${FOLVANE_PDFIUM_DIR}/libpdfium.so")
 add_dependencies(replace_harness pdfium)
+
+# One replacement's time: the first attempt accepted, and all three.
+folvane_add_benchmark(NAME replace_benchmark SOURCES ${FOLVANE_REPLACE_DIR}/replace_benchmark.cpp
+  LIBS folvane_pdf_engine ENGINE)

@@ -49,6 +49,7 @@ struct Outcome {
   bool valid = false;
   bool reads_new = false;
   std::optional<bool> round_trip;  // A -> B -> A gives the page back (in-font, in place)
+  std::uint64_t round_trip_pixels = 0;  // pixels outside the band that differ after A -> B -> A
 };
 
 std::string run(const std::string& command) {
@@ -83,24 +84,26 @@ size_t occurrences(const std::string& haystack, const std::string& needle) {
   return count;
 }
 
-// The same characters in another order: each word's letters turned around (or, for a word that
-// reads the same backwards, moved round by one).
+// The same characters in another order, as an edit of one word: the line's longest word turned
+// around (or, when it reads the same backwards, moved round by one letter).
 std::string in_font_variant(const std::string& text) {
-  std::u32string points = utf8_code_points(text), out;
-  size_t i = 0;
-  while (i < points.size()) {
+  std::u32string points = utf8_code_points(text);
+  size_t best = 0, best_length = 0;
+  for (size_t i = 0; i < points.size();) {
     if (is_unicode_white_space(points[i])) {
-      out.push_back(points[i++]);
+      ++i;
       continue;
     }
     size_t end = i;
     while (end < points.size() && !is_unicode_white_space(points[end])) ++end;
-    std::u32string word(points.begin() + i, points.begin() + end), turned(word.rbegin(), word.rend());
-    if (turned == word && word.size() > 1) std::rotate(turned.begin(), turned.begin() + 1, turned.end());
-    out += turned;
+    if (end - i > best_length) best = i, best_length = end - i;
     i = end;
   }
-  return utf8_from_code_points(out);
+  auto first = points.begin() + best, last = first + best_length;
+  std::u32string word(first, last), turned(word.rbegin(), word.rend());
+  if (turned == word && word.size() > 1) std::rotate(turned.begin(), turned.begin() + 1, turned.end());
+  std::copy(turned.begin(), turned.end(), first);
+  return utf8_from_code_points(points);
 }
 
 std::vector<fs::path> pdfs_in(const std::vector<fs::path>& roots) {
@@ -241,15 +244,17 @@ class Harness {
           auto back = replace(state_, kId, *again->block, old_texts, app_core::Align::Left);
           auto restored = with_document_page(state_, kId, static_cast<uint32_t>(page));
           o.round_trip = back && restored && restored->pixels == before->pixels;
+          if (back && restored) o.round_trip_pixels = count_changed_pixels(*before, *restored, band);
         } else {
           o.round_trip = false;
         }
       }
     }
-    std::printf("%s\tp%d\t%s\t%s\t%llu\t%.1f ms\t%+lld B\t%s\t%s\t%s\n", o.file.c_str(), o.page, o.kind.c_str(),
+    std::printf("%s\tp%d\t%s\t%s\t%llu\t%.1f ms\t%+lld B\t%s\t%s\t%s %llu\n", o.file.c_str(), o.page, o.kind.c_str(),
                 o.strategy.c_str(), static_cast<unsigned long long>(o.outside), o.millis, o.growth,
                 o.accepted ? (o.valid ? "valid" : "INVALID") : "-", o.accepted ? (o.reads_new ? "reads" : "NOT READ") : "-",
-                o.round_trip ? (*o.round_trip ? "A-B-A same" : "A-B-A DIFFERS") : "");
+                o.round_trip ? (*o.round_trip ? "A-B-A same" : "A-B-A DIFFERS") : "",
+                static_cast<unsigned long long>(o.round_trip_pixels));
     std::fflush(stdout);
     outcomes_.push_back(std::move(o));
   }
@@ -263,7 +268,7 @@ double percent(size_t part, size_t whole) { return whole == 0 ? 0 : 100.0 * part
 
 void summarise(const std::vector<Outcome>& all) {
   for (const char* kind : {"in-font", "lacking"}) {
-    size_t n = 0, in_place_clean = 0, accepted = 0, valid = 0, reads = 0, trips = 0, trips_same = 0;
+    size_t n = 0, in_place_clean = 0, accepted = 0, valid = 0, reads = 0, trips = 0, trips_same = 0, trips_band = 0;
     std::vector<double> times;
     std::vector<long long> growths;
     for (const auto& o : all) {
@@ -273,7 +278,7 @@ void summarise(const std::vector<Outcome>& all) {
       in_place_clean += o.accepted && o.strategy == "InPlace" && o.outside == 0;
       valid += o.accepted && o.valid;
       reads += o.accepted && o.reads_new;
-      if (o.round_trip) trips += 1, trips_same += *o.round_trip;
+      if (o.round_trip) trips += 1, trips_same += *o.round_trip, trips_band += o.round_trip_pixels == 0;
       if (o.accepted) times.push_back(o.millis), growths.push_back(o.growth);
     }
     std::sort(times.begin(), times.end());
@@ -284,7 +289,10 @@ void summarise(const std::vector<Outcome>& all) {
     if (!times.empty()) {
       std::printf("; median %.1f ms, median growth %lld B", times[times.size() / 2], growths[growths.size() / 2]);
     }
-    if (trips > 0) std::printf("; A-B-A gives the page back %zu of %zu", trips_same, trips);
+    if (trips > 0) {
+      std::printf("; A-B-A gives the page back to the pixel %zu of %zu, and outside the edited line %zu of %zu",
+                  trips_same, trips, trips_band, trips);
+    }
     std::printf("\n");
   }
 }
