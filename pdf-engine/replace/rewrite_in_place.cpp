@@ -68,6 +68,10 @@ class TextPageHolder {
 
 // What one attempt works with while it rewrites the page's lines.
 struct Rewrite {
+  Rewrite(EngineState& s, const AttemptRequest& r, Document& d, const PdfiumCalls& l, FPDF_PAGE p,
+          FPDF_TEXTPAGE t, const TextFontChooser& c, std::vector<TextRun> page_runs)
+      : state(s), request(r), doc(d), library(l), page(p), text_page(t), choose_font(c), runs(std::move(page_runs)) {}
+
   EngineState& state;
   const AttemptRequest& request;
   Document& doc;
@@ -294,8 +298,8 @@ EngineResult<app_core::EditReply> rewrite_line_in_place(EngineState& state, cons
     if (!page) return engine_failure(std::move(page).error());
     TextPageHolder text_page(library, page->get());
     const PageGeometry geometry = page_geometry(library, page->get());
-    Rewrite w{state, request, doc, library, page->get(), text_page.get(), choose_font,
-              collect_text_runs(library, page->get())};
+    Rewrite w(state, request, doc, library, page->get(), text_page.get(), choose_font,
+              collect_text_runs(library, page->get()));
     w.page_left = std::fmin(geometry.left, geometry.left + geometry.width);
     w.page_right = std::fmax(geometry.left, geometry.left + geometry.width);
     auto done = rewrite_page(w);
