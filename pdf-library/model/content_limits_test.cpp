@@ -2,6 +2,9 @@
 // content just inside them, and long operands, are read and written back whole.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "model/content_check.hpp"
 #include "model/page_model.hpp"
 #include "model/test_support.hpp"
 
@@ -149,6 +152,18 @@ INSTANTIATE_TEST_SUITE_P(
         "q 100 0 0 100 100 100 cm BI /W 16 /H 16 /BPC 8 /CS /RGB /F [/A85 /Unknown] ID\n"
         "Gar8O(o6*is8QV#;;JAuTq2lQ8J;%6#'d5b\"Q[+ZD?'\\+CGj9~>\nEI Q "
         "BT /F1 12 Tf 20 20 Td (After) Tj ET"));
+
+// Every input the content fuzz target found a fault with, in its smallest form, passes now.
+TEST(ContentFuzzFindings, EveryKeptFindingPasses) {
+  testing::TestContext test;
+  const std::string dir = std::string(FOLVANE_SOURCE_DIR) + "/pdf-library/model/fuzz-seeds";
+  std::vector<std::string> findings = testing::files_under(dir, "");
+  ASSERT_FALSE(findings.empty());
+  for (const std::string& finding : findings)
+    EXPECT_EQ(testing::content_round_trip_fault(test.ctx(), testing::read_file(dir + "/" + finding)),
+              "")
+        << finding;
+}
 
 }  // namespace
 }  // namespace folvane_pdf::model

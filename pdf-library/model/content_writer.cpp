@@ -55,15 +55,16 @@ fz_buffer* inline_image_bytes(fz_context* ctx, fz_image* image, const char* colo
 }
 
 // Inline image data that written again would lose its filter (a compression MuPDF does not
-// know) or be shorter than the image (MuPDF keeps what an unknown filter let through as raw
-// samples): a reader would take the operators after it for image data.
+// know), be empty, or be shorter than the image (MuPDF keeps what an unknown filter let through
+// as raw samples): a reader would take the operators after it for image data, or drop it.
 bool inline_data_unwritable(fz_context* ctx, fz_image* image) {
   fz_compressed_buffer* data = nullptr;
   fz_var(data);
   fz_try(ctx) { data = fz_compressed_image_buffer(ctx, image); }
   fz_catch(ctx) { data = nullptr; }
   if (!data) return false;  // MuPDF's writer refuses it; it becomes an image XObject
-  if (data->params.type == FZ_IMAGE_UNKNOWN) return true;
+  if (data->params.type == FZ_IMAGE_UNKNOWN || !data->buffer || data->buffer->len == 0)
+    return true;
   if (data->params.type != FZ_IMAGE_RAW) return false;
   size_t row = (static_cast<size_t>(image->w) * image->n * image->bpc + 7) / 8;
   return !data->buffer || data->buffer->len < row * static_cast<size_t>(image->h);

@@ -268,7 +268,7 @@ std::vector<std::string> files_under(const std::string& dir, const std::string& 
   std::vector<std::string> files;
   std::error_code ec;
   for (auto& entry : std::filesystem::recursive_directory_iterator(dir, ec))
-    if (entry.path().extension() == extension)
+    if (entry.is_regular_file() && entry.path().extension() == extension)
       files.push_back(std::filesystem::relative(entry.path(), dir).string());
   std::sort(files.begin(), files.end());
   return files;
