@@ -149,8 +149,8 @@ class Writer {
   }
   // The content's own spelling of the number when it has one, else the shortest exact text.
   void append_spelled(float v) {
-    const std::string* spelling = v != 0.0f ? spellings_.find(v) : nullptr;
-    if (spelling) out_ += *spelling;
+    std::string_view spelling = v != 0.0f ? spellings_.find(v) : std::string_view();
+    if (!spelling.empty()) out_ += spelling;
     else append_number(out_, v);
   }
   void op(const char* text) {

@@ -94,7 +94,14 @@ NumberSpellings NumberSpellings::of_page(fz_context* ctx, pdf_document* doc, pdf
   LexedReal* reals = lex_reals(ctx, doc, contents, &count);
   try {
     result.spellings_.reserve(count);
-    for (size_t i = 0; i < count; ++i) result.spellings_.emplace(bits_of(reals[i].value), reals[i].text);
+    for (size_t i = 0; i < count; ++i) {
+      size_t length = std::strlen(reals[i].text);
+      if (length > sizeof(Spelling::text)) continue;
+      Spelling spelling;
+      std::memcpy(spelling.text, reals[i].text, length);
+      spelling.length = static_cast<uint8_t>(length);
+      result.spellings_.emplace(bits_of(reals[i].value), spelling);
+    }
   } catch (...) {
     result.spellings_.clear();  // out of memory: the shortest spellings still read back exactly
   }
@@ -102,9 +109,10 @@ NumberSpellings NumberSpellings::of_page(fz_context* ctx, pdf_document* doc, pdf
   return result;
 }
 
-const std::string* NumberSpellings::find(float value) const {
+std::string_view NumberSpellings::find(float value) const {
   auto it = spellings_.find(bits_of(value));
-  return it == spellings_.end() ? nullptr : &it->second;
+  if (it == spellings_.end()) return {};
+  return std::string_view(it->second.text, it->second.length);
 }
 
 }  // namespace folvane_pdf::model

@@ -13,6 +13,7 @@ extern "C" {
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace folvane_pdf::model {
@@ -23,12 +24,17 @@ class NumberSpellings {
   // streams). Content that cannot be read gives no spellings, never a failure.
   static NumberSpellings of_page(fz_context* ctx, pdf_document* doc, pdf_obj* page);
 
-  // The content's own text for `value`, or null when it never spelled that float.
-  const std::string* find(float value) const;
+  // The content's own text for `value`, or empty when it never spelled that float (or spelled it
+  // with more characters than are kept).
+  std::string_view find(float value) const;
   size_t size() const { return spellings_.size(); }
 
  private:
-  std::unordered_map<uint32_t, std::string> spellings_;  // by the float's bits
+  struct Spelling {
+    char text[23];
+    uint8_t length;
+  };
+  std::unordered_map<uint32_t, Spelling> spellings_;  // by the float's bits
 };
 
 }  // namespace folvane_pdf::model
