@@ -8,6 +8,7 @@
 // from the text and line matrices this stream has really set, to the ones the object was parsed
 // with; otherwise it gets an absolute Tm. Marked-content sections that begin and end inside one
 // text object are written inside its BT, so a ligature's ActualText span does not split a line.
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <set>
@@ -23,7 +24,7 @@ namespace {
 
 // Content that written again would not be drawn the same: text shown with no font (it draws
 // nothing, but once the written stream has set a font only a Q could take it away again), inline
-// image data that would lose its filter or be cut short.
+// image data that would lose its filter or be cut short, a number of 2^31 or more.
 struct NotWritableAgain : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
@@ -149,6 +150,10 @@ class Writer {
   }
   // The content's own spelling of the number when it has one, else the shortest exact text.
   void append_spelled(float v) {
+    // MuPDF reads a number of 2^31 or more back wrapped around, points or not; such a position
+    // only arises from arithmetic on absurd operands, and cannot be written.
+    if (!std::isfinite(v) || std::fabs(v) >= 2147483648.0f)
+      throw NotWritableAgain("a number readers cannot read back");
     std::string_view spelling = v != 0.0f ? spellings_.find(v) : std::string_view();
     if (!spelling.empty()) out_ += spelling;
     else append_number(out_, v);

@@ -42,7 +42,7 @@ class PageModel {
   bool generate(std::string* error);
   // generate's error for a page that would not be drawn the same if written again (text shown
   // without a font after text with one, inline image data that would lose its filter or be cut
-  // short).
+  // short, a position that arithmetic took to 2^31 or more).
   static constexpr const char* kNotWritableAgain =
       "The page holds content that would not be drawn the same if it were written again, so it "
       "is left as it was.";
