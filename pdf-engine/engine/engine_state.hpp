@@ -14,6 +14,7 @@
 
 #include "engine/engine_error.hpp"
 #include "engine/pdf_document.hpp"
+#include "fonts/font_cache.hpp"
 #include "fonts/font_index.hpp"
 #include "undo/undo_store.hpp"
 
@@ -55,6 +56,9 @@ struct Document {
   uint8_t locked = 0;
   // Made from pictures and not saved yet.
   uint8_t fresh = 0;
+  // Fonts loaded for new text into the current library document; emptied whenever that document
+  // is replaced (undo, roll-back), as its handles close with it.
+  DocumentFonts font_cache;
 };
 
 struct EngineState {

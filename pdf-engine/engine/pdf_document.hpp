@@ -26,6 +26,8 @@ class PdfDocument {
   const std::vector<unsigned char>& bytes() const { return bytes_; }
   // Keeps a form-fill environment (and the record it was made with) for rendering form fields.
   void keep_form(FPDF_FORMHANDLE form, std::unique_ptr<FPDF_FORMFILLINFO> info);
+  // Keeps a font loaded into this document; it is closed just before the document.
+  void keep_font(FPDF_FONT font);
 
  private:
   void close();
@@ -34,6 +36,7 @@ class PdfDocument {
   FPDF_DOCUMENT handle_ = nullptr;
   FPDF_FORMHANDLE form_ = nullptr;
   std::unique_ptr<FPDF_FORMFILLINFO> form_info_;
+  std::vector<FPDF_FONT> fonts_;
 };
 
 }  // namespace pdf_engine

@@ -129,7 +129,10 @@ void forget_caches_of_undone_page_order(Document& document) {
   if (undone) document.page_letters.clear();
 }
 
-void forget_content_caches(Document& document) { document.rewriting_cache.reset(); }
+void forget_content_caches(Document& document) {
+  document.rewriting_cache.reset();
+  document.font_cache.clear();  // its handles closed with the replaced library document
+}
 
 std::optional<std::string> change_note(std::optional<std::string> own_note, uint64_t lost,
                                        const std::string& word) {
