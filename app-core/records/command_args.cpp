@@ -40,7 +40,7 @@ constexpr std::array<FieldReader<AddMarkArgs>, 3> kAddMarkFields = {
 constexpr std::array<FieldReader<AddPictureArgs>, 4> kAddPictureFields = {
     field<&AddPictureArgs::id, &read_string_value>("id"),
     field<&AddPictureArgs::at, &read_placement_value>("at"),
-    field<&AddPictureArgs::path, &read_optional_value<&read_string_value>>(
+    field<&AddPictureArgs::path, &read_optional_value<&read_file_path_value>>(
         "path", FieldPresence::Defaulted),
     field<&AddPictureArgs::png, &read_optional_value<&read_string_value>>(
         "png", FieldPresence::Defaulted),
@@ -51,30 +51,30 @@ constexpr std::array<FieldReader<PagesArgs>, 2> kPagesFields = {
 };
 constexpr std::array<FieldReader<SaveArgs>, 2> kSaveFields = {
     field<&SaveArgs::id, &read_string_value>("id"),
-    field<&SaveArgs::path, &read_optional_value<&read_string_value>>("path",
+    field<&SaveArgs::path, &read_optional_value<&read_file_path_value>>("path",
                                                                      FieldPresence::Defaulted),
 };
 constexpr std::array<FieldReader<ExportTextArgs>, 2> kExportTextFields = {
     field<&ExportTextArgs::id, &read_string_value>("id"),
-    field<&ExportTextArgs::path, &read_string_value>("path"),
+    field<&ExportTextArgs::path, &read_file_path_value>("path"),
 };
 constexpr std::array<FieldReader<ExportPicturesArgs>, 5> kExportPicturesFields = {
     field<&ExportPicturesArgs::id, &read_string_value>("id"),
     field<&ExportPicturesArgs::format, &read_string_value>("format"),
     field<&ExportPicturesArgs::dpi, &read_f32_value>("dpi"),
-    field<&ExportPicturesArgs::path, &read_string_value>("path"),
-    field<&ExportPicturesArgs::dir, &read_string_value>("dir"),
+    field<&ExportPicturesArgs::path, &read_file_path_value>("path"),
+    field<&ExportPicturesArgs::dir, &read_file_path_value>("dir"),
 };
 constexpr std::array<FieldReader<OpenArgs>, 2> kOpenFields = {
-    field<&OpenArgs::path, &read_string_value>("path"),
+    field<&OpenArgs::path, &read_file_path_value>("path"),
     field<&OpenArgs::password, &read_optional_value<&read_string_value>>(
         "password", FieldPresence::Defaulted),
 };
 constexpr std::array<FieldReader<FromPicturesArgs>, 1> kFromPicturesFields = {
-    field<&FromPicturesArgs::paths, &read_list_value<&read_string_value>>("paths"),
+    field<&FromPicturesArgs::paths, &read_list_value<&read_file_path_value>>("paths"),
 };
 constexpr std::array<FieldReader<PreviewArgs>, 2> kPreviewFields = {
-    field<&PreviewArgs::path, &read_string_value>("path"),
+    field<&PreviewArgs::path, &read_file_path_value>("path"),
     field<&PreviewArgs::max, &read_optional_value<&read_u32_value>>("max",
                                                                     FieldPresence::Defaulted),
 };

@@ -39,6 +39,17 @@ TEST(CommandArgs, EveryFailureIsABadRequestSentence) {
   });
   expect_messages(parse_open_args, {
       {R"({"path":"/a.pdf","password":5})", "Bad request: invalid type: integer `5`, expected a string"},
+      // The system would cut the path at the NUL and open /good.pdf instead.
+      {R"({"path":"/good.pdf\u0000.txt"})",
+       "Bad request: invalid value: string \"/good.pdf\\u{0}.txt\", expected a path without NUL characters"},
+  });
+  expect_messages(parse_save_args, {
+      {R"({"id":"pdf_1","path":"/keep.pdf\u0000"})",
+       "Bad request: invalid value: string \"/keep.pdf\\u{0}\", expected a path without NUL characters"},
+  });
+  expect_messages(parse_from_pictures_args, {
+      {R"([["/a.png","/b.png\u0000"]])",
+       "Bad request: invalid value: string \"/b.png\\u{0}\", expected a path without NUL characters"},
   });
   expect_messages(parse_add_picture_args, {
       {R"(["pdf_1",[0,[0,0,10,10]],null,null,5])",

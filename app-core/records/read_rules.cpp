@@ -132,8 +132,20 @@ ReadResult<std::string> read_string_value(JsonValue& value, ReadContext) {
   return std::move(value.as_string());
 }
 
+namespace {
+constexpr std::string_view kPathWithoutNul = "a path without NUL characters";
+bool holds_nul(const std::string& text) { return text.find('\0') != std::string::npos; }
+}  // namespace
+
 ReadResult<std::string> read_path_value(JsonValue& value, ReadContext) {
   if (!value.is_string()) return unexpected(invalid_type(value, "path string"));
+  if (holds_nul(value.as_string())) return unexpected(invalid_value(value, kPathWithoutNul));
+  return std::move(value.as_string());
+}
+
+ReadResult<std::string> read_file_path_value(JsonValue& value, ReadContext) {
+  if (!value.is_string()) return unexpected(invalid_type(value, "a string"));
+  if (holds_nul(value.as_string())) return unexpected(invalid_value(value, kPathWithoutNul));
   return std::move(value.as_string());
 }
 

@@ -54,6 +54,9 @@ struct ArrayWording {
 
 ReadResult<std::string> read_string_value(JsonValue& value, ReadContext context);
 ReadResult<std::string> read_path_value(JsonValue& value, ReadContext context);  // "path string"
+// A string naming a file: like read_string_value, but a NUL character, which no file name can
+// hold and which the system would silently cut the name at, is refused.
+ReadResult<std::string> read_file_path_value(JsonValue& value, ReadContext context);
 ReadResult<bool> read_bool_value(JsonValue& value, ReadContext context);
 ReadResult<std::uint32_t> read_u32_value(JsonValue& value, ReadContext context);
 ReadResult<std::int32_t> read_i32_value(JsonValue& value, ReadContext context);

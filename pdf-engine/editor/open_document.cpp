@@ -1,10 +1,5 @@
 #include "editor/open_document.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <limits>
 #include <memory>
 
@@ -12,39 +7,17 @@
 #include "undo/undo_folders.hpp"
 #include "engine/engine_operations.hpp"
 #include "engine/pdfium_binding.hpp"
+#include "engine/regular_file.hpp"
+#include "pictures/picture_codecs.hpp"
 
 namespace pdf_engine {
 
-namespace {
-
-// Closes a file descriptor when dropped.
-struct FileDescriptor {
-  int fd;
-  ~FileDescriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-}  // namespace
-
 EngineResult<std::vector<unsigned char>> read_whole_file(const std::filesystem::path& path) {
-  FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (file.fd < 0) return engine_failure(read_error(path, errno));
-  struct stat info {};
-  if (::fstat(file.fd, &info) != 0) return engine_failure(read_error(path, errno));
-  std::vector<unsigned char> bytes;
-  if (S_ISREG(info.st_mode) && info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
-  unsigned char buffer[1 << 16];
-  for (;;) {
-    const ssize_t got = ::read(file.fd, buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return engine_failure(read_error(path, errno));
-    }
-    if (got == 0) break;
-    bytes.insert(bytes.end(), buffer, buffer + got);
-  }
-  return bytes;
+  // The same size rule as pictures: MuPDF keeps the whole file in memory while it is open.
+  static constexpr RegularFileRule kPdfFileRule{
+      PICTURE_DECODE_ALLOWANCE, "the file is larger than the 512 MiB allowed for one PDF",
+      file_read_refusal};
+  return read_regular_file(path, kPdfFileRule);
 }
 
 app_core::Expected<PdfDocument, LibraryError> load_pdf_document(

@@ -1,5 +1,7 @@
 #include "editor/saving_file.hpp"
 
+#include "engine/regular_file.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,6 +80,11 @@ fs::path saving_path_for(const fs::path& target) {
 
 EngineResult<void> save_through_saving_file(const fs::path& target,
                                             const ContentWriter& write_content) {
+  // The system would cut the path at the NUL and write another file, in place.
+  if (path_has_nul(target)) {
+    return app_core::unexpected(pdf_error_message(BindingFailure{
+        "Could not write " + path_display_text(target) + ": the path holds a NUL character"}));
+  }
   const fs::path saving = saving_path_for(target);
   // A leftover ".saving" from an earlier failed save is emptied and reused; a link is refused.
   int fd = ::open(saving.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);

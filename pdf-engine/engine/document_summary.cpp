@@ -33,9 +33,11 @@ std::vector<app_core::PageInfo> document_summary_pages(const Document& document)
   pages.reserve(static_cast<size_t>(std::max(count, 0)));
   for (int index = 0; index < count; ++index) {
     // By index through the library's page maps: no page is loaded, so the list costs one step
-    // per page however long the document.
+    // per page however long the document. A page whose size cannot be read keeps its place at
+    // the default Letter size, so the list still holds every page and the ones after it keep
+    // their numbers.
     FS_SIZEF size{};
-    if (!library.FPDF_GetPageSizeByIndexF(pdf, index, &size)) break;
+    if (!library.FPDF_GetPageSizeByIndexF(pdf, index, &size)) size = FS_SIZEF{612.0f, 792.0f};
     app_core::PageInfo info;
     info.width = size.width;
     info.height = size.height;

@@ -1,10 +1,7 @@
 #include "pictures/picture_read.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "engine/regular_file.hpp"
 
-#include <cerrno>
 #include <optional>
 #include <vector>
 
@@ -12,56 +9,10 @@ namespace pdf_engine {
 
 namespace {
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-struct FileBytes {
-  std::vector<std::uint8_t> bytes;
-};
-
-// The whole file, read once. Only regular files are read: a device or a pipe could block
-// or never end.
-EngineResult<FileBytes> read_whole_file(const std::filesystem::path& path) {
-  // Non-blocking, so that opening a named pipe cannot hang before the type check below.
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (file.get() < 0) return engine_failure(read_error(path, errno));
-  struct stat status {};
-  if (::fstat(file.get(), &status) != 0) return engine_failure(read_error(path, errno));
-  if (S_ISDIR(status.st_mode)) return engine_failure(read_error(path, EISDIR));
-  if (!S_ISREG(status.st_mode)) {
-    return engine_failure(picture_read_message(path, "it is not a regular file"));
-  }
-  if (static_cast<std::uint64_t>(status.st_size) > PICTURE_DECODE_ALLOWANCE) {
-    return engine_failure(picture_read_message(
-        path, "the file is larger than the 512 MiB allowed for decoding one picture"));
-  }
-  FileBytes file_bytes;
-  file_bytes.bytes.resize(static_cast<std::size_t>(status.st_size));
-  std::size_t filled = 0;
-  while (filled < file_bytes.bytes.size()) {
-    const ssize_t count =
-        ::read(file.get(), file_bytes.bytes.data() + filled, file_bytes.bytes.size() - filled);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return engine_failure(read_error(path, errno));
-    }
-    if (count == 0) break;  // the file shrank meanwhile
-    filled += static_cast<std::size_t>(count);
-  }
-  file_bytes.bytes.resize(filled);
-  return file_bytes;
-}
+// Pictures: regular files of at most what one picture may take to decode.
+const RegularFileRule kPictureFileRule{
+    PICTURE_DECODE_ALLOWANCE, "the file is larger than the 512 MiB allowed for decoding one picture",
+    picture_read_message};
 
 }  // namespace
 
@@ -94,9 +45,9 @@ std::optional<JpegHeader> read_upright_jpeg_header(const std::filesystem::path& 
 }
 
 EngineResult<ReadPicture> read_picture_file(const std::filesystem::path& path) {
-  auto file = read_whole_file(path);
+  auto file = read_regular_file(path, kPictureFileRule);
   if (!file) return engine_failure(std::move(file.error()));
-  const std::span<const std::uint8_t> bytes(file->bytes);
+  const std::span<const std::uint8_t> bytes(*file);
 
   std::optional<PictureFormat> format = format_from_extension(path);
   if (auto from_content = format_from_content(bytes.first(std::min(bytes.size(), PICTURE_SIGNATURE_BYTES)))) {
@@ -107,7 +58,7 @@ EngineResult<ReadPicture> read_picture_file(const std::filesystem::path& path) {
   }
   auto decoded = decode_picture_bytes(bytes, *format);
   if (!decoded) return engine_failure(picture_read_message(path, decoded.error()));
-  file->bytes = {};  // the encoded bytes are no longer needed while turning
+  *file = {};  // the encoded bytes are no longer needed while turning
 
   ReadPicture result;
   result.oriented = decoded->orientation != Orientation::Identity;

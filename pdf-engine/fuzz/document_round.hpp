@@ -1,0 +1,29 @@
+#pragma once
+// One round of what a user does with a document, as the engine runs it: open, render the first
+// page, one change (chosen by `choice`), render again, save, undo. Shared by the whole-document
+// fuzzer and the damaged-files run (scripts/damaged-files-run.py).
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace pdf_engine {
+
+struct DocumentRound {
+  bool opened = false;
+  int pages = 0;          // pages listed on opening
+  bool changed = false;
+  bool saved = false;
+  int saved_pages = 0;    // pages listed after the change
+  std::string refusal;    // the first sentence an operation answered with
+};
+
+// Binds the library at `library_path`; false with the reason printed when it cannot.
+bool bind_round_library(const char* library_path);
+
+// `output` receives the saved file; the undo folder goes under `work_folder`.
+DocumentRound run_document_round(const std::filesystem::path& input,
+                                 const std::filesystem::path& output,
+                                 const std::filesystem::path& work_folder, std::uint8_t choice);
+
+}  // namespace pdf_engine

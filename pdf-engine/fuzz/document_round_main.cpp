@@ -1,0 +1,29 @@
+// folvane-document-round INPUT OUTPUT [CHOICE]: one round over one file (see document_round.hpp),
+// reported on one line as "opened=1 pages=N changed=1 saved=1 saved_pages=N refusal=...".
+// The damaged-files run (scripts/damaged-files-run.py) judges what it reports.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "fuzz/document_round.hpp"
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s INPUT OUTPUT [CHOICE]\n", argv[0]);
+    return 2;
+  }
+  if (!pdf_engine::bind_round_library(FOLVANE_PDFIUM_PATH)) return 2;
+  const auto choice = static_cast<std::uint8_t>(argc > 3 ? std::atoi(argv[3]) : 0);
+  const std::filesystem::path work =
+      std::filesystem::temp_directory_path() / ("folvane-document-round-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(work);
+  const pdf_engine::DocumentRound round = pdf_engine::run_document_round(argv[1], argv[2], work, choice);
+  std::filesystem::remove_all(work);
+  std::printf("opened=%d pages=%d changed=%d saved=%d saved_pages=%d refusal=%s\n", round.opened ? 1 : 0,
+              round.pages, round.changed ? 1 : 0, round.saved ? 1 : 0, round.saved_pages,
+              round.refusal.c_str());
+  return 0;
+}

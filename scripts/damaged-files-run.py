@@ -1,0 +1,244 @@
+#!/usr/bin/env python3
+"""Damaged-files run: makes a few hundred damaged PDFs from the corpus and runs each through
+folvane-document-round (open, render, a change, save, undo), then judges the result.
+
+A file passes when the round did not crash, took at most 30 s, every saved file passes
+`qpdf --check`, and no page that qpdf can read was lost on opening. Prints a summary and each
+failure; exits 1 when anything failed.
+
+    python3 scripts/damaged-files-run.py [--out DIR] [--round build/bin/folvane-document-round]
+"""
+import argparse
+import concurrent.futures
+import os
+import random
+import re
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+CORPUS = ROOT.parent / "shared" / "corpus"
+TIME_LIMIT = 30.0
+
+
+# ---- hand-made hostile files --------------------------------------------------------------
+
+def make_pdf(objects, trailer_extra=b""):
+    out = b"%PDF-1.7\n"
+    offsets = []
+    for i, body in enumerate(objects):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % (i + 1) + body + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    for offset in offsets:
+        out += b"%010d 00000 n \n" % offset
+    out += b"trailer\n<< /Size %d /Root 1 0 R %s>>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, trailer_extra, xref)
+    return out
+
+
+def stream(body, extra=b""):
+    return b"<< /Length %d %s>>\nstream\n" % (len(body), extra) + body + b"\nendstream"
+
+
+def one_page(content, resources=b"<< >>", more=()):
+    return make_pdf([b"<< /Type /Catalog /Pages 2 0 R >>",
+                     b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                     b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources " + resources + b" >>",
+                     stream(content)] + list(more))
+
+
+def hand_made():
+    files = {}
+    files["self-length"] = make_pdf([b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                     b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
+                                     b"<< /Length 4 0 R >>\nstream\n0 0 1 rg 10 10 100 100 re f\nendstream"])
+    files["huge-count"] = one_page(b"0 0 1 rg 10 10 100 100 re f").replace(b"/Count 1", b"/Count 2147483647")
+    files["huge-inline-image"] = one_page(b"q 100 0 0 100 0 0 cm BI /W 60000 /H 60000 /BPC 8 /CS /RGB ID \x00\x00\x00 EI Q")
+    files["huge-image-xobject"] = one_page(b"q 100 0 0 100 0 0 cm /I Do Q", b"<< /XObject << /I 5 0 R >> >>",
+                                           [stream(b"\x00" * 30, b"/Type /XObject /Subtype /Image /Width 60000 /Height 60000 /BitsPerComponent 8 /ColorSpace /DeviceRGB ")])
+    files["tiny-tiles"] = one_page(b"/Pattern cs /P scn 0 0 612 792 re f", b"<< /Pattern << /P 5 0 R >> >>",
+                                   [stream(b"0 0 0.0001 0.0001 re f", b"/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 0.001 0.001] /XStep 0.001 /YStep 0.001 /Resources << >> ")])
+    forms = []
+    for level in range(40):
+        if level == 39:
+            body = b"0 0 1 1 re f"
+            res = b"<< >>"
+        else:
+            body = b"/F Do /F Do"
+            res = b"<< /XObject << /F %d 0 R >> >>" % (6 + level)
+        forms.append(stream(body, b"/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources " + res + b" "))
+    files["form-fan-out"] = one_page(b"/F Do", b"<< /XObject << /F 5 0 R >> >>", forms)
+    deep = b"[" * 20000 + b"]" * 20000
+    files["deep-nesting"] = make_pdf([b"<< /Type /Catalog /Pages 2 0 R /Deep " + deep + b" >>",
+                                      b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                      b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"])
+    files["looping-tree"] = make_pdf([b"<< /Type /Catalog /Pages 2 0 R >>",
+                                      b"<< /Type /Pages /Kids [3 0 R 2 0 R 4 0 R] /Count 3 >>",
+                                      b"<< /Type /Pages /Parent 2 0 R /Kids [2 0 R 5 0 R] /Count 1 >>",
+                                      b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+                                      b"<< /Type /Page /Parent 3 0 R /MediaBox [0 0 612 792] >>"])
+    return files
+
+
+# ---- mutations of corpus files --------------------------------------------------------------
+
+def flip_bytes(data, rng):
+    data = bytearray(data)
+    for _ in range(rng.randint(1, 24)):
+        data[rng.randrange(len(data))] ^= 1 << rng.randrange(8)
+    return bytes(data)
+
+
+def cut(data, rng):
+    return data[: int(len(data) * rng.uniform(0.3, 0.97))]
+
+
+def swap_chunks(data, rng):
+    size = rng.randint(64, 2048)
+    if len(data) < 3 * size:
+        return flip_bytes(data, rng)
+    a = rng.randrange(0, len(data) // 2 - size)
+    b = rng.randrange(len(data) // 2, len(data) - size)
+    return data[:a] + data[b:b + size] + data[a + size:b] + data[a:a + size] + data[b + size:]
+
+
+def broken_xref(data, rng):
+    choice = rng.randrange(3)
+    if choice == 0:  # zero some table entries
+        def zero(match):
+            return b"0000000000 00000 n" if rng.random() < 0.3 else match.group(0)
+        return re.sub(rb"\d{10} \d{5} n", zero, data)
+    if choice == 1:  # startxref points elsewhere
+        return re.sub(rb"startxref\s+\d+", b"startxref\n%d" % rng.randrange(len(data)), data)
+    return re.sub(rb"/Prev \d+", b"/Prev %d" % rng.randrange(len(data)), data) if b"/Prev" in data else data.replace(b"xref", b"xreF", 1)
+
+
+def wrong_length(data, rng):
+    def wrong(match):
+        if rng.random() < 0.5:
+            return match.group(0)
+        value = int(match.group(1))
+        return b"/Length " + rng.choice([b"0", b"%d" % (value * 7 + 100), b"-5", b"99999999999", b"1 0 R"])
+    return re.sub(rb"/Length (\d+)(?! \d+ R)", wrong, data)
+
+
+def deep_nesting(data, rng):
+    depth = rng.choice([600, 5000, 50000])
+    return data.replace(b"/Type /Catalog", b"/Type /Catalog /Deep " + b"[" * depth + b"]" * depth, 1).replace(
+        b"/Type/Catalog", b"/Type/Catalog/Deep " + b"<<" * depth + b">>" * depth, 1)
+
+
+def looping_tree(data, rng):
+    match = re.search(rb"/Pages (\d+) 0 R", data)
+    if not match:
+        return data
+    return data.replace(b"/Kids [", b"/Kids [" + match.group(1) + b" 0 R ", 1).replace(
+        b"/Kids[", b"/Kids[" + match.group(1) + b" 0 R ", 1)
+
+
+def huge_count(data, rng):
+    return re.sub(rb"/Count \d+", b"/Count " + rng.choice([b"2147483647", b"-1", b"99999999", b"0"]), data, count=1)
+
+
+def huge_image(data, rng):
+    data = re.sub(rb"/Width \d+", b"/Width 60000", data)
+    return re.sub(rb"/Height \d+", b"/Height 60000", data)
+
+
+MUTATIONS = [flip_bytes, cut, swap_chunks, broken_xref, wrong_length, deep_nesting, looping_tree, huge_count, huge_image]
+
+
+# ---- judging ----------------------------------------------------------------------------
+
+def qpdf_pages(path):
+    result = subprocess.run(["qpdf", "--show-npages", str(path)], capture_output=True, timeout=60)
+    if result.returncode not in (0, 3):
+        return None
+    try:
+        return int(result.stdout.split()[0])
+    except (ValueError, IndexError):
+        return None
+
+
+def judge(round_program, path, out_dir, choice):
+    saved = out_dir / (path.stem + ".saved.pdf")
+    started = time.monotonic()
+    try:
+        result = subprocess.run([str(round_program), str(path), str(saved), str(choice)], capture_output=True, timeout=120)
+        code, output = result.returncode, result.stdout.decode(errors="replace") + result.stderr.decode(errors="replace")[-2000:]
+    except subprocess.TimeoutExpired:
+        code, output = "timeout", ""
+    seconds = time.monotonic() - started
+    problems = []
+    if code == "timeout" or seconds > TIME_LIMIT:
+        problems.append("took %.1f s" % seconds)
+    elif code != 0:
+        problems.append("crashed (%s): %s" % (code, output.strip()[-400:]))
+    report = dict(re.findall(r"(\w+)=(\S*)", output.splitlines()[0] if output else ""))
+    readable = qpdf_pages(path)
+    opened_pages = int(report.get("pages", "0") or 0)
+    if report.get("opened") == "1" and readable is not None and opened_pages < readable:
+        problems.append("lost pages on opening: qpdf reads %d, opened %d" % (readable, opened_pages))
+    if report.get("saved") == "1" and saved.exists():
+        check = subprocess.run(["qpdf", "--check", str(saved)], capture_output=True, timeout=120)
+        if check.returncode != 0:
+            problems.append("saved file fails qpdf --check: " + check.stdout.decode(errors="replace").strip()[-300:])
+        saved_readable = qpdf_pages(saved)
+        if saved_readable is not None and saved_readable != int(report.get("saved_pages", "0") or 0):
+            problems.append("saved %s pages, qpdf reads %d" % (report.get("saved_pages"), saved_readable))
+    return {"file": path.name, "seconds": seconds, "problems": problems, "report": report, "qpdf_pages": readable}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--out", default=str(ROOT / "build" / "damaged-run"))
+    parser.add_argument("--round", default=str(ROOT / "build" / "bin" / "folvane-document-round"))
+    parser.add_argument("--per-file", type=int, default=12, help="damaged copies per corpus file")
+    parser.add_argument("--jobs", type=int, default=3)
+    parser.add_argument("--seed", type=int, default=14)
+    args = parser.parse_args()
+
+    out_dir = Path(args.out)
+    inputs = out_dir / "inputs"
+    inputs.mkdir(parents=True, exist_ok=True)
+    rng = random.Random(args.seed)
+    made = []
+    for name, data in hand_made().items():
+        path = inputs / (name + ".pdf")
+        path.write_bytes(data)
+        made.append(path)
+    sources = sorted(p for p in CORPUS.rglob("*.pdf") if p.stat().st_size < 600_000)
+    for source in sources:
+        data = source.read_bytes()
+        for n in range(args.per_file):
+            mutation = MUTATIONS[n % len(MUTATIONS)] if n < len(MUTATIONS) else rng.choice(MUTATIONS)
+            path = inputs / ("%s-%s-%d.pdf" % (source.stem, mutation.__name__, n))
+            path.write_bytes(mutation(data, rng))
+            made.append(path)
+
+    results = []
+    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+        futures = [pool.submit(judge, args.round, path, out_dir, index % 256) for index, path in enumerate(made)]
+        for future in concurrent.futures.as_completed(futures):
+            results.append(future.result())
+
+    failed = [r for r in results if r["problems"]]
+    opened = sum(1 for r in results if r["report"].get("opened") == "1")
+    saved = sum(1 for r in results if r["report"].get("saved") == "1")
+    refused_readable = [r for r in results if r["report"].get("opened") != "1" and (r["qpdf_pages"] or 0) > 0]
+    slowest = max(results, key=lambda r: r["seconds"])
+    print("damaged files: %d (%d hand-made), opened %d, saved %d, failed %d" % (len(results), len(hand_made()), opened, saved, len(failed)))
+    print("slowest: %s %.1f s" % (slowest["file"], slowest["seconds"]))
+    print("refused although qpdf reads pages: %d" % len(refused_readable))
+    for r in refused_readable[:20]:
+        print("  refused %s (qpdf reads %d): %s" % (r["file"], r["qpdf_pages"], r["report"].get("refusal", "")))
+    for r in sorted(failed, key=lambda r: r["file"]):
+        print("FAIL %s: %s" % (r["file"], "; ".join(r["problems"])))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
