@@ -6,10 +6,12 @@
 
 #include <fstream>
 
+#include "editor/engine_test_support.hpp"
 #include "editor/open_document.hpp"
 #include "editor/page_tools.hpp"
 #include "editor/save_document.hpp"
 #include "engine/pdfium_binding.hpp"
+#include "fuzz/document_round.hpp"
 #include "testing/engine_fixture.hpp"
 #include "testing/temp_folder.hpp"
 
@@ -57,21 +59,12 @@ std::string zeroed_entry_pdf() {
   const std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
                                             "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>",
                                             page(4), text("Page one"), font, page(7), text("Page two")};
-  std::string out = "%PDF-1.7\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t i = 0; i < offsets.size(); ++i) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", i == 2 ? size_t{0} : offsets[i]);
-    out += line;
-  }
-  out += "trailer\n<< /Size 8 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  return out;
+  std::string pdf = testing::make_pdf(objects);
+  // Object lines of the table are 20 bytes each, after the header line and object 0's line.
+  const size_t table = pdf.rfind("xref\n0 ");
+  const size_t first = pdf.find('\n', pdf.find('\n', table) + 1) + 1;
+  pdf.replace(first + 20 * 3, 20, "0000000000 00000 n \n");
+  return pdf;
 }
 
 TEST_F(HostileFiles, OnlyRegularFilesAreRead) {
@@ -126,6 +119,50 @@ TEST_F(HostileFiles, DamagedFileKeepsEveryPageThroughAChangeAndASave) {
   const std::string text = run_command("pdftotext -q " + quoted(temp / "saved.pdf") + " -").output;
   EXPECT_NE(text.find("Page one"), std::string::npos) << text;
   EXPECT_NE(text.find("Page two"), std::string::npos) << text;
+}
+
+TEST_F(HostileFiles, APageOverItsBudgetGetsASentenceAndTheDocumentStaysOpen) {
+  // A pattern of tiles a thousandth of a point wide over the whole page: laying them one by one
+  // would take hours on the engine thread.
+  const std::string content = "/Pattern cs /P scn 0 0 612 792 re f";
+  const std::string tile = "0 0 0.0001 0.0001 re f";
+  write_text(temp / "tiles.pdf",
+             testing::make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                          "/Resources << /Pattern << /P 5 0 R >> >> >>",
+                          "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+                          "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 0.001 0.001] /XStep 0.001 "
+                          "/YStep 0.001 /Resources << >> /Length " + std::to_string(tile.size()) +
+                              " >>\nstream\n" + tile + "\nendstream"}));
+  const EngineOperations operations = default_engine_operations();
+  ASSERT_TRUE(operations.open_document(state, "pdf_1", temp / "tiles.pdf", std::nullopt));
+  auto drawn = operations.render_page(state, "pdf_1", 0, 600);
+  ASSERT_FALSE(drawn);
+  EXPECT_EQ(error_text(drawn.error()), "This page takes longer to draw than the PDF engine allows.");
+  EXPECT_EQ(state.documents.count("pdf_1"), 1u);
+  // The engine goes on: the next document opens and draws.
+  ASSERT_TRUE(operations.open_document(state, "pdf_2", testing::corpus_file("001-trivial/minimal-document.pdf"),
+                                       std::nullopt));
+  EXPECT_TRUE(operations.render_page(state, "pdf_2", 0, 200));
+}
+
+TEST_F(HostileFiles, FuzzFindingsStayMended) {
+  // Each file is the smallest input of one finding of the whole-document fuzzer, run the way the
+  // fuzzer ran it (its last byte chooses the change). Leaks show in the AddressSanitizer build.
+  const fs::path folder = fs::path(FOLVANE_SOURCE_DIR) / "pdf-engine" / "fuzz" / "regressions";
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    SCOPED_TRACE(entry.path().filename().string());
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const auto choice = static_cast<std::uint8_t>(bytes.empty() ? 0 : bytes.back());
+    const DocumentRound round = run_document_round(entry.path(), temp / "saved.pdf", temp.path(), choice);
+    if (round.saved) {
+      EXPECT_EQ(run_command("qpdf --check " + quoted(temp / "saved.pdf") + " 2>&1").status, 0);
+    }
+    ++files;
+  }
+  EXPECT_GT(files, 0);
 }
 
 }  // namespace

@@ -77,7 +77,11 @@ EngineResult<void> draw_mark(FPDF_PAGE page, const PageRect& r, const MarkPaint&
   if (!library.FPDFPath_Close(path)) return fail("close");
   if (!library.FPDFPath_MoveTo(path, r.right, r.top)) return fail("move");
   if (paint.multiply) library.FPDFPageObj_SetBlendMode(path, "Multiply");
-  library.FPDFPage_InsertObject(page, path);
+  // A page whose content cannot be parsed takes no object; the path then stays ours to drop.
+  const int count = library.FPDFPage_CountObjects(page);
+  if (count < 0 || !library.FPDFPage_InsertObjectAtIndex(page, path, static_cast<size_t>(count))) {
+    return fail("insert");
+  }
   if (!library.FPDFPage_GenerateContent(page)) {
     return app_core::unexpected(pdf_error_message(LibraryErrorCode{1}));
   }

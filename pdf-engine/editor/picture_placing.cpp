@@ -47,7 +47,12 @@ EngineResult<void> place_on_page(Document& document, const app_core::Placement& 
   auto object = image_object_of(library, document.pdf.handle(), prepared);
   if (!object) return app_core::unexpected(std::move(object).error());
   library.FPDFPageObj_Transform(object->get(), m[0], m[1], m[2], m[3], m[4], m[5]);
-  library.FPDFPage_InsertObject(page->get(), object->release());
+  // A page whose content cannot be parsed takes no object; the object then stays ours to drop.
+  const int count = library.FPDFPage_CountObjects(page->get());
+  if (count < 0 || !library.FPDFPage_InsertObjectAtIndex(page->get(), object->get(), static_cast<size_t>(count))) {
+    return app_core::unexpected(pdf_error_message(LibraryErrorCode{1}));
+  }
+  object->release();
   if (!library.FPDFPage_GenerateContent(page->get())) {
     return app_core::unexpected(pdf_error_message(LibraryErrorCode{1}));
   }

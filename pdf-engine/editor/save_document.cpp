@@ -35,7 +35,7 @@ EngineResult<app_core::DocSummary> save_document(EngineState& state, const std::
     writer.WriteBlock = write_block;
     writer.sink = &sink;
     if (!pdfium().FPDF_SaveAsCopy(pdf, &writer, 0)) {
-      return app_core::unexpected(pdf_error_message(LibraryErrorCode{1}));
+      return app_core::unexpected(pdf_error_message(library_error_from_code(pdfium().FPDF_GetLastError())));
     }
     return {};
   });

@@ -1,5 +1,7 @@
 #include "engine/engine_error.hpp"
 
+#include "pdfium_interface.h"
+
 #include <cstring>
 
 namespace pdf_engine {
@@ -21,6 +23,9 @@ std::string error_text(const EngineError& error) {
 }
 
 LibraryError library_error_from_code(unsigned long code) {
+  if (code == FPDF_ERR_MEMORY_BUDGET || code == FPDF_ERR_TIME_BUDGET || code == FPDF_ERR_UNSOUND_SAVE) {
+    return LibraryErrorCode{code};
+  }
   if (code < 1 || code > 6) code = 1;
   return LibraryErrorCode{code};
 }
@@ -32,6 +37,11 @@ const char* library_code_description(unsigned long code) {
     case 2: return "The PDF file could not be opened or read.";
     case 5: return "This PDF uses a kind of security that is not supported.";
     case 6: return "The page could not be found or has an error.";
+    case FPDF_ERR_MEMORY_BUDGET:
+      return "This needs more memory than the PDF engine allows at once; nothing was changed.";
+    case FPDF_ERR_TIME_BUDGET: return "This page takes longer to draw than the PDF engine allows.";
+    case FPDF_ERR_UNSOUND_SAVE:
+      return "This PDF is too damaged to be written as a sound file; nothing was written.";
     default: return "The PDF library reported an unknown error.";
   }
 }

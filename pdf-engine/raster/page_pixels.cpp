@@ -21,6 +21,12 @@ EngineError pixels_failure(std::int64_t width, std::int64_t height) {
 
 }  // namespace
 
+std::optional<EngineError> render_budget_failure(const PdfiumCalls& library) {
+  const unsigned long code = library.FPDF_GetLastError();
+  if (code != FPDF_ERR_MEMORY_BUDGET && code != FPDF_ERR_TIME_BUDGET) return std::nullopt;
+  return pdf_error_message(library_error_from_code(code));
+}
+
 std::int32_t round_to_int32(double value) {
   if (std::isnan(value)) return 0;
   const double rounded = std::round(value);
@@ -57,7 +63,11 @@ EngineResult<DecodedPicture> render_page_pixels(const PdfiumCalls& library, FPDF
                                                             static_cast<int>(row_bytes)));
   if (bitmap.get() == nullptr) return engine_failure(pixels_failure(width, height));
   library.FPDF_RenderPageBitmap(bitmap.get(), page, 0, 0, width, height, 0, kShownFlags);
-  if (form != nullptr) library.FPDF_FFLDraw(form, bitmap.get(), page, 0, 0, width, height, 0, kShownFlags);
+  if (auto over = render_budget_failure(library)) return engine_failure(std::move(*over));
+  if (form != nullptr) {
+    library.FPDF_FFLDraw(form, bitmap.get(), page, 0, 0, width, height, 0, kShownFlags);
+    if (auto over = render_budget_failure(library)) return engine_failure(std::move(*over));
+  }
   return picture;
 }
 

@@ -4,6 +4,7 @@
 // start from it.
 
 #include <cstdint>
+#include <optional>
 
 #include "engine/engine_error.hpp"
 #include "engine/pdfium_binding.hpp"
@@ -16,6 +17,10 @@ inline constexpr std::uint64_t PAGE_PIXELS_MAX_BYTES = 512ull * 1024 * 1024;
 
 // `pixel_width` pixels wide, as high as the page's shown aspect ratio gives. `form` is the
 // document's form environment or null. Failures are the library's sentences.
+// The library's sentence when the render just made went over its memory cap or time limit: it
+// drew nothing trustworthy, and the document stays open.
+std::optional<EngineError> render_budget_failure(const PdfiumCalls& library);
+
 EngineResult<DecodedPicture> render_page_pixels(const PdfiumCalls& library, FPDF_PAGE page,
                                                 FPDF_FORMHANDLE form, std::int32_t pixel_width);
 

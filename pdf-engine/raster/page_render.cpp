@@ -93,8 +93,10 @@ EngineResult<RegionPicture> render_page_region(const PdfiumCalls& library, FPDF_
   // The whole bitmap starts white, so nothing outside the page reads as ink.
   library.FPDFBitmap_FillRect(bitmap.get(), 0, 0, static_cast<int>(width), static_cast<int>(height), kOpaqueWhite);
   library.FPDF_RenderPageBitmap(bitmap.get(), page, start_x, start_y, page_pixels_x, page_pixels_y, 0, FPDF_ANNOT);
+  if (auto over = render_budget_failure(library)) return engine_failure(std::move(*over));
   if (form != nullptr) {
     library.FPDF_FFLDraw(form, bitmap.get(), page, start_x, start_y, page_pixels_x, page_pixels_y, 0, FPDF_ANNOT);
+    if (auto over = render_budget_failure(library)) return engine_failure(std::move(*over));
   }
 
   RegionPicture picture;

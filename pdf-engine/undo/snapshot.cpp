@@ -28,7 +28,7 @@ EngineResult<PdfBytes> take_snapshot(FPDF_DOCUMENT document) {
   // The quick copy: the file's own bytes while nothing changed, else a rewrite without the
   // garbage collection and compression that saving does.
   if (!pdfium().FPDF_SaveAsCopy(document, &writer, FPDF_INCREMENTAL)) {
-    return app_core::unexpected(pdf_error_message(LibraryErrorCode{1}));
+    return app_core::unexpected(pdf_error_message(library_error_from_code(pdfium().FPDF_GetLastError())));
   }
   return bytes;
 }

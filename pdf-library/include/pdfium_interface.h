@@ -61,6 +61,12 @@ typedef struct _FPDF_FORMFILLINFO {
 #define FPDF_ERR_PASSWORD 4
 #define FPDF_ERR_SECURITY 5
 #define FPDF_ERR_PAGE 6
+/* Ours: the last render or change went over the library's memory cap, or over the time one
+   render may take; the document stays open and usable. */
+#define FPDF_ERR_MEMORY_BUDGET 20
+#define FPDF_ERR_TIME_BUDGET 21
+/* Ours: the document is too damaged to be written as a sound file; nothing was handed out. */
+#define FPDF_ERR_UNSOUND_SAVE 22
 
 /* Page object types. */
 #define FPDF_PAGEOBJ_UNKNOWN 0

@@ -41,7 +41,8 @@ bool is_leaf(fz_context* ctx, pdf_obj* node) {
 int walk_tree(fz_context* ctx, pdf_document* doc, pdf_obj* ref, TreeWalk* walk, int depth,
               pdf_obj* const* inherited) {
   pdf_obj* node = pdf_resolve_indirect(ctx, ref);
-  if (!pdf_is_dict(ctx, node)) {
+  // A stream's dictionary is no page or tree node, although MuPDF would read it as one.
+  if (!pdf_is_dict(ctx, node) || pdf_is_stream(ctx, ref)) {
     walk->damaged = true;
     if (pdf_is_indirect(ctx, ref)) walk->missing = true;
     return 0;
@@ -126,8 +127,11 @@ void rebuild_flat(fz_context* ctx, pdf_document* doc) {
   fz_try(ctx) {
     walk.found = pdf_new_array(ctx, doc, 8);
     walk_pages(ctx, doc, &walk);
+    // With no page found the tree becomes empty, and opening says the PDF has no pages
+    // rather than listing pages that cannot be shown or saved.
     const int pages = pdf_array_len(ctx, walk.found);
-    if (pages > 0) {
+    pdf_obj* catalog = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
+    if (pdf_is_dict(ctx, catalog)) {
       tree = pdf_new_dict(ctx, doc, 3);
       pdf_dict_put(ctx, tree, PDF_NAME(Type), PDF_NAME(Pages));
       pdf_dict_put(ctx, tree, PDF_NAME(Kids), walk.found);
@@ -138,7 +142,6 @@ void rebuild_flat(fz_context* ctx, pdf_document* doc) {
         pdf_dict_put(ctx, page, PDF_NAME(Parent), tree_ref);
         pdf_dict_put(ctx, page, PDF_NAME(Type), PDF_NAME(Page));
       }
-      pdf_obj* catalog = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
       pdf_dict_put(ctx, catalog, PDF_NAME(Pages), tree_ref);
     }
   }
@@ -215,6 +218,37 @@ void mend_stream_lengths(fz_context* ctx, pdf_document* doc, const unsigned char
   for (int num = 1; num < pdf_xref_len(ctx, doc); ++num) {
     mend_stream_length(ctx, doc, num, file_bytes, file_size);
   }
+}
+
+bool written_file_is_sound(fz_context* ctx, fz_buffer* written, int expected_pages) {
+  fz_stream* stream = nullptr;
+  pdf_document* check = nullptr;
+  bool sound = false;
+  fz_var(stream);
+  fz_var(check);
+  fz_var(sound);
+  fz_try(ctx) {
+    stream = fz_open_buffer(ctx, written);
+    check = pdf_open_document_with_stream(ctx, stream);
+    // A file encrypted with a user password cannot be looked into here; it was written by the
+    // same writer from a document that read back fine.
+    if (pdf_needs_password(ctx, check) && !pdf_authenticate_password(ctx, check, "")) {
+      sound = true;
+    } else if (!check->repair_attempted) {
+      TreeWalk walk;
+      const int pages = walk_pages(ctx, check, &walk);
+      sound = !walk.damaged && pages == expected_pages && !check->repair_attempted;
+    }
+  }
+  fz_always(ctx) {
+    pdf_drop_document(ctx, check);
+    fz_drop_stream(ctx, stream);
+  }
+  fz_catch(ctx) {
+    fz_rethrow_if(ctx, FZ_ERROR_MEMORY);
+    sound = false;
+  }
+  return sound;
 }
 
 }  // namespace folvane_pdf

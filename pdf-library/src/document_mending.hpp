@@ -27,4 +27,8 @@ void mend_page_tree(fz_context* ctx, pdf_document* doc);
 void mend_stream_lengths(fz_context* ctx, pdf_document* doc, const unsigned char* file_bytes,
                          size_t file_size);
 
+// Whether a file just written reads back whole: it opens without repair, its page tree is
+// consistent and holds `expected_pages` pages. A file that does not is never handed out.
+bool written_file_is_sound(fz_context* ctx, fz_buffer* written, int expected_pages);
+
 }  // namespace folvane_pdf

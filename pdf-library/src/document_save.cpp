@@ -7,14 +7,11 @@ using namespace folvane_pdf;
 
 namespace {
 
-// The writer and how many bytes it has taken: MuPDF asks for the position to build the
-// cross-reference table.
+// The caller's writer and how many bytes it has taken.
 struct CallerOutput {
   FPDF_FILEWRITE* writer;
   int64_t written;
 };
-
-int64_t tell_caller(fz_context*, void* state) { return static_cast<CallerOutput*>(state)->written; }
 
 void write_to_caller(fz_context* ctx, void* state, const void* data, size_t size) {
   auto* output = static_cast<CallerOutput*>(state);
@@ -52,6 +49,7 @@ FPDF_BOOL FPDF_SaveAsCopy(FPDF_DOCUMENT document, FPDF_FILEWRITE* file_write, FP
   DocumentHandle* doc = from_handle(document);
   if (doc == nullptr || file_write == nullptr || file_write->WriteBlock == nullptr) return 0;
   fz_context* ctx = doc->ctx;
+  set_last_error(FPDF_ERR_UNKNOWN);
   const bool quick = flags == FPDF_INCREMENTAL;
   if (quick && unchanged_since_loading(*doc)) {
     CallerOutput whole{file_write, 0};
@@ -69,17 +67,35 @@ FPDF_BOOL FPDF_SaveAsCopy(FPDF_DOCUMENT document, FPDF_FILEWRITE* file_write, FP
   options.do_encrypt = (doc->needed_user_password || flags == FPDF_REMOVE_SECURITY)
                            ? PDF_ENCRYPT_NONE
                            : PDF_ENCRYPT_KEEP;
-  CallerOutput state{file_write, 0};
+  // A full save is written into memory first and read back: a damaged document whose objects
+  // cannot all be read might otherwise give a file without its catalogue or pages, saved over
+  // the original. A quick copy is only ever read back by this library, which repairs.
+  fz_buffer* written = nullptr;
   fz_output* out = nullptr;
+  int expected_pages = 0;
+  bool sound = false;
   const bool ok = guarded_call(ctx, [&]() noexcept {
-    mend_stream_lengths(ctx, doc->doc, doc->bytes.data(), doc->bytes.size());
-    out = fz_new_output(ctx, 64 * 1024, &state, write_to_caller, nullptr, nullptr);
-    out->tell = tell_caller;
+    // The garbage collector's marking recurses without end on self-referring lengths.
+    if (!quick) mend_stream_lengths(ctx, doc->doc, doc->bytes.data(), doc->bytes.size());
+    expected_pages = pdf_count_pages(ctx, doc->doc);
+    written = fz_new_buffer(ctx, 64 * 1024);
+    out = fz_new_output_with_buffer(ctx, written);
     pdf_write_document(ctx, doc->doc, out, &options);
     fz_close_output(ctx, out);
+    sound = quick || written_file_is_sound(ctx, written, expected_pages);
   });
   fz_drop_output(ctx, out);
-  return ok ? 1 : 0;
+  if (ok && !sound) set_last_error(FPDF_ERR_UNSOUND_SAVE);
+  bool handed_over = false;
+  if (ok && sound) {
+    CallerOutput state{file_write, 0};
+    unsigned char* data = nullptr;
+    const size_t size = fz_buffer_storage(ctx, written, &data);
+    handed_over = guarded_call(ctx, [&]() noexcept { write_to_caller(ctx, &state, data, size); });
+  }
+  fz_drop_buffer(ctx, written);
+  if (handed_over) set_last_error(FPDF_ERR_SUCCESS);
+  return handed_over ? 1 : 0;
 }
 
 }

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "library_context.hpp"
+#include "pdfium_interface.h"
 
 namespace folvane_pdf {
 
@@ -38,7 +39,8 @@ bool guarded_call(fz_context* ctx, Body&& body, unsigned long error_code_on_fail
   fz_catch(ctx) {
     failed = true;
     remember_mupdf_failure(fz_caught(ctx), fz_caught_message(ctx));
-    set_last_error(error_code_on_failure);
+    // Running out of memory is the memory cap speaking (library_context.cpp), whatever the call.
+    set_last_error(fz_caught(ctx) == FZ_ERROR_MEMORY ? FPDF_ERR_MEMORY_BUDGET : error_code_on_failure);
   }
   return !failed;
 }

@@ -1,5 +1,6 @@
 #include "library_context.hpp"
 
+#include "budgets.hpp"
 #include "guarded_call.hpp"
 #include "pdfium_interface.h"
 
@@ -18,7 +19,9 @@ void ignore_message(void*, const char*) {}
 
 fz_context* library_context() {
   if (g_context == nullptr) {
-    g_context = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    // Every allocation counts against the memory cap, so no document can take the machine's
+    // memory (budgets.hpp).
+    g_context = fz_new_context(capped_allocator(), nullptr, FZ_STORE_DEFAULT);
     if (g_context != nullptr) {
       fz_set_warning_callback(g_context, ignore_message, nullptr);
       fz_set_error_callback(g_context, ignore_message, nullptr);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
+#include "budgets.hpp"
 #include "guarded_call.hpp"
 
 namespace folvane_pdf {
@@ -122,6 +124,12 @@ bool render_into_bitmap(BitmapHandle& bitmap, PageHandle& page, int start_x, int
   pdf_page* loaded = nullptr;
   fz_pixmap* pixmap = nullptr;
   fz_device* device = nullptr;
+  set_last_error(FPDF_ERR_SUCCESS);
+  bool too_many_tiles = false;
+  fz_cookie cookie{};
+  fz_cookie* timer = &cookie;
+  std::optional<Deadline> deadline;
+  deadline.emplace(cookie, kRenderTimeLimit);
   const bool ok = guarded_call(ctx, [&]() noexcept {
     loaded = load_pdf_page(page);
     fz_rect bounds;
@@ -137,12 +145,13 @@ bool render_into_bitmap(BitmapHandle& bitmap, PageHandle& page, int start_x, int
     pixmap->x = clip.x0;
     pixmap->y = clip.y0;
     device = fz_new_draw_device(ctx, fz_identity, pixmap);
+    limit_pattern_tiles(device, &too_many_tiles);
     if (layer == RenderLayer::kPage) {
-      pdf_run_page_contents(ctx, loaded, device, ctm, nullptr);
+      pdf_run_page_contents(ctx, loaded, device, ctm, timer);
       if (with_annots) {
-        pdf_run_page_annots(ctx, loaded, device, ctm, nullptr);
+        pdf_run_page_annots(ctx, loaded, device, ctm, timer);
         // With a form environment the fields are drawn by FPDF_FFLDraw instead.
-        if (!has_form) pdf_run_page_widgets(ctx, loaded, device, ctm, nullptr);
+        if (!has_form) pdf_run_page_widgets(ctx, loaded, device, ctm, timer);
       }
     } else {
       // A form that asks for new appearances (NeedAppearances) gets them made from the
@@ -157,15 +166,21 @@ bool render_into_bitmap(BitmapHandle& bitmap, PageHandle& page, int start_x, int
         loaded->doc->resynth_required = 1;
         pdf_update_page(ctx, loaded);
       }
-      pdf_run_page_widgets(ctx, loaded, device, ctm, nullptr);
+      pdf_run_page_widgets(ctx, loaded, device, ctm, timer);
       if (highlight) draw_highlights(ctx, loaded, device, ctm, *form);
     }
     fz_close_device(ctx, device);
   });
+  const bool out_of_time = deadline->expired() || too_many_tiles;
+  deadline.reset();
   fz_drop_device(ctx, device);
   fz_drop_pixmap(ctx, pixmap);
   fz_drop_page(ctx, reinterpret_cast<fz_page*>(loaded));
   from_premultiplied_rgba(bitmap, clip, swap, translucent);
+  if (out_of_time) {
+    set_last_error(FPDF_ERR_TIME_BUDGET);
+    return false;
+  }
   return ok;
 }
 

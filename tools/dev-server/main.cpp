@@ -7,7 +7,10 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "assets/asset_serving.hpp"
 #include "core/app_core.hpp"
@@ -29,9 +32,12 @@ namespace {
 
 constexpr unsigned kDefaultPort = 1431;
 
+// Calls waiting on the engine at once before further ones queue for a thread.
+constexpr size_t kMaxCallThreads = 32;
+
 struct Server {
   std::shared_ptr<app_core::AppCore> core;
-  app_core::TaskPool workers{"api-call", 0};
+  app_core::TaskPool workers{"api-call", kMaxCallThreads};
   const desktop::AssetTable* assets = nullptr;
 };
 
@@ -60,6 +66,8 @@ gboolean finish_call(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+void spawn_call(Server& server, PendingCall* call, std::string command, app_core::JsonValue args);
+
 void run_command(Server& server, SoupServerMessage* message, std::string command) {
   SoupMessageBody* request_body = soup_server_message_get_request_body(message);
   GBytes* flat = soup_message_body_flatten(request_body);
@@ -75,8 +83,19 @@ void run_command(Server& server, SoupServerMessage* message, std::string command
   }
   soup_server_message_pause(message);
   auto* call = new PendingCall{SOUP_SERVER_MESSAGE(g_object_ref(message)), 500, "text/plain; charset=utf-8", {}};
+  try {
+    spawn_call(server, call, std::move(command), std::move(parsed.value()));
+  } catch (const std::exception&) {
+    // No thread could be made (or queued): the call is answered, never the process aborted.
+    call->status = 503;
+    call->body = "The server cannot take this call now; try again.";
+    finish_call(call);
+  }
+}
+
+void spawn_call(Server& server, PendingCall* call, std::string command, app_core::JsonValue args) {
   server.workers.spawn([&server, call, command = std::move(command),
-                        args = std::move(parsed.value())](std::uint64_t) mutable {
+                        args = std::move(args)](std::uint64_t) mutable {
     app_core::Reply reply = app_core::dispatch_command(*server.core, command, std::move(args));
     if (reply.is_json()) {
       call->status = 200;
@@ -94,14 +113,57 @@ void run_command(Server& server, SoupServerMessage* message, std::string command
   });
 }
 
-void handle_request(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer data) {
-  auto& server = *static_cast<Server*>(data);
+void collect_host(const char* name, const char* value, gpointer data) {
+  if (g_ascii_strcasecmp(name, "Host") == 0) static_cast<std::vector<std::string_view>*>(data)->push_back(value);
+}
+
+// Answers without reading the body and closes the connection: libsoup reads a request's whole
+// body into memory before it sends any answer, even one set before the body.
+void refuse_body(SoupServerMessage* message, const char* status_line, const std::string& sentence) {
+  GIOStream* connection = soup_server_message_steal_connection(message);
+  if (connection == nullptr) return;
+  const std::string answer = std::string("HTTP/1.1 ") + status_line +
+                             "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+                             std::to_string(sentence.size()) + "\r\nConnection: close\r\n\r\n" + sentence;
+  GOutputStream* out = g_io_stream_get_output_stream(connection);
+  g_output_stream_write_all(out, answer.data(), answer.size(), nullptr, nullptr, nullptr);
+  g_io_stream_close(connection, nullptr, nullptr);
+  g_object_unref(connection);
+}
+
+// Runs when a request's headers are read, before its body: a status set here answers at once and
+// the body is never read.
+void check_request(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer) {
+  // Every connection ends with its answer: libsoup 3.2 keeps a keep-alive connection that the
+  // client closed open for good, so kept connections would use up the descriptors.
+  soup_message_headers_replace(soup_server_message_get_response_headers(message), "Connection", "close");
   SoupMessageHeaders* request_headers = soup_server_message_get_request_headers(message);
-  const char* host = soup_message_headers_get_one(request_headers, "Host");
-  if (!host || !devserver::is_loopback_host(host)) {
+  std::vector<std::string_view> hosts;
+  soup_message_headers_foreach(request_headers, collect_host, &hosts);
+  const char* target_host = g_uri_get_host(soup_server_message_get_uri(message));
+  if (!devserver::is_loopback_request(hosts, target_host ? target_host : "")) {
     answer_text(message, 403, "Only requests to 127.0.0.1 or localhost are served.");
     return;
   }
+  const SoupEncoding encoding = soup_message_headers_get_encoding(request_headers);
+  std::optional<std::uint64_t> length;
+  if (encoding == SOUP_ENCODING_CONTENT_LENGTH) {
+    length = static_cast<std::uint64_t>(soup_message_headers_get_content_length(request_headers));
+  }
+  switch (devserver::body_verdict(length, encoding == SOUP_ENCODING_CHUNKED)) {
+    case devserver::BodyVerdict::kTooLarge:
+      refuse_body(message, "413 Payload Too Large", "The request's body is larger than the 32 MiB this server reads.");
+      return;
+    case devserver::BodyVerdict::kLengthRequired:
+      refuse_body(message, "411 Length Required", "The request's body needs a Content-Length.");
+      return;
+    case devserver::BodyVerdict::kRead: return;
+  }
+}
+
+void handle_request(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer data) {
+  auto& server = *static_cast<Server*>(data);
+  SoupMessageHeaders* request_headers = soup_server_message_get_request_headers(message);
   const char* method = soup_server_message_get_method(message);
   GUri* uri = soup_server_message_get_uri(message);
   const std::string raw_path = g_uri_get_path(uri);
@@ -175,6 +237,7 @@ int main(int argc, char** argv) {
   server.assets = &desktop::dev_asset_table();
 
   SoupServer* soup = soup_server_new("server-header", "folvane-dev-server", nullptr);
+  soup_server_add_early_handler(soup, nullptr, check_request, &server, nullptr);
   soup_server_add_handler(soup, nullptr, handle_request, &server, nullptr);
   GError* error = nullptr;
   if (!soup_server_listen_local(soup, port, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {

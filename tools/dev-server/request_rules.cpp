@@ -42,6 +42,18 @@ bool is_loopback_host(std::string_view host) {
   return name == "127.0.0.1" || equal_ignoring_case(name, "localhost") || name == "[::1]";
 }
 
+bool is_loopback_request(const std::vector<std::string_view>& host_headers, std::string_view target_host) {
+  if (host_headers.size() != 1 || !is_loopback_host(host_headers.front())) return false;
+  // The target's host comes without brackets and port ("::1", "127.0.0.1").
+  if (target_host == "::1") return true;
+  return target_host.find(':') == std::string_view::npos && is_loopback_host(target_host);
+}
+
+BodyVerdict body_verdict(std::optional<std::uint64_t> content_length, bool chunked) {
+  if (content_length) return *content_length > kMaxRequestBody ? BodyVerdict::kTooLarge : BodyVerdict::kRead;
+  return chunked ? BodyVerdict::kLengthRequired : BodyVerdict::kRead;
+}
+
 bool is_json_content_type(std::string_view content_type) {
   const auto semicolon = content_type.find(';');
   std::string_view type = content_type.substr(0, semicolon);

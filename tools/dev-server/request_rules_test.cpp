@@ -16,6 +16,38 @@ TEST(DevServerRules, OnlyLoopbackHostsAreServed) {
   }
 }
 
+TEST(DevServerRules, EveryHostTheRequestNamesMustBeLoopback) {
+  using Hosts = std::vector<std::string_view>;
+  EXPECT_TRUE(devserver::is_loopback_request(Hosts{"127.0.0.1:1431"}, "127.0.0.1"));
+  EXPECT_TRUE(devserver::is_loopback_request(Hosts{"localhost"}, "localhost"));
+  EXPECT_TRUE(devserver::is_loopback_request(Hosts{"[::1]:1431"}, "::1"));
+  struct Case {
+    Hosts hosts;
+    std::string_view target_host;
+  };
+  const Case refused[] = {
+      {Hosts{}, "127.0.0.1"},                                    // no Host header
+      {Hosts{"127.0.0.1", "evil.example"}, "127.0.0.1"},         // a second Host header
+      {Hosts{"127.0.0.1", "127.0.0.1"}, "127.0.0.1"},            // even a repeated one
+      {Hosts{"127.0.0.1:1431"}, "evil.example"},                 // GET http://evil.example/ HTTP/1.1
+      {Hosts{"localhost"}, "::ffff:127.0.0.1"},
+      {Hosts{"localhost"}, ""},
+  };
+  for (const Case& c : refused) {
+    EXPECT_FALSE(devserver::is_loopback_request(c.hosts, c.target_host)) << c.target_host;
+  }
+}
+
+TEST(DevServerRules, BodiesAreReadOnlyWithinTheLimit) {
+  using devserver::BodyVerdict;
+  EXPECT_EQ(devserver::body_verdict(0, false), BodyVerdict::kRead);
+  EXPECT_EQ(devserver::body_verdict(devserver::kMaxRequestBody, false), BodyVerdict::kRead);
+  EXPECT_EQ(devserver::body_verdict(devserver::kMaxRequestBody + 1, false), BodyVerdict::kTooLarge);
+  EXPECT_EQ(devserver::body_verdict(100ull << 20, false), BodyVerdict::kTooLarge);
+  EXPECT_EQ(devserver::body_verdict(std::nullopt, true), BodyVerdict::kLengthRequired);
+  EXPECT_EQ(devserver::body_verdict(std::nullopt, false), BodyVerdict::kRead);  // no body at all
+}
+
 TEST(DevServerRules, CommandsNeedAJsonBody) {
   for (const char* type : {"application/json", "application/json; charset=utf-8", "Application/JSON"}) {
     EXPECT_TRUE(devserver::is_json_content_type(type)) << type;

@@ -1,0 +1,64 @@
+// Budgets that keep one document from freezing the engine thread or exhausting memory.
+//
+// - Memory: every MuPDF allocation goes through a counting allocator with a hard cap. An
+//   allocation over the cap fails; MuPDF then empties its caches, retries and finally throws a
+//   memory error, which the call reports as FPDF_ERR_MEMORY_BUDGET. The document stays open.
+// - Time: drawing a page runs with a MuPDF cookie that a watchdog aborts once the render's
+//   time is up; the render then reports FPDF_ERR_TIME_BUDGET.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <thread>
+
+extern "C" {
+#include <mupdf/fitz.h>
+}
+
+namespace folvane_pdf {
+
+// Bytes MuPDF may hold at once: far above any real page (a 1200-pixel render of the heaviest
+// corpus page needs a few hundred MiB) and far below what a hostile image asks for.
+inline constexpr size_t kMemoryCap = size_t{2} << 30;
+
+// How long drawing one page may take.
+inline constexpr std::chrono::seconds kRenderTimeLimit{15};
+
+// The allocator the library's context is made with.
+fz_alloc_context* capped_allocator();
+
+// Bytes MuPDF holds now (for tests and benchmarks).
+size_t memory_in_use();
+
+// Most pattern tiles one render may lay: MuPDF lays every tile of a pattern one by one, without
+// looking at the cookie, so a pattern of tiny tiles over a page would run for hours.
+inline constexpr double kMaxPatternTiles = 4.0e6;
+
+// Makes the draw device refuse patterns of more than kMaxPatternTiles tiles (the render then
+// fails with FZ_ERROR_ABORT); `refused` is set when it did. Call right after making the device.
+void limit_pattern_tiles(fz_device* device, bool* refused);
+
+// Sets `cookie.abort` once the time limit has passed, unless destroyed first. Made before the
+// guarded MuPDF call and destroyed after it, so no C++ object lives inside the try.
+class Deadline {
+ public:
+  Deadline(fz_cookie& cookie, std::chrono::milliseconds limit);
+  ~Deadline();
+  Deadline(const Deadline&) = delete;
+  Deadline& operator=(const Deadline&) = delete;
+
+  // Whether the watchdog aborted the work.
+  bool expired() const;
+
+ private:
+  fz_cookie& cookie_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  bool expired_ = false;
+  std::thread watchdog_;
+};
+
+}  // namespace folvane_pdf
