@@ -1,9 +1,9 @@
 #include "pictures/picture_read.hpp"
 
-#include "engine/regular_file.hpp"
-
 #include <optional>
 #include <vector>
+
+#include "engine/regular_file.hpp"
 
 namespace pdf_engine {
 
@@ -30,9 +30,9 @@ CodecResult<CodecPicture> decode_picture_bytes(std::span<const std::uint8_t> byt
 }
 
 std::optional<JpegHeader> read_upright_jpeg_header(const std::filesystem::path& path) {
-  auto file = read_whole_file(path);
+  auto file = read_regular_file(path, kPictureFileRule);
   if (!file) return std::nullopt;
-  const std::span<const std::uint8_t> bytes(file->bytes);
+  const std::span<const std::uint8_t> bytes(*file);
   if (format_from_content(bytes.first(std::min(bytes.size(), PICTURE_SIGNATURE_BYTES))) != PictureFormat::Jpeg) {
     return std::nullopt;
   }
