@@ -64,5 +64,28 @@ TEST(ChangesDispatch, MarkTurnUndoAndSave) {
   EXPECT_EQ(core->engine.changing->load(), 0u);
 }
 
+TEST(ChangesDispatch, AddTextAndTheFontsList) {
+  TempDir dir;
+  fs::copy_file(corpus("001-trivial/minimal-document.pdf"), dir.path / "one.pdf");
+  auto core = app_core::new_app_core(FOLVANE_PDFIUM_PATH, dir.path);
+  const Reply opened = call(*core, "pdf_open", "{\"path\":" + json_path(dir.path / "one.pdf") + "}");
+  if (opened.is_error() && opened.error_sentence().rfind("The PDF engine did not start", 0) == 0) {
+    GTEST_SKIP() << opened.error_sentence();
+  }
+  ASSERT_TRUE(opened.is_json()) << reply_text(opened);
+
+  const std::string fonts = reply_text(call(*core, "fonts", "null"));
+  EXPECT_TRUE(has(fonts, R"({"family":"Liberation Sans","installed":true,"standard":false})")) << fonts;
+
+  const std::string added = reply_text(call(*core, "pdf_add_text",
+      R"({"id":"pdf_1","page":0,"text":{"x":72,"y":100,"text":"Za\u017c\u00f3\u0142\u0107","size":12,"color":"#000000","family":"Helvetica"}})"));
+  EXPECT_TRUE(has(added, "\"edits\":1")) << added;
+  EXPECT_TRUE(has(added, R"("note":"The text is set in Liberation Sans from this computer, embedded in the PDF.")")) << added;
+  EXPECT_EQ(core->engine.changing->load(), 0u);
+  EXPECT_EQ(reply_text(call(*core, "pdf_add_text",
+                            R"({"id":"pdf_1","page":0,"text":{"x":72,"y":100,"text":"  ","size":12,"color":"#000000","family":"Helvetica"}})")),
+            "error: Type the text to add first.");
+}
+
 }  // namespace
 }  // namespace pdf_engine::testing

@@ -1,5 +1,6 @@
 #include "engine/engine_operations.hpp"
 
+#include "editor/add_text.hpp"
 #include "editor/open_document.hpp"
 #include "editor/marks.hpp"
 #include "editor/picture_placing.hpp"
@@ -52,7 +53,7 @@ EngineOperations default_engine_operations() {
   };
   ops.apply_page_tool = apply_page_tool;
   ops.add_mark = add_mark;
-  ops.add_text = NotAvailable{};
+  ops.add_text = add_text;
   ops.read_page_lines = [](Document& document, const CancelToken&) {
     return read_page_lines(pdfium(), document, default_page_recognizer());
   };

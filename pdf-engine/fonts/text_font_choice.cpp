@@ -1,0 +1,201 @@
+#include "fonts/text_font_choice.hpp"
+
+#include <vector>
+
+#include "fonts/font_embedding.hpp"
+#include "fonts/font_names.hpp"
+#include "fonts/unicode_text.hpp"
+
+namespace pdf_engine {
+
+namespace {
+
+std::u16string utf16_of(std::string_view text) {
+  std::u16string units;
+  for (char32_t c : utf8_code_points(text)) {
+    if (c >= 0x10000) {
+      units += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      units += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      units += static_cast<char16_t>(c);
+    }
+  }
+  return units;
+}
+
+// UTF-16 to UTF-8; text that is not valid UTF-16 counts as empty.
+std::string utf8_of(const std::u16string& units) {
+  std::u32string points;
+  for (size_t i = 0; i < units.size(); ++i) {
+    char32_t unit = units[i];
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+      points += 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+      ++i;
+    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+      return "";
+    } else {
+      points += unit;
+    }
+  }
+  return utf8_from_code_points(points);
+}
+
+EngineError library_failure(const PdfiumCalls& library) {
+  return pdf_error_message(library_error_from_code(library.FPDF_GetLastError()));
+}
+
+EngineError binding_failure(const char* what) {
+  return pdf_error_message(BindingFailure{std::string("The PDF library could not ") + what + "."});
+}
+
+// The text the page reads for the object, through a text page of the page.
+std::string read_back(const PdfiumCalls& library, FPDF_PAGE page, FPDF_PAGEOBJECT object) {
+  FPDF_TEXTPAGE text_page = library.FPDFText_LoadPage(page);
+  if (text_page == nullptr) return "";
+  std::u16string units;
+  unsigned long bytes = library.FPDFTextObj_GetText(object, text_page, nullptr, 0);
+  if (bytes >= 2) {
+    std::vector<FPDF_WCHAR> buffer(bytes / 2);
+    if (library.FPDFTextObj_GetText(object, text_page, buffer.data(), bytes) == bytes) {
+      for (FPDF_WCHAR unit : buffer) {
+        if (unit == 0) break;
+        units += static_cast<char16_t>(unit);
+      }
+    }
+  }
+  library.FPDFText_ClosePage(text_page);
+  return utf8_of(units);
+}
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
+    if (x != b[i]) return false;
+  }
+  return true;
+}
+
+struct StandardFamily {
+  const char* key;
+  const char* names[4];  // regular, bold, italic, bold italic
+  const char* fallback;
+  bool serif, mono;
+};
+
+constexpr StandardFamily kStandardFamilies[] = {
+    {"helvetica", {"Helvetica", "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique"}, "Arial", false, false},
+    {"times", {"Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic"}, "Times New Roman", true, false},
+    {"courier", {"Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique"}, "Courier New", false, true},
+};
+
+const StandardFamily* standard_family(std::string_view family) {
+  std::string_view trimmed = trim_unicode_white_space(family);
+  for (const StandardFamily& standard : kStandardFamilies)
+    if (equals_ignoring_ascii_case(trimmed, standard.key)) return &standard;
+  return nullptr;
+}
+
+FPDF_FONT standard_font(const PdfiumCalls& library, Document& document, const std::string& name) {
+  auto& loaded = document.font_cache.standard;
+  if (auto found = loaded.find(name); found != loaded.end()) return found->second;
+  FPDF_FONT font = library.FPDFText_LoadStandardFont(document.pdf.handle(), name.c_str());
+  if (font == nullptr) return nullptr;
+  document.pdf.keep_font(font);
+  loaded.emplace(name, font);
+  return font;
+}
+
+}  // namespace
+
+std::u32string strip_white_space(std::u32string_view text) {
+  std::u32string kept;
+  for (char32_t c : text)
+    if (!is_unicode_white_space(c)) kept += c;
+  return kept;
+}
+
+bool same_text_ignoring_space(std::string_view a, std::string_view b) {
+  return strip_white_space(utf8_code_points(a)) == strip_white_space(utf8_code_points(b));
+}
+
+std::optional<std::string> standard_font_name(std::string_view family, bool bold, bool italic) {
+  const StandardFamily* standard = standard_family(family);
+  if (!standard) return std::nullopt;
+  return standard->names[(bold ? 1 : 0) + (italic ? 2 : 0)];
+}
+
+FontFacts installed_font_request(std::string_view family, bool bold, bool italic, bool after_standard) {
+  FontFacts facts;
+  const StandardFamily* standard = after_standard ? standard_family(family) : nullptr;
+  facts.name = standard ? standard->fallback : std::string(trim_unicode_white_space(family));
+  facts.family = facts.name;
+  facts.bold = bold;
+  facts.italic = italic;
+  facts.serif = standard && standard->serif;
+  facts.mono = standard && standard->mono;
+  return facts;
+}
+
+EngineResult<FontTrial> try_text_font(const PdfiumCalls& library, FPDF_DOCUMENT document, FPDF_PAGE page,
+                                      FPDF_FONT font, std::string_view line, float size,
+                                      const PlacementMatrix& matrix, const FillColor& color,
+                                      std::optional<int> render_mode) {
+  FPDF_PAGEOBJECT object = library.FPDFPageObj_CreateTextObj(document, font, size);
+  if (object == nullptr) return app_core::unexpected(library_failure(library));
+  std::u16string units = utf16_of(line);
+  if (!library.FPDFText_SetText(object, reinterpret_cast<const FPDF_WCHAR*>(units.c_str()))) {
+    EngineError failure = library_failure(library);
+    library.FPDFPageObj_Destroy(object);
+    return app_core::unexpected(std::move(failure));
+  }
+  library.FPDFPageObj_Transform(object, matrix.a, matrix.b, matrix.c, matrix.d, matrix.e, matrix.f);
+  if (!library.FPDFPageObj_SetFillColor(object, color[0], color[1], color[2], color[3])) {
+    EngineError failure = library_failure(library);
+    library.FPDFPageObj_Destroy(object);
+    return app_core::unexpected(std::move(failure));
+  }
+  if (render_mode) library.FPDFTextObj_SetTextRenderMode(object, *render_mode);
+  const int before = library.FPDFPage_CountObjects(page);
+  library.FPDFPage_InsertObject(page, object);
+  const int count = library.FPDFPage_CountObjects(page);
+  // Inserting answers nothing: an object count that did not grow means the page refused it,
+  // and the object is still ours to destroy.
+  if (count != before + 1 || library.FPDFPage_GetObject(page, count - 1) != object) {
+    library.FPDFPageObj_Destroy(object);
+    return app_core::unexpected(binding_failure("put the new text on the page"));
+  }
+  if (same_text_ignoring_space(line, read_back(library, page, object))) return FontTrial::Accepted;
+  FPDF_PAGEOBJECT last = library.FPDFPage_GetObject(page, count - 1);
+  if (last == nullptr || !library.FPDFPage_RemoveObject(page, last))
+    return app_core::unexpected(binding_failure("take the rejected text off the page"));
+  library.FPDFPageObj_Destroy(last);
+  return FontTrial::Rejected;
+}
+
+EngineResult<WrittenFont> new_text_object(const PdfiumCalls& library, Document& document, FPDF_PAGE page,
+                                          std::string_view line, const app_core::NewText& text, float size,
+                                          const PlacementMatrix& matrix, const FillColor& color,
+                                          const FontIndex& fonts) {
+  FPDF_DOCUMENT pdf = document.pdf.handle();
+  bool after_standard = false;
+  if (std::optional<std::string> name = standard_font_name(text.family, text.bold, text.italic)) {
+    FPDF_FONT font = standard_font(library, document, *name);
+    if (font == nullptr) return app_core::unexpected(library_failure(library));
+    auto trial = try_text_font(library, pdf, page, font, line, size, matrix, color);
+    if (!trial) return app_core::unexpected(std::move(trial).error());
+    if (*trial == FontTrial::Accepted) return WrittenFont{};
+    after_standard = true;
+  }
+  FontFacts request = installed_font_request(text.family, text.bold, text.italic, after_standard);
+  for (const InstalledFont& installed : find_installed_fonts(fonts, request)) {
+    FPDF_FONT font = embed_font_for_text(library, document, installed.path, line);
+    if (font == nullptr) continue;
+    auto trial = try_text_font(library, pdf, page, font, line, size, matrix, color);
+    if (!trial) return app_core::unexpected(std::move(trial).error());
+    if (*trial == FontTrial::Accepted) return WrittenFont{installed.family};
+  }
+  return engine_failure("No font on this computer writes that text.");
+}
+
+}  // namespace pdf_engine
