@@ -1,0 +1,120 @@
+#include "fonts/replaced_text_font.hpp"
+
+#include <cmath>
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include "fonts/font_embedding.hpp"
+#include "fonts/font_names.hpp"
+#include "fonts/page_font_facts.hpp"
+#include "fonts/unicode_text.hpp"
+
+namespace pdf_engine {
+
+namespace {
+
+struct OldObject {
+  FontFacts facts;
+  PlacementMatrix matrix;
+  float size = 0;
+  FillColor color{0, 0, 0, 255};
+  int render_mode = -1;
+};
+
+EngineResult<OldObject> read_old_object(const PdfiumCalls& library, FPDF_PAGEOBJECT object) {
+  OldObject old;
+  FS_MATRIX m{};
+  if (!library.FPDFPageObj_GetMatrix(object, &m))
+    return app_core::unexpected(pdf_error_message(library_error_from_code(library.FPDF_GetLastError())));
+  old.matrix = {m.a, m.b, m.c, m.d, m.e, m.f};
+  if (FPDF_FONT font = library.FPDFTextObj_GetFont(object)) old.facts = font_style_from_name(library, font);
+  if (!library.FPDFTextObj_GetFontSize(object, &old.size)) old.size = 0;
+  unsigned r = 0, g = 0, b = 0, a = 0;
+  if (library.FPDFPageObj_GetFillColor(object, &r, &g, &b, &a) && r <= 255 && g <= 255 && b <= 255 && a <= 255)
+    old.color = {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b), static_cast<uint8_t>(a)};
+  const int mode = library.FPDFTextObj_GetTextRenderMode(object);
+  old.render_mode = mode >= -1 && mode <= 7 ? mode : -1;
+  return old;
+}
+
+// The page font as the user knows it: its family, else its base name without the subset tag.
+std::string display_name(const FontFacts& facts) {
+  return facts.family.empty() ? std::string(strip_subset_tag(facts.name)) : facts.family;
+}
+
+bool begins_with(std::string_view text, std::string_view start) {
+  return text.size() >= start.size() && text.substr(0, start.size()) == start;
+}
+
+}  // namespace
+
+std::u32string text_char_set(std::string_view text) {
+  std::u32string set;
+  for (char32_t c : utf8_code_points(text))
+    if (!is_unicode_white_space(c) && set.find(c) == std::u32string::npos) set += c;
+  return set;
+}
+
+std::string loose_font_key(std::string_view name) {
+  icu::UnicodeString lower = icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
+  lower.toLower(icu::Locale::getRoot());
+  std::string key;
+  lower.toUTF8String(key);
+  std::string loose;
+  for (char c : key)
+    if (c != ' ' && c != '-' && c != '_') loose += c;
+  return loose;
+}
+
+EngineResult<ChosenTextFont> choose_text_font(const PdfiumCalls& library, Document& document, FPDF_PAGE page,
+                                              int old_index, std::string_view text, float baseline,
+                                              const CandidateFinder& finder) {
+  const int count = library.FPDFPage_CountObjects(page);
+  FPDF_PAGEOBJECT object = old_index >= 0 && old_index < count ? library.FPDFPage_GetObject(page, old_index) : nullptr;
+  if (object == nullptr)
+    return app_core::unexpected(pdf_error_message(BindingFailure{"The page has no object at that place."}));
+  if (library.FPDFPageObj_GetType(object) != FPDF_PAGEOBJ_TEXT) return engine_failure("The page changed while it was edited.");
+  auto old = read_old_object(library, object);
+  if (!old) return app_core::unexpected(std::move(old).error());
+  PlacementMatrix matrix = old->matrix;
+  if (!std::isnan(baseline)) matrix.f = baseline;
+  const std::string page_font = display_name(old->facts);
+
+  for (const InstalledFont& installed : finder(old->facts)) {
+    FPDF_FONT font = embed_font_for_text(library, document, installed.path, text);
+    if (font == nullptr) continue;
+    auto trial = try_text_font(library, document.pdf.handle(), page, font, text, old->size, matrix, old->color,
+                               old->render_mode);
+    if (!trial) return app_core::unexpected(std::move(trial).error());
+    if (*trial == FontTrial::Rejected) continue;
+    ChosenTextFont chosen;
+    chosen.index = library.FPDFPage_CountObjects(page) - 1;
+    if (!begins_with(loose_font_key(installed.family), loose_font_key(strip_subset_tag(page_font))))
+      chosen.note = "This computer does not have " + page_font + ", so the new text is set in " + installed.family +
+                    ", the closest font it has.";
+    return chosen;
+  }
+  std::u32string some = text_char_set(text).substr(0, 5);
+  return engine_failure("No font on this computer writes that text in " + page_font + " (some of: " +
+                        utf8_from_code_points(some) + ").");
+}
+
+EngineResult<ChosenInstalledFont> choose_installed_font(const PdfiumCalls& library, Document& document,
+                                                        FPDF_PAGE page, std::string_view text,
+                                                        const std::vector<InstalledFont>& fonts,
+                                                        const InstalledPlacement& placement) {
+  const PlacementMatrix matrix{placement.horizontal_scale, 0, 0, 1, placement.x, placement.y};
+  for (const InstalledFont& installed : fonts) {
+    FPDF_FONT font = embed_font_for_text(library, document, installed.path, text);
+    if (font == nullptr) continue;
+    auto trial = try_text_font(library, document.pdf.handle(), page, font, text, placement.size, matrix,
+                               placement.color);
+    if (!trial) return app_core::unexpected(std::move(trial).error());
+    if (*trial == FontTrial::Accepted)
+      return ChosenInstalledFont{library.FPDFPage_CountObjects(page) - 1, installed.family};
+  }
+  return engine_failure("No font on this computer writes that text.");
+}
+
+}  // namespace pdf_engine
