@@ -1,12 +1,35 @@
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { openPdf, useSuite } from "./harness.mjs";
-import { drag, eventually, makePicture, pageGeometry as geometry, workFolder } from "./support.mjs";
+import { execFileSync } from "node:child_process";
+import { FOUR_PAGES, openPdf, useSuite } from "./harness.mjs";
+import { copyInto, drag, eventually, makePicture, pageGeometry as geometry, workFolder } from "./support.mjs";
 
 const suite = useSuite();
 
 const close = (a, b, tolerance = 0.01) => Math.abs(a - b) <= tolerance;
 const pictures = workFolder();
+// Saving writes beside the document, so the case that saves works on a copy of the corpus file.
+const work = workFolder();
+
+/** How many pixels of the first page's picture are dark inside a box given as fractions of its size. */
+const darkPixels = (page, box) =>
+  page.evaluate(async ({ left, top, right, bottom }) => {
+    const img = document.querySelector(".page[data-page='0'] img");
+    if (!img?.complete || !img.naturalWidth) return -1;
+    const canvas = document.createElement("canvas");
+    canvas.width = img.naturalWidth;
+    canvas.height = img.naturalHeight;
+    const context = canvas.getContext("2d");
+    context.drawImage(img, 0, 0);
+    const x = Math.floor(left * canvas.width);
+    const y = Math.floor(top * canvas.height);
+    const w = Math.floor((right - left) * canvas.width);
+    const h = Math.floor((bottom - top) * canvas.height);
+    const data = context.getImageData(x, y, w, h).data;
+    let dark = 0;
+    for (let i = 0; i < data.length; i += 4) if (data[i] + data[i + 1] + data[i + 2] < 384) dark++;
+    return dark;
+  }, box);
 
 /** The colour of the first page's picture at a place given as fractions of its size. */
 const pagePixel = (page, at) =>
@@ -160,6 +183,48 @@ describe("new text", () => {
     assert.equal(backend.sent("pdf_add_text")[1].page, 0);
     await page.waitForSelector(".page[data-page='1'] .add__field");
     assert.equal(await page.inputValue(".page[data-page='1'] .add__field"), "");
+    await page.context().close();
+  });
+});
+
+describe("new text on the real back end", () => {
+  it("the Add text tool puts a line on the page, Ctrl+Z takes it off, and the saved file reads it", async (t) => {
+    const needed = ["pdf_add_text", "pdf_undo", "pdf_save", "pdf_render"];
+    if (!needed.every((cmd) => suite.server.real.has(cmd))) return t.skip("the real back end does not add text yet");
+    const { page, backend } = await suite.openApp();
+    const copy = copyInto(work, FOUR_PAGES);
+    await openPdf(page, copy);
+    await page.keyboard.press("t");
+    const { box } = await geometry(page);
+    // The top margin of the first page is blank; the line goes there.
+    const band = { left: 0.1, top: 0.03, right: 0.6, bottom: 0.1 };
+    await eventually(async () => (await darkPixels(page, band)) === 0);
+    await page.mouse.click(box.x + 0.15 * box.width, box.y + 0.05 * box.height);
+    await page.waitForSelector(".add__field");
+    await page.keyboard.type("Za\u017c\u00f3\u0142\u0107 g\u0119\u015bl\u0105 ja\u017a\u0144");
+    await page.keyboard.press("Control+Enter");
+    await page.waitForSelector(".add__field", { state: "detached" });
+    await eventually(() => backend.sent("pdf_add_text").length === 1);
+    // Helvetica cannot write it: the note names the installed font that does.
+    await page.waitForSelector(".toast:has-text('The text is set in Liberation Sans from this computer, embedded in the PDF.')");
+    await eventually(async () => (await darkPixels(page, band)) > 50);
+
+    await page.keyboard.press("Control+z");
+    await eventually(() => backend.sent("pdf_undo").length === 1);
+    await eventually(async () => (await darkPixels(page, band)) === 0);
+
+    await page.mouse.click(box.x + 0.15 * box.width, box.y + 0.05 * box.height);
+    await page.waitForSelector(".add__field");
+    await page.keyboard.type("Invoice 2024");
+    await page.keyboard.press("Control+Enter");
+    await eventually(() => backend.sent("pdf_add_text").length === 2);
+    await eventually(async () => (await darkPixels(page, band)) > 20);
+    await page.keyboard.press("Control+s");
+    await page.waitForSelector(".toast:has-text('Saved as pdflatex-4-pages (edited).pdf.')");
+    const edited = copy.replace(/\.pdf$/, " (edited).pdf");
+    const text = execFileSync("pdftotext", ["-f", "1", "-l", "1", edited, "-"], { encoding: "utf8" });
+    assert.ok(text.includes("Invoice 2024"), text);
+    assert.ok(!text.includes("ja\u017a\u0144"), "the undone line is not in the file");
     await page.context().close();
   });
 });
