@@ -271,16 +271,6 @@ EngineResult<void> rewrite_page(Rewrite& w) {
 
 }  // namespace
 
-bool same_text_ignoring_space(std::string_view a, std::string_view b) {
-  auto visible = [](std::string_view text) {
-    std::u32string out;
-    for (char32_t c : utf8_code_points(text))
-      if (!is_unicode_white_space(c)) out.push_back(c);
-    return out;
-  };
-  return visible(a) == visible(b);
-}
-
 EngineResult<app_core::EditReply> rewrite_line_in_place(EngineState& state, const AttemptRequest& request,
                                                         const TextFontChooser& choose_font) {
   const app_core::Block& block = request.block;

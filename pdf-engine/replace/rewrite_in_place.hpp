@@ -6,6 +6,7 @@
 // drawing order. Recoloured does the same and then states every object's colours anew.
 
 #include "engine/engine_state.hpp"
+#include "fonts/text_font_choice.hpp"  // same_text_ignoring_space
 #include "replace/font_fallback.hpp"
 #include "replace/replace_driver.hpp"
 
@@ -16,8 +17,5 @@ inline constexpr const char* kNoLineToFollowSentence = "There is no line to foll
 // Follows the attempt contract of the driver; for InPlace and Recoloured.
 EngineResult<app_core::EditReply> rewrite_line_in_place(EngineState& state, const AttemptRequest& request,
                                                         const TextFontChooser& choose_font);
-
-// True when the texts are equal once every Unicode White_Space character is taken out of both.
-bool same_text_ignoring_space(std::string_view a, std::string_view b);
 
 }  // namespace pdf_engine
