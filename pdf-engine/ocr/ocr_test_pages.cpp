@@ -1,5 +1,6 @@
 #include "ocr/ocr_test_pages.hpp"
 
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -85,7 +86,10 @@ fs::path scanned_pdf(const fs::path& source, int page, int dpi, const fs::path& 
                                  "dpi-scan.pdf");
   if (fs::exists(out)) return out;
   fs::create_directories(folder);
-  const fs::path stem = folder / (source.stem().string() + "-grey");
+  // Test programs running side by side may make the same scan at once: each works on files of its
+  // own and the finished scan is renamed into place, so none reads another's half-written picture.
+  const std::string own = "-" + std::to_string(::getpid());
+  const fs::path stem = folder / (source.stem().string() + "-grey" + own);
   const CommandResult rendered =
       run_command("pdftoppm -gray -singlefile -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " +
                   std::to_string(page) + " " + quoted(source) + " " + quoted(stem));
@@ -109,7 +113,7 @@ fs::path scanned_pdf(const fs::path& source, int page, int dpi, const fs::path& 
           std::to_string(picture.height) + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode" +
           " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream",
   });
-  const fs::path partial = out.string() + ".part";
+  const fs::path partial = out.string() + own + ".part";
   write_bytes(partial, pdf);
   fs::rename(partial, out);
   return out;
