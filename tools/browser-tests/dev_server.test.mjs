@@ -59,9 +59,11 @@ function startOutside() {
   );
 }
 
-// A raw request, so that headers fetch() forbids (Host) can be set.
+// A raw request, so that headers fetch() forbids (Host) can be set. A body goes with its
+// Content-Length, as a browser sends it: the server refuses bodies sent in chunks.
 function rawRequest(port, { method = "GET", path = "/", headers = {}, body } = {}) {
   return new Promise((ok, fail) => {
+    if (body !== undefined) headers = { "content-length": Buffer.byteLength(body), ...headers };
     const req = request({ host: "127.0.0.1", port, method, path, headers }, (res) => {
       let text = "";
       res.setEncoding("utf8");
