@@ -13,7 +13,7 @@ packages=(
   libtesseract-dev libleptonica-dev tesseract-ocr-eng
   nlohmann-json3-dev libspdlog-dev libfmt-dev libcurl4-openssl-dev libbrotli-dev zlib1g-dev
   libpng-dev libjpeg-dev libwebp-dev libtiff-dev libgif-dev libstb-dev libexif-dev
-  xvfb xauth dbus dbus-x11 x11-utils imagemagick libxtst-dev desktop-file-utils libglib2.0-dev-bin
+  xvfb xauth dbus dbus-x11 x11-utils imagemagick libxtst-dev librsvg2-bin desktop-file-utils libglib2.0-dev-bin
   fonts-dejavu fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-urw-base35
   fonts-dancingscript fonts-kaushanscript fonts-dkg-handwriting
   qpdf poppler-utils mupdf-tools valgrind
