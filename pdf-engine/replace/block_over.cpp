@@ -73,12 +73,9 @@ EngineResult<void> cover_and_set_lines(const AttemptRequest& request, Document& 
 EngineResult<app_core::EditReply> set_block_over(EngineState& state, const AttemptRequest& request,
                                                  const TextFontChooser& choose_font) {
   const app_core::Block& block = request.block;
-  auto document = document_by_id(state, request.id);
+  auto document = attempt_document(state, request.id, block);
   if (!document) return engine_failure(std::move(document).error());
   Document& doc = **document;
-  if (block.page >= doc.page_versions.size() || doc.page_versions[block.page] != block.version) {
-    return engine_failure(kStalePageSentence);
-  }
   NoteList notes;
   notes.add(kCoverNote);
   auto done = cover_and_set_lines(request, doc, choose_font, notes);

@@ -66,6 +66,16 @@ void record_attempt_change(Document& document, std::uint32_t page) {
   if (page < document.page_versions.size()) document.page_versions[page] += 1;
 }
 
+EngineResult<Document*> attempt_document(EngineState& state, const std::string& id, const app_core::Block& block) {
+  auto document = document_by_id(state, id);
+  if (!document) return engine_failure(std::move(document).error());
+  Document& doc = **document;
+  if (block.page >= doc.page_versions.size() || doc.page_versions[block.page] != block.version) {
+    return engine_failure(kStalePageSentence);
+  }
+  return &doc;
+}
+
 EngineResult<app_core::EditReply> replace(EngineState& state, const std::string& id,
                                           app_core::Block block, std::vector<std::string> texts,
                                           app_core::Align align) {

@@ -59,6 +59,10 @@ EngineResult<app_core::EditReply> replace_text(EngineState& state, const std::st
 // What a successful attempt counts: one more edit, the document dirty, the page one version on.
 void record_attempt_change(Document& document, std::uint32_t page);
 
+// The document an attempt works on, provided the block's page is still the version it was
+// picked from; else kStalePageSentence.
+EngineResult<Document*> attempt_document(EngineState& state, const std::string& id, const app_core::Block& block);
+
 // The sentence of an attempt whose block was picked on a page that has changed since.
 inline constexpr const char* kStalePageSentence =
     "The page changed since that text was picked. Select it again.";

@@ -274,12 +274,9 @@ EngineResult<void> rewrite_page(Rewrite& w) {
 EngineResult<app_core::EditReply> rewrite_line_in_place(EngineState& state, const AttemptRequest& request,
                                                         const TextFontChooser& choose_font) {
   const app_core::Block& block = request.block;
-  auto document = document_by_id(state, request.id);
+  auto document = attempt_document(state, request.id, block);
   if (!document) return engine_failure(std::move(document).error());
   Document& doc = **document;
-  if (block.page >= doc.page_versions.size() || doc.page_versions[block.page] != block.version) {
-    return engine_failure(kStalePageSentence);
-  }
   const PdfiumCalls& library = pdfium();
   document_font_chars(library, doc);
   std::optional<std::string> note;
