@@ -6,37 +6,15 @@
 #include <sstream>
 
 #include "editor/document_page.hpp"
+#include "editor/engine_test_support.hpp"
 #include "engine/log_target.hpp"
 #include "engine/pdfium_binding.hpp"
 
 namespace pdf_engine::testing {
 
-namespace {
-
-std::string pdf_from_objects(const std::vector<std::string>& objects) {
-  std::string out = "%PDF-1.7\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t offset : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    out += line;
-  }
-  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return out;
-}
-
-}  // namespace
-
 std::string letter_page_pdf(const std::string& page_keys) {
   const std::string content = "BT /F1 10 Tf 72 100 Td (Total 42) Tj ET";
-  return pdf_from_objects(
+  return make_pdf(
       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
        "/Resources << /Font << /F1 5 0 R >> >> " + page_keys + " >>",
@@ -45,7 +23,7 @@ std::string letter_page_pdf(const std::string& page_keys) {
 }
 
 std::string pdf_with_content(const std::string& content, const std::string& resources, const std::string& fonts) {
-  return pdf_from_objects(
+  return make_pdf(
       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
        "/Resources << /Font << /F1 5 0 R " + fonts + " >> " + resources + " >> >>",
