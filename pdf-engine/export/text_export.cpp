@@ -5,30 +5,11 @@
 
 #include "editor/document_page.hpp"
 #include "editor/page_geometry.hpp"
+#include "fonts/unicode_text.hpp"
 
 namespace pdf_engine {
 
 namespace {
-
-void append_utf8(std::u32string_view text, std::string& out) {
-  for (const char32_t c : text) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-}
 
 // The visible box rendered and handed to the recognizer; every failure leaves no lines.
 std::vector<std::string> recognise_page(const PdfiumCalls& library, FPDF_PAGE page,
@@ -65,9 +46,8 @@ std::vector<std::string> lines_from_characters(const std::vector<char32_t>& char
     if (visible > 0) {
       const auto first = std::find_if_not(current.begin(), current.end(), is_white_space);
       const auto last = std::find_if_not(current.rbegin(), current.rend(), is_white_space).base();
-      std::string text;
-      append_utf8(std::u32string_view(&*first, static_cast<std::size_t>(last - first)), text);
-      lines.push_back(std::move(text));
+      lines.push_back(
+          utf8_from_code_points(std::u32string_view(&*first, static_cast<std::size_t>(last - first))));
     }
     current.clear();
     visible = 0;
