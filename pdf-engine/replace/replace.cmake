@@ -3,6 +3,7 @@
 set(FOLVANE_REPLACE_DIR ${CMAKE_CURRENT_LIST_DIR})
 target_sources(folvane_pdf_engine PRIVATE
   ${FOLVANE_REPLACE_DIR}/block_over.cpp
+  ${FOLVANE_REPLACE_DIR}/drawn_line.cpp
   ${FOLVANE_REPLACE_DIR}/edit_band.cpp
   ${FOLVANE_REPLACE_DIR}/font_chars.cpp
   ${FOLVANE_REPLACE_DIR}/font_fallback.cpp
@@ -47,6 +48,7 @@ folvane_add_test(NAME pdf_drawn_text_tests
 # the document changes.
 folvane_add_test(NAME pdf_page_letters_tests
   SOURCES
+    ${FOLVANE_REPLACE_DIR}/drawn_line_test.cpp
     ${FOLVANE_REPLACE_DIR}/page_letters_store_test.cpp
     ${FOLVANE_REPLACE_DIR}/replace_test_pages.cpp
     ${FOLVANE_REPLACE_DIR}/../ocr/ocr_test_pages.cpp

@@ -1,0 +1,114 @@
+#include "replace/drawn_line.hpp"
+
+#include <span>
+
+#include "fonts/glyph_rasteriser.hpp"
+#include "fonts/replaced_text_font.hpp"
+#include "fonts/unicode_text.hpp"
+#include "replace/letters_layout.hpp"
+#include "replace/line_over.hpp"
+#include "replace/line_picture_placing.hpp"
+#include "replace/page_objects.hpp"
+
+namespace pdf_engine {
+
+namespace {
+
+void add_note(DrawnLineContext& context, const std::string& note) {
+  if (context.notes != nullptr) context.notes->add(note);
+}
+
+InstalledPlacement placement_for(const DrawnLineContext& context, const app_core::BlockLine& line, float x,
+                                 float baseline) {
+  InstalledPlacement placement;
+  placement.size = line.size;
+  placement.horizontal_scale = context.stretch;
+  placement.x = x;
+  placement.y = baseline;
+  placement.color = {context.ink[0], context.ink[1], context.ink[2], 255};
+  return placement;
+}
+
+EngineResult<void> set_real_text(DrawnLineContext& context, Document& document, FPDF_PAGE page,
+                                 const std::string& text, const app_core::BlockLine& line, float baseline) {
+  const PdfiumCalls& library = pdfium();
+  auto chosen = choose_installed_font(library, document, page, text, context.fonts,
+                                      placement_for(context, line, line.rect.left, baseline));
+  if (!chosen) return engine_failure(std::move(chosen).error());
+  if (!context.first_family || *context.first_family != chosen->family) {
+    add_note(context, font_substituted_note(context.block_font_name, chosen->family));
+  }
+  auto placed = page_object_rect(library, page, chosen->index);
+  if (!placed) return engine_failure(std::move(placed).error());
+  const float shift = alignment_shift(context.align, line.rect.left, line.rect.right, placed->left, placed->right);
+  if (shift_is_worth_making(shift)) {
+    auto moved = shift_page_object(library, page, chosen->index, shift);
+    if (!moved) return moved;
+  }
+  if (runs_past_edge(placed->left, placed->right, shift, 0.0f, context.page_right)) {
+    add_note(context, kPastTheEdgeNote);
+  }
+  return {};
+}
+
+// The same text as an invisible text object where the picture's pen starts, so that the line
+// can be searched and copied. No installed font writing it is no failure: the picture stays
+// without a text layer.
+EngineResult<void> add_invisible_text(DrawnLineContext& context, Document& document, FPDF_PAGE page,
+                                      const std::string& text, const app_core::BlockLine& line, float pen_x,
+                                      float baseline) {
+  const PdfiumCalls& library = pdfium();
+  auto chosen = choose_installed_font(library, document, page, text, context.fonts,
+                                      placement_for(context, line, pen_x, baseline));
+  if (!chosen) return {};
+  FPDF_PAGEOBJECT object = library.FPDFPage_GetObject(page, chosen->index);
+  if (object == nullptr) return engine_failure(object_failure("find an object of the page"));
+  if (!library.FPDFTextObj_SetTextRenderMode(object, FPDF_TEXTRENDERMODE_INVISIBLE)) {
+    return engine_failure(object_failure("make the text invisible"));
+  }
+  return {};
+}
+
+EngineResult<void> draw_in_page_letters(DrawnLineContext& context, Document& document, FPDF_PAGE page,
+                                        const std::string& text, const app_core::BlockLine& line, float baseline) {
+  std::unique_ptr<GlyphRasteriser> font = GlyphRasteriser::parse(*context.font_bytes);
+  if (font == nullptr) return engine_failure(kLayoutFontDidNotLoad);
+
+  static const PageLetters no_letters;
+  const PageLetters& letters = context.page_letters != nullptr ? *context.page_letters : no_letters;
+  LetterLineStyle style;
+  style.size = line.size;
+  style.stretch = context.stretch;
+  style.pixels_per_point = letters.scale;
+  style.ink = context.ink;
+  auto laid_out = lay_out_in_letters(*font, utf8_code_points(text), style, letters.letters);
+  if (!laid_out) return engine_failure(std::move(laid_out).error());
+  auto composed = compose_line_picture(laid_out->pieces, context.ink);
+  if (!composed) return engine_failure(std::move(composed).error());
+
+  NoteList dropped;
+  NoteList& notes = context.notes != nullptr ? *context.notes : dropped;
+  const KeptEdges edges{context.align, line.rect.left, line.rect.right};
+  auto pen_x = place_line_picture(pdfium(), document.pdf.handle(), page, *composed, letters.scale, edges, baseline,
+                                  context.page_right, notes);
+  if (!pen_x) return engine_failure(std::move(pen_x).error());
+
+  auto layer = add_invisible_text(context, document, page, text, line, *pen_x, baseline);
+  if (!layer) return layer;
+  context.missing_letters += laid_out->missing;
+  return {};
+}
+
+}  // namespace
+
+std::string font_substituted_note(const std::string& block_font, const std::string& used_family) {
+  return block_font + " is not on this computer, so the text is set in " + used_family + ".";
+}
+
+EngineResult<void> set_drawn_line(DrawnLineContext& context, Document& document, FPDF_PAGE page,
+                                  const std::string& text, const app_core::BlockLine& line, float baseline) {
+  if (!context.font_bytes) return set_real_text(context, document, page, text, line, baseline);
+  return draw_in_page_letters(context, document, page, text, line, baseline);
+}
+
+}  // namespace pdf_engine
