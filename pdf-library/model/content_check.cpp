@@ -3,8 +3,10 @@
 #include <cstring>
 #include <vector>
 
+#include "model/font_facts.hpp"
 #include "model/page_model.hpp"
 #include "model/test_support.hpp"
+#include "model/text_decoding.hpp"
 
 namespace folvane_pdf::model::testing {
 namespace {
@@ -34,6 +36,38 @@ std::vector<Placed> placed(const PageModel& model) {
   return result;
 }
 
+// Reads every text object's text and its font's facts as a reader of the page would, so that
+// decoding runs on every glyph code and font the parser accepts. A MuPDF error or a C++
+// exception is an answer here (the interface reports it as no text); only a crash or a
+// sanitizer report is a fault. The texts, in object order.
+std::vector<std::u16string> read_texts(fz_context* ctx, const PageModel& model) {
+  std::vector<std::u16string> texts;
+  for (const auto& owned : model.objects) {
+    const PageObject* object = owned.get();
+    if (!object->text || !object->state) continue;
+    const std::u16string* text = nullptr;
+    const PageFont* font = model.font_of(object->state->text.font.get());
+    fz_var(text);
+    fz_try(ctx) {
+      try {
+        text = &object_text(ctx, *object);
+      } catch (...) {
+        text = nullptr;
+      }
+      if (font) {
+        base_font_name(ctx, *font);
+        descriptor_flags(ctx, *font);
+        descriptor_weight(ctx, *font);
+        program_family_name(ctx, *font);
+        program_weight(ctx, *font);
+      }
+    }
+    fz_catch(ctx) {}
+    texts.push_back(text ? *text : u"\uFFFF");
+  }
+  return texts;
+}
+
 std::vector<std::string> split_streams(std::string_view input) {
   std::vector<std::string> streams;
   constexpr std::string_view kSeparator = "%%NEXT";
@@ -55,12 +89,14 @@ std::string fault_in(fz_context* ctx, pdf_document* doc) {
   auto model = page ? PageModel::parse(ctx, doc, page, &error) : nullptr;
   if (!model) return {};
   std::vector<Placed> before = placed(*model);
+  std::vector<std::u16string> texts = read_texts(ctx, *model);
   if (!model->generate(&error))
     return error == PageModel::kNotWritableAgain ? std::string() : "generate: " + error;
   model.reset();
   auto again = PageModel::parse(ctx, doc, page, &error);
   if (!again) return "the written content does not parse";
   if (placed(*again) != before) return "the written content gives other objects";
+  if (read_texts(ctx, *again) != texts) return "the written content reads as other text";
   return {};
 }
 

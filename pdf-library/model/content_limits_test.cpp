@@ -2,6 +2,9 @@
 // content just inside them, and long operands, are read and written back whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "model/content_check.hpp"
@@ -92,6 +95,77 @@ TEST(ContentOperands, LongOperandsAreWrittenBackWhole) {
   EXPECT_EQ(model->objects[2]->state->line.dash.size(), dash.size() - 1);  // "3 2 3 2 ... 2]"
   model.reset();
   pdf_drop_document(ctx, doc);
+}
+
+// A context whose allocator counts the bytes it hands out and refuses to grow a block to exactly
+// `refused_size` bytes: MuPDF's object printer doubles a caller's buffer into blocks of its own,
+// so printing an operand of more than half that size fails after it has grown once.
+struct RefusingAllocator {
+  static inline size_t refused_size = 0;
+  static inline size_t in_use = 0;
+  static constexpr size_t kHeader = alignof(std::max_align_t);
+  static void* allocate(void*, size_t size) {
+    auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
+    if (!block) return nullptr;
+    std::memcpy(block, &size, sizeof size);
+    in_use += size;
+    return block + kHeader;
+  }
+  static void release(void*, void* pointer) {
+    if (!pointer) return;
+    auto* block = static_cast<unsigned char*>(pointer) - kHeader;
+    size_t size = 0;
+    std::memcpy(&size, block, sizeof size);
+    in_use -= size;
+    std::free(block);
+  }
+  static void* grow(void* user, void* pointer, size_t size) {
+    if (size == refused_size) return nullptr;
+    void* grown = allocate(user, size);
+    if (!grown) return nullptr;
+    if (pointer) {
+      size_t old_size = 0;
+      std::memcpy(&old_size, static_cast<unsigned char*>(pointer) - kHeader, sizeof old_size);
+      std::memcpy(grown, pointer, std::min(old_size, size));
+      release(user, pointer);
+    }
+    return grown;
+  }
+};
+
+// An operand whose printing fails halfway (a dash array, a marked-content property list) costs
+// the page its parse at most, never the memory the printer had grown.
+TEST(ContentOperands, PrintingThatFailsHalfwayLeavesNothingBehind) {
+  struct Case {
+    const char* name;
+    std::string content;
+    size_t refused_size;  // twice the first block the printer grows into
+  };
+  const Case cases[] = {
+      {"a marked-content property list", "/Span << /ActualText <" + repeat("E9", 5000) + "> >> BDC EMC", 16384},
+      {"a dash array", "[" + repeat("3.25 2.5 ", 80) + "] 0 d 20 20 m 280 20 l S", 1024},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fz_alloc_context allocator = {nullptr, RefusingAllocator::allocate, RefusingAllocator::grow,
+                                  RefusingAllocator::release};
+    RefusingAllocator::in_use = 0;
+    RefusingAllocator::refused_size = 0;
+    fz_context* ctx = fz_new_context(&allocator, nullptr, FZ_STORE_DEFAULT);
+    ASSERT_NE(ctx, nullptr);
+    fz_set_warning_callback(ctx, [](void*, const char*) {}, nullptr);
+    fz_set_error_callback(ctx, [](void*, const char*) {}, nullptr);
+    pdf_document* doc = testing::open_pdf(ctx, testing::page_with_every_resource({c.content}));
+    ASSERT_NE(doc, nullptr);
+    pdf_obj* page = pdf_lookup_page_obj(ctx, doc, 0);
+    std::string error;
+    RefusingAllocator::refused_size = c.refused_size;
+    PageModel::parse(ctx, doc, page, &error).reset();
+    RefusingAllocator::refused_size = 0;
+    pdf_drop_document(ctx, doc);
+    fz_drop_context(ctx);
+    EXPECT_EQ(RefusingAllocator::in_use, 0u);
+  }
 }
 
 // A Tf without its operands still gives the text a font in MuPDF (its fallback); the written

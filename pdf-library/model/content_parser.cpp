@@ -351,8 +351,8 @@ void run(fz_context* ctx, pdf_processor* proc, Body&& body) {
 }
 
 // Frees what print_obj allocated, then fails the parse when the body failed.
-void finish_printed(fz_context* ctx, char* text, char* buffer, bool ok) {
-  if (text != buffer) fz_free(ctx, text);
+void finish_printed(fz_context* ctx, char* text, bool ok) {
+  fz_free(ctx, text);
   if (!ok) fz_throw(ctx, FZ_ERROR_GENERIC, "the page's objects could not be read");
 }
 
@@ -389,26 +389,61 @@ void op_M(fz_context* ctx, pdf_processor* proc, float v) {
   });
 }
 
-// The operand's text in `buffer`, or in a larger buffer MuPDF allocates when it does not fit
-// (the caller frees a result other than `buffer` with fz_free). Length 0 when it cannot be
-// printed.
-char* print_obj(fz_context* ctx, pdf_obj* obj, char* buffer, size_t capacity, size_t* length) {
+// At least the bytes pdf_sprint_obj writes for `obj` in its tight form. Numbers and references
+// are formatted through a 256-byte buffer; a string byte takes at most four ("\\ooo"), a name byte
+// three ("#xx"); every token may get one separating space. References are not followed.
+size_t printed_size_bound(fz_context* ctx, pdf_obj* obj) {
+  constexpr size_t kNumber = 256;
+  size_t size = 1;
+  if (pdf_is_indirect(ctx, obj)) {
+    size += kNumber;
+  } else if (pdf_is_array(ctx, obj)) {
+    size += 2;
+    for (int i = 0, n = pdf_array_len(ctx, obj); i < n; ++i)
+      size += printed_size_bound(ctx, pdf_array_get(ctx, obj, i));
+  } else if (pdf_is_dict(ctx, obj)) {
+    size += 4;
+    for (int i = 0, n = pdf_dict_len(ctx, obj); i < n; ++i)
+      size += printed_size_bound(ctx, pdf_dict_get_key(ctx, obj, i)) +
+              printed_size_bound(ctx, pdf_dict_get_val(ctx, obj, i));
+  } else if (pdf_is_string(ctx, obj)) {
+    size += 2 + 4 * pdf_to_str_len(ctx, obj);
+  } else if (pdf_is_name(ctx, obj)) {
+    size += 1 + 3 * std::strlen(pdf_to_name(ctx, obj));
+  } else {
+    size += kNumber;
+  }
+  return size;
+}
+
+// The operand's text in a buffer for the caller to fz_free (null when there is no operand or it
+// cannot be printed; `length` is then 0). The buffer is ours and large enough from the start:
+// MuPDF's printer would otherwise grow a block of its own, which is lost when it fails halfway.
+char* print_obj(fz_context* ctx, pdf_obj* obj, size_t* length) {
   *length = 0;
-  char* text = buffer;
-  if (!obj) return text;
+  if (!obj) return nullptr;
+  char* text = nullptr;
   fz_var(text);
-  fz_try(ctx) { text = pdf_sprint_obj(ctx, buffer, capacity, length, obj, 1, 1); }
+  fz_try(ctx) {
+    const size_t capacity = printed_size_bound(ctx, obj) + 1;
+    text = static_cast<char*>(fz_malloc(ctx, capacity));
+    char* printed = pdf_sprint_obj(ctx, text, capacity, length, obj, 1, 1);
+    if (printed != text) {  // the bound fell short after all: keep MuPDF's block
+      fz_free(ctx, text);
+      text = printed;
+    }
+  }
   fz_catch(ctx) {
-    text = buffer;
+    fz_free(ctx, text);
+    text = nullptr;
     *length = 0;
   }
   return text;
 }
 
 void op_d(fz_context* ctx, pdf_processor* proc, pdf_obj* array, float phase) {
-  char buffer[256];
   size_t length = 0;
-  char* text = print_obj(ctx, array, buffer, sizeof buffer, &length);
+  char* text = print_obj(ctx, array, &length);
   bool ok = run_body(proc, [&](Parser& p) {
     LineState& line = p.line_for_change();
     line.dash = length ? std::string(text, length) : std::string("[]");
@@ -419,7 +454,7 @@ void op_d(fz_context* ctx, pdf_processor* proc, pdf_obj* array, float phase) {
       g->line.dash_phase = phase;
     }
   });
-  finish_printed(ctx, text, buffer, ok);
+  finish_printed(ctx, text, ok);
 }
 void op_ri(fz_context* ctx, pdf_processor* proc, const char* intent) {
   run(ctx, proc, [&](Parser& p) {
@@ -754,11 +789,10 @@ void op_BMC(fz_context* ctx, pdf_processor* proc, const char* tag) {
   run(ctx, proc, [&](Parser& p) { p.begin_mark(tag, std::string()); });
 }
 void op_BDC(fz_context* ctx, pdf_processor* proc, const char* tag, pdf_obj* raw, pdf_obj*) {
-  char buffer[4096];
   size_t length = 0;
-  char* text = print_obj(ctx, raw, buffer, sizeof buffer, &length);
-  bool ok = run_body(proc, [&](Parser& p) { p.begin_mark(tag, std::string(text, length)); });
-  finish_printed(ctx, text, buffer, ok);
+  char* text = print_obj(ctx, raw, &length);
+  bool ok = run_body(proc, [&](Parser& p) { p.begin_mark(tag, text ? std::string(text, length) : std::string()); });
+  finish_printed(ctx, text, ok);
 }
 void op_EMC(fz_context* ctx, pdf_processor* proc) {
   run(ctx, proc, [&](Parser& p) { p.end_mark(); });

@@ -3,11 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_TRUETYPE_TABLES_H
-
 #include "guarded_call.hpp"
+#include "model/font_facts.hpp"
 #include "model/page_model.hpp"
 #include "model/text_decoding.hpp"
 #include "pdfium_interface.h"
@@ -35,22 +32,6 @@ size_t copy_out(const std::string& text, char* buffer, size_t length) {
   const size_t needed = text.size() + 1;
   if (buffer && length >= needed) std::memcpy(buffer, text.c_str(), needed);
   return needed;
-}
-
-// The descriptor of a simple font, or of a composite font's descendant; null when there is none.
-// Throws MuPDF errors.
-pdf_obj* font_descriptor(fz_context* ctx, pdf_obj* dict) {
-  pdf_obj* descriptor = pdf_dict_get(ctx, dict, PDF_NAME(FontDescriptor));
-  if (!pdf_is_dict(ctx, descriptor)) {
-    pdf_obj* descendant = pdf_array_get(ctx, pdf_dict_get(ctx, dict, PDF_NAME(DescendantFonts)), 0);
-    descriptor = pdf_dict_get(ctx, descendant, PDF_NAME(FontDescriptor));
-  }
-  return pdf_is_dict(ctx, descriptor) ? descriptor : nullptr;
-}
-
-FT_Face embedded_face(fz_context* ctx, const PageFont& font) {
-  if (!font.desc || !font.desc->is_embedded || !font.desc->font) return nullptr;
-  return static_cast<FT_Face>(fz_font_ft_face(ctx, font.desc->font));
 }
 
 }  // namespace
@@ -118,8 +99,7 @@ size_t FPDFFont_GetBaseFontName(FPDF_FONT font_handle, char* buffer, size_t leng
     fz_context* ctx = library_context();
     if (!font || !ctx) return 0;
     const char* name = nullptr;
-    if (font->dict)
-      guarded_call(ctx, [&]() noexcept { name = pdf_dict_get_name(ctx, font->dict.get(), PDF_NAME(BaseFont)); });
+    guarded_call(ctx, [&]() noexcept { name = model::base_font_name(ctx, *font); });
     return copy_out(name ? std::string(name) : std::string(), buffer, length);
   });
 }
@@ -129,9 +109,8 @@ size_t FPDFFont_GetFamilyName(FPDF_FONT font_handle, char* buffer, size_t length
     const PageFont* font = from_font(font_handle);
     fz_context* ctx = library_context();
     if (!font || !ctx) return 0;
-    std::string family;
-    if (FT_Face face = embedded_face(ctx, *font); face && face->family_name) family = face->family_name;
-    return copy_out(family, buffer, length);
+    const char* family = model::program_family_name(ctx, *font);
+    return copy_out(family ? std::string(family) : std::string(), buffer, length);
   });
 }
 
@@ -141,10 +120,7 @@ int FPDFFont_GetFlags(FPDF_FONT font_handle) {
     fz_context* ctx = library_context();
     if (!font || !font->dict || !ctx) return 0;
     int flags = 0;
-    guarded_call(ctx, [&]() noexcept {
-      pdf_obj* descriptor = font_descriptor(ctx, font->dict.get());
-      flags = descriptor ? pdf_dict_get_int(ctx, descriptor, PDF_NAME(Flags)) : 0;
-    });
+    guarded_call(ctx, [&]() noexcept { flags = model::descriptor_flags(ctx, *font); });
     return flags;
   });
 }
@@ -155,22 +131,10 @@ int FPDFFont_GetWeight(FPDF_FONT font_handle) {
     fz_context* ctx = library_context();
     if (!font || !ctx) return -1;
     int weight = -1;
-    if (font->dict) {
-      guarded_call(ctx, [&]() noexcept {
-        pdf_obj* descriptor = font_descriptor(ctx, font->dict.get());
-        pdf_obj* value = pdf_dict_gets(ctx, descriptor, "FontWeight");
-        if (pdf_is_number(ctx, value)) weight = pdf_to_int(ctx, value);
-      });
-    }
+    guarded_call(ctx, [&]() noexcept { weight = model::descriptor_weight(ctx, *font); });
     if (weight > 0) return weight;
     // No weight in the file: the embedded program's OS/2 weight class, when it has one.
-    if (FT_Face face = embedded_face(ctx, *font)) {
-      fz_lock(ctx, FZ_LOCK_FREETYPE);
-      auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-      if (os2 && os2->version != 0xFFFF && os2->usWeightClass >= 1 && os2->usWeightClass <= 1000)
-        weight = os2->usWeightClass;
-      fz_unlock(ctx, FZ_LOCK_FREETYPE);
-    }
+    weight = model::program_weight(ctx, *font);
     return weight > 0 ? weight : -1;
   });
 }

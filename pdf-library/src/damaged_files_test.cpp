@@ -98,6 +98,15 @@ TEST_F(DamagedFiles, PageTreeKeepsEveryPageThatExists) {
       {"kids looping back to the root", make_pdf(two_pages("<< /Type /Pages /Kids [3 0 R 2 0 R 6 0 R] /Count 2 >>"))},
       {"a page listed twice", make_pdf(two_pages("<< /Type /Pages /Kids [3 0 R 3 0 R 6 0 R] /Count 3 >>"))},
       {"null and missing kids", make_pdf(two_pages("<< /Type /Pages /Kids [null 3 0 R 99 0 R 6 0 R] /Count 4 >>"))},
+      // A flipped bit in a /Type: read by what the node holds, written with the right type.
+      {"the tree's /Type turned into /Pagex", make_pdf(two_pages("<< /Type /Pagex /Kids [3 0 R 6 0 R] /Count 2 >>"))},
+      {"the tree's /Type turned into /Paget", make_pdf(two_pages("<< /Type /Paget /Kids [3 0 R 6 0 R] /Count 2 >>"))},
+      {"the tree without a /Type", make_pdf(two_pages("<< /Kids [3 0 R 6 0 R] /Count 2 >>"))},
+      {"a page's /Type turned into /Pagd", [&] {
+         std::vector<std::string> objects = two_pages(good_tree);
+         objects[5].replace(objects[5].find("/Page "), 6, "/Pagd ");
+         return make_pdf(objects);
+       }()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

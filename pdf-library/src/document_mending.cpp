@@ -58,7 +58,12 @@ int walk_tree(fz_context* ctx, pdf_document* doc, pdf_obj* ref, TreeWalk* walk, 
     walk->damaged = true;  // tree nodes must be indirect objects
   }
 
-  if (is_leaf(ctx, node)) {
+  // A page or tree node whose /Type is missing or misspelt (a flipped bit turns /Pages into
+  // /Pagex) is read by what it holds, but written as it is other readers warn about it.
+  const bool leaf = is_leaf(ctx, node);
+  if (!pdf_name_eq(ctx, pdf_dict_get(ctx, node, PDF_NAME(Type)), leaf ? PDF_NAME(Page) : PDF_NAME(Pages)))
+    walk->damaged = true;
+  if (leaf) {
     if (walk->found != nullptr) {
       for (int i = 0; i < kInheritedCount; ++i) {
         if (inherited[i] != nullptr && !pdf_dict_get(ctx, node, inherited_key(i))) {
