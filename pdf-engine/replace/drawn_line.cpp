@@ -1,6 +1,6 @@
 #include "replace/drawn_line.hpp"
 
-#include <span>
+#include <cmath>
 
 #include "fonts/glyph_rasteriser.hpp"
 #include "fonts/replaced_text_font.hpp"
@@ -9,10 +9,19 @@
 #include "replace/line_over.hpp"
 #include "replace/line_picture_placing.hpp"
 #include "replace/page_objects.hpp"
+#include "replace/picked_block.hpp"
 
 namespace pdf_engine {
 
 namespace {
+
+// The size and stretch arrive with the block from the interface; a line cannot be set with a
+// size or width that is not a positive number, nor on a baseline that is not a number.
+bool usable_measures(const DrawnLineContext& context, const app_core::BlockLine& line, float baseline) {
+  const auto positive = [](float value) { return std::isfinite(value) && value > 0; };
+  return positive(line.size) && positive(context.stretch) && std::isfinite(baseline) &&
+         std::isfinite(line.rect.left) && std::isfinite(line.rect.right);
+}
 
 void add_note(DrawnLineContext& context, const std::string& note) {
   if (context.notes != nullptr) context.notes->add(note);
@@ -107,6 +116,7 @@ std::string font_substituted_note(const std::string& block_font, const std::stri
 
 EngineResult<void> set_drawn_line(DrawnLineContext& context, Document& document, FPDF_PAGE page,
                                   const std::string& text, const app_core::BlockLine& line, float baseline) {
+  if (!usable_measures(context, line, baseline)) return engine_failure(kUnusableBlockSentence);
   if (!context.font_bytes) return set_real_text(context, document, page, text, line, baseline);
   return draw_in_page_letters(context, document, page, text, line, baseline);
 }

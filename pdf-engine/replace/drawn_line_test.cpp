@@ -12,6 +12,7 @@
 #include "replace/letters_layout.hpp"
 #include "replace/page_objects.hpp"
 #include "replace/paper_cover.hpp"
+#include "replace/picked_block.hpp"
 #include "replace/replace_test_pages.hpp"
 
 namespace pdf_engine::testing {
@@ -174,6 +175,7 @@ class DrawnLine : public EngineTest {
 TEST_F(DrawnLine, RealTextIsSetInTheFirstFontInTheInkColourOnTheKeptEdge) {
   use_fonts({kDejaVuSans}, {"DejaVu Sans"});
   context.ink = {170, 20, 20};
+  context.stretch = 0.9f;
   const struct {
     Align align;
     std::size_t line;
@@ -192,6 +194,13 @@ TEST_F(DrawnLine, RealTextIsSetInTheFirstFontInTheInkColourOnTheKeptEdge) {
     EXPECT_EQ(made.red, 170u);
     EXPECT_EQ(made.green, 20u);
     EXPECT_EQ(made.blue, 20u);
+    // At the line's size, 0.9 times as wide as the font's own letters.
+    FS_MATRIX matrix{};
+    ASSERT_TRUE(pdfium().FPDFPageObj_GetMatrix(pdfium().FPDFPage_GetObject(page->get(), before), &matrix));
+    float size = 0;
+    ASSERT_TRUE(pdfium().FPDFTextObj_GetFontSize(pdfium().FPDFPage_GetObject(page->get(), before), &size));
+    EXPECT_NEAR(size * matrix.a, line.size * 0.9f, 1e-3);
+    EXPECT_NEAR(size * matrix.d, line.size, 1e-3);
     auto placed = page_object_rect(pdfium(), page->get(), before);
     ASSERT_TRUE(placed);
     switch (c.align) {
@@ -307,6 +316,30 @@ TEST_F(DrawnLine, PageLettersFailuresAddNothing) {
   EXPECT_EQ(error_text(unread.error()), kLayoutFontDidNotLoad);
   EXPECT_EQ(object_count(), before);
   EXPECT_TRUE(context.missing_letters.empty());
+}
+
+// The size and stretch come with the block from the interface: values no pick gives add nothing.
+TEST_F(DrawnLine, SizesAndStretchesThatAreNotPositiveNumbersAreRefused) {
+  use_fonts({kDejaVuSans}, {"DejaVu Sans"});
+  const float nan = std::nanf(""), inf = INFINITY;
+  const struct {
+    float size, stretch, baseline;
+  } cases[] = {{nan, 1, 100}, {inf, 1, 100}, {0, 1, 100}, {-10, 1, 100},
+               {10, nan, 100}, {10, inf, 100}, {10, 0, 100}, {10, -1, 100}, {10, 1, nan}};
+  const int before = object_count();
+  for (const bool letters : {false, true}) {
+    if (letters) ASSERT_NO_FATAL_FAILURE(use_page_letters());
+    for (const auto& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.size << " " << c.stretch << " " << c.baseline << " " << letters);
+      BlockLine line = lines[6];
+      line.size = c.size;
+      context.stretch = c.stretch;
+      auto refused = set_drawn_line(context, *document, page->get(), "made", line, c.baseline);
+      ASSERT_FALSE(refused);
+      EXPECT_EQ(error_text(refused.error()), kUnusableBlockSentence);
+    }
+  }
+  EXPECT_EQ(object_count(), before);
 }
 
 }  // namespace
