@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <optional>
 
 #include "editor/document_page.hpp"
@@ -50,21 +51,26 @@ PageObjectFacts object_facts(FPDF_PAGE page, int index) {
   return facts;
 }
 
-// The page of a scanned office letter: its lines as the source's text reads them, and
-// the scan itself, an image-only page.
+const fs::path kDejaVuSerif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+
+// A scan of a corpus page, an image-only page, with its lines as the source's text reads them:
+// by default an office letter on A4 set in DejaVu Sans 10.
 class DrawnLine : public EngineTest {
  protected:
+  virtual fs::path source() const {
+    return corpus("002-trivial-libre-office-writer/002-trivial-libre-office-writer.pdf");
+  }
+
   void SetUp() override {
     EngineTest::SetUp();
     if (IsSkipped()) return;
-    const fs::path source = corpus("002-trivial-libre-office-writer/002-trivial-libre-office-writer.pdf");
-    const fs::path scan = scanned_pdf(source, 1, 300, fs::path(FOLVANE_OCR_TEST_CACHE));
+    const fs::path scan = scanned_pdf(source(), 1, 300, fs::path(FOLVANE_OCR_TEST_CACHE));
     document = &open_test_document(state, "pdf_1", scan, dir.path / "undo");
     auto loaded = load_document_page(pdfium(), document->pdf.handle(), 0);
     ASSERT_TRUE(loaded) << error_text(loaded.error());
     page.emplace(std::move(loaded).value());
     page_height = pdfium().FPDF_GetPageHeightF(page->get());
-    for (const ReadLine& read : read_lines_with_mutool(source, 1)) {
+    for (const ReadLine& read : read_lines_with_mutool(source(), 1)) {
       BlockLine line;
       line.text = read.text;
       line.rect = {static_cast<float>(read.left), page_height - static_cast<float>(read.bottom),
@@ -73,7 +79,7 @@ class DrawnLine : public EngineTest {
       line.size = static_cast<float>(read.size);
       lines.push_back(line);
     }
-    ASSERT_EQ(lines.size(), 7u);
+    ASSERT_GE(lines.size(), 7u);
     context.page_right = pdfium().FPDF_GetPageWidthF(page->get());
     context.notes = &notes;
     context.block_font_name = "DejaVuSans";
@@ -91,16 +97,17 @@ class DrawnLine : public EngineTest {
     context.first_family = families.empty() ? std::nullopt : std::optional<std::string>(families.front());
   }
 
-  // Cut once for the whole suite: every test opens the same scan.
-  void use_page_letters() {
-    static std::shared_ptr<const PageLetters> cut;
-    if (cut == nullptr) {
-      auto letters = page_letters_for(pdfium(), *document, 0);
-      ASSERT_TRUE(letters) << error_text(letters.error());
-      cut = *letters;
+  // Cut once for the test program from each scan.
+  void use_page_letters(const fs::path& layout_font = kDejaVuSans) {
+    static std::map<fs::path, std::shared_ptr<const PageLetters>> cut;
+    std::shared_ptr<const PageLetters>& letters = cut[source()];
+    if (letters == nullptr) {
+      auto made = page_letters_for(pdfium(), *document, 0);
+      ASSERT_TRUE(made) << error_text(made.error());
+      letters = *made;
     }
-    context.page_letters = cut;
-    context.font_bytes = file_bytes(kDejaVuSans);
+    context.page_letters = letters;
+    context.font_bytes = file_bytes(layout_font);
     context.from_page = true;
   }
 
@@ -340,6 +347,39 @@ TEST_F(DrawnLine, SizesAndStretchesThatAreNotPositiveNumbersAreRefused) {
     }
   }
   EXPECT_EQ(object_count(), before);
+}
+
+// A US Letter page renders at exactly 4 pixels a point, the resolution its letters were cut at:
+// with the kept edge and the baseline on whole points, the picture's pixels fall on the
+// rendering's, and the ink's edge can be seen exactly where the old line's was.
+class DrawnLineOnALetterPage : public DrawnLine {
+ protected:
+  fs::path source() const override { return corpus("021-pdfa/crazyones-pdfa.pdf"); }
+};
+
+TEST_F(DrawnLineOnALetterPage, PageLettersInkStartsOrEndsExactlyOnTheKeptEdge) {
+  // The page is set in a face this computer lacks: many glyphs of the layout font find no letter
+  // of the page, but the ones at both ends of the text do, blank margins and all.
+  use_fonts({kDejaVuSerif}, {"DejaVu Serif"});
+  ASSERT_NO_FATAL_FAILURE(use_page_letters(kDejaVuSerif));
+  for (const Align align : {Align::Left, Align::Right}) {
+    SCOPED_TRACE(app_core::align_name(align));
+    context.align = align;
+    context.missing_letters.clear();
+    BlockLine line = lines[align == Align::Left ? 4 : 5];
+    line.rect.left = std::round(line.rect.left);
+    line.rect.right = std::round(line.rect.right);
+    line.baseline = std::round(line.baseline);
+    cover(line);
+    ASSERT_TRUE(set_drawn_line(context, *document, page->get(), "hot tooth", line, line.baseline));
+    EXPECT_EQ(context.missing_letters.find_first_of(U"ht"), std::u32string::npos);
+    const auto [ink_left, ink_right] = rendered_ink_span(line);
+    if (align == Align::Left) {
+      EXPECT_FLOAT_EQ(ink_left, line.rect.left);
+    } else {
+      EXPECT_FLOAT_EQ(ink_right, line.rect.right);
+    }
+  }
 }
 
 }  // namespace
