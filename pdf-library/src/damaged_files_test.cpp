@@ -1,6 +1,8 @@
 // Damaged and hostile files: opening keeps every page other readers can read, and saving always
 // writes a file that qpdf accepts.
 
+#include <algorithm>
+
 #include "test_support.hpp"
 
 namespace folvane_pdf::testing {
@@ -98,6 +100,15 @@ TEST_F(DamagedFiles, PageTreeKeepsEveryPageThatExists) {
       {"kids looping back to the root", make_pdf(two_pages("<< /Type /Pages /Kids [3 0 R 2 0 R 6 0 R] /Count 2 >>"))},
       {"a page listed twice", make_pdf(two_pages("<< /Type /Pages /Kids [3 0 R 3 0 R 6 0 R] /Count 3 >>"))},
       {"null and missing kids", make_pdf(two_pages("<< /Type /Pages /Kids [null 3 0 R 99 0 R 6 0 R] /Count 4 >>"))},
+      // A damaged chunk of the file in the middle of page one's dictionary (as swapped blocks
+      // leave it): the entries before the damage are what other readers show.
+      {"page one's dictionary breaking off into garbage", [&] {
+         std::vector<std::string> objects = two_pages(good_tree);
+         objects[2].replace(objects[2].size() - 2, 2,
+                            "/\xbd\x14H\x8a'\"\x8d\xbf" "75\xae" "f\x90\xc3|\xe8~\x82\x04\xab+3O.\xdeX&\n"
+                            "\xff\xd9\nendstream");
+         return make_pdf(objects);
+       }()},
       // A flipped bit in a /Type: read by what the node holds, written with the right type.
       {"the tree's /Type turned into /Pagex", make_pdf(two_pages("<< /Type /Pagex /Kids [3 0 R 6 0 R] /Count 2 >>"))},
       {"the tree's /Type turned into /Paget", make_pdf(two_pages("<< /Type /Paget /Kids [3 0 R 6 0 R] /Count 2 >>"))},
@@ -157,6 +168,38 @@ TEST_F(DamagedFiles, InheritedAttributesSurviveTheRebuild) {
   EXPECT_TRUE(check.qpdf_ok) << check.qpdf_output;
   EXPECT_NE(check.text.find("Page one"), std::string::npos) << check.text;
   EXPECT_NE(check.text.find("Page two"), std::string::npos) << check.text;
+}
+
+TEST_F(DamagedFiles, ARealFileWithSwappedChunksKeepsEveryPageAndTakesChanges) {
+  // ImageMagick's six-page file with two chunks of 852 bytes swapped (as the damaged-files run
+  // makes them): page one's dictionary breaks off into image data after its /CropBox, and the
+  // table rebuilt from the file finds a colour profile stream whose dictionary is cut by the other
+  // chunk. Page one used to be lost (other readers show it, blank: its /Contents was in the
+  // damaged part), and a quick copy, which writes every object of the table, failed on the cut
+  // stream, so no change could be made to the document at all.
+  std::vector<unsigned char> bytes = read_file(corpus_path("007-imagemagick-images/imagemagick-images.pdf"));
+  ASSERT_EQ(bytes.size(), 16012u);
+  std::swap_ranges(bytes.begin() + 322, bytes.begin() + 322 + 852, bytes.begin() + 9728);
+  LoadedDocument loaded(bytes);
+  ASSERT_NE(loaded.doc, nullptr);
+  ASSERT_EQ(FPDF_GetPageCount(loaded.doc), 6);
+  for (int index = 0; index < 6; ++index) {
+    LoadedPage page(loaded.doc, index);
+    EXPECT_NE(page.page, nullptr) << index;
+  }
+  for (FPDF_DWORD flags : {FPDF_DWORD{FPDF_INCREMENTAL}, FPDF_DWORD{0}}) {
+    SCOPED_TRACE(flags);
+    bool ok = false;
+    LoadedDocument copy(save_to_memory(loaded.doc, &ok, flags));
+    ASSERT_TRUE(ok);
+    ASSERT_NE(copy.doc, nullptr);
+    EXPECT_EQ(FPDF_GetPageCount(copy.doc), 6);
+    TempDir dir;
+    write_file(dir.file("saved.pdf"), copy.bytes);
+    std::string pages;
+    run_command("qpdf --show-npages '" + dir.file("saved.pdf") + "' 2>/dev/null", &pages);
+    EXPECT_EQ(pages, "6\n");
+  }
 }
 
 }  // namespace

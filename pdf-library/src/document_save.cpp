@@ -74,16 +74,28 @@ FPDF_BOOL FPDF_SaveAsCopy(FPDF_DOCUMENT document, FPDF_FILEWRITE* file_write, FP
   fz_output* out = nullptr;
   int expected_pages = 0;
   bool sound = false;
-  const bool ok = guarded_call(ctx, [&]() noexcept {
+  auto write = [&]() noexcept {
     // The garbage collector's marking recurses without end on self-referring lengths.
-    if (!quick) mend_stream_lengths(ctx, doc->doc, doc->bytes.data(), doc->bytes.size());
+    if (options.do_garbage) mend_stream_lengths(ctx, doc->doc, doc->bytes.data(), doc->bytes.size());
     expected_pages = pdf_count_pages(ctx, doc->doc);
     written = fz_new_buffer(ctx, 64 * 1024);
     out = fz_new_output_with_buffer(ctx, written);
     pdf_write_document(ctx, doc->doc, out, &options);
     fz_close_output(ctx, out);
     sound = quick || written_file_is_sound(ctx, written, expected_pages);
-  });
+  };
+  bool ok = guarded_call(ctx, write);
+  if (!ok && quick && last_mupdf_failure().code != FZ_ERROR_MEMORY) {
+    // A quick copy writes every object of the table, so one that no longer parses (a damaged
+    // file whose table was rebuilt) fails it; written with garbage collection, only what the
+    // document uses is written, and what of that cannot be read becomes null.
+    fz_drop_output(ctx, out);
+    fz_drop_buffer(ctx, written);
+    out = nullptr;
+    written = nullptr;
+    options.do_garbage = 1;
+    ok = guarded_call(ctx, write);
+  }
   fz_drop_output(ctx, out);
   if (ok && !sound) set_last_error(FPDF_ERR_UNSOUND_SAVE);
   bool handed_over = false;
