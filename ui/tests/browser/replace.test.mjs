@@ -4,12 +4,23 @@
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { writeFileSync } from "node:fs";
-import { basename, join } from "node:path";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { basename, dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
 import { FOUR_PAGES, openPdf, useSuite } from "./harness.mjs";
 import { copyInto, eventually, pageGeometry, qpdfAccepts, workFolder } from "./support.mjs";
 
 const suite = useSuite();
+// The PDFs the build makes with the producers Debian packages (the `producer_pdfs` target).
+const PRODUCER_PDFS =
+  process.env.FOLVANE_PRODUCER_PDF_DIR ?? resolve(dirname(fileURLToPath(import.meta.url)), "../../../build/producer-pdfs");
+
+/** The memo LibreOffice writes in convert mode (pdf-library/model/producers/memo.fodt). */
+function libreOfficeMemo() {
+  const path = join(PRODUCER_PDFS, "libreoffice/memo.pdf");
+  assert.ok(existsSync(path), `${path} is made by the build's producer_pdfs target`);
+  return path;
+}
 // Saving writes beside the document, so every case works on a copy in a folder of its own.
 const work = workFolder();
 
@@ -22,6 +33,9 @@ function pangoMemo() {
   return path;
 }
 
+const XML_ENTITIES = { amp: "&", lt: "<", gt: ">", quot: '"', apos: "'" };
+const fromXml = (text) => text.replace(/&(amp|lt|gt|quot|apos);/g, (_, name) => XML_ENTITIES[name]);
+
 /** The first page's size and its text lines as pdftotext places them (points from the top left). */
 function firstPageLines(path) {
   const xml = execFileSync("pdftotext", ["-f", "1", "-l", "1", "-bbox-layout", path, "-"], { encoding: "utf8" });
@@ -29,8 +43,11 @@ function firstPageLines(path) {
   const lines = [];
   for (const [, attributes, body] of xml.matchAll(/<line ([^>]*)>([\s\S]*?)<\/line>/g)) {
     const box = Object.fromEntries([...attributes.matchAll(/(\w+)="([\d.]+)"/g)].map(([, k, v]) => [k, Number(v)]));
-    const words = [...body.matchAll(/<word [^>]*>([^<]*)<\/word>/g)].map(([, w]) => w);
-    lines.push({ ...box, text: words.join(" ") });
+    const words = [...body.matchAll(/<word ([^>]*)>([^<]*)<\/word>/g)].map(([, a, text]) => ({
+      ...Object.fromEntries([...a.matchAll(/(\w+)="([\d.]+)"/g)].map(([, k, v]) => [k, Number(v)])),
+      text: fromXml(text),
+    }));
+    lines.push({ ...box, words, text: words.map((w) => w.text).join(" ") });
   }
   return { size: { width: Number(width), height: Number(height) }, lines };
 }
@@ -119,6 +136,26 @@ function lineBand(block, size) {
   };
 }
 
+/** Waits until the page shows a picture that differs from `name` inside the band and nowhere else. */
+async function pictureChangedInBand(page, name, band) {
+  const changed = await eventually(async () => {
+    const d = await pictureChanges(page, name, band);
+    return d && d.inside > 0 ? d : null;
+  });
+  assert.equal(changed.outside, 0, `pixels changed outside the line's band: ${changed.outside}`);
+}
+
+/** Waits until the page shows the picture `name` again, to the pixel. */
+const pictureIsBack = (page, name) =>
+  eventually(async () => {
+    const d = await pictureChanges(page, name, { top: 0, bottom: 0 });
+    return d && d.inside === 0 && d.outside === 0;
+  });
+
+const metaSays = (page, what) => eventually(async () => (await page.textContent(".docname__meta")).endsWith(what));
+
+const REAL_COMMANDS = ["pdf_pick", "pdf_replace", "pdf_undo", "pdf_save", "pdf_render"];
+
 const CASES = [
   {
     what: "a pdfLaTeX page of the corpus (a Type 1 subset)",
@@ -128,25 +165,38 @@ const CASES = [
     second: "Hello, here is a text typed after the undo.",
   },
   {
-    what: "a memo by cairo and Pango (TrueType subsets; letters and digits the subset lacks)",
+    what: "a memo by cairo and Pango (TrueType subsets; letters and digits the subset lacks), its (edited) name taken",
     source: pangoMemo,
     line: 1,
     first: "Totals were checked by the new clerk on Friday",
     second: "Zoë fixed 2024 totals: QUAY & JETTY",
+    taken: true,
+  },
+  {
+    what: "a LibreOffice memo (a justified line with ligatures)",
+    source: libreOfficeMemo,
+    line: 1,
+    first: "The office floor is quiet. Fine waffles fill five rooms; the",
+    second: "Offices fly flags: fifty-five of them fill the field; the",
   },
 ];
 
 describe("replacing text on the real back end", () => {
   for (const c of CASES) {
     it(`${c.what}: Enter sets the line, Ctrl+Z restores the page, Ctrl+S writes the (edited) file`, async (t) => {
-      const needed = ["pdf_pick", "pdf_replace", "pdf_undo", "pdf_save", "pdf_render"];
-      if (!needed.every((cmd) => suite.server.real.has(cmd))) return t.skip("the real back end does not replace text yet");
+      if (!REAL_COMMANDS.every((cmd) => suite.server.real.has(cmd))) return t.skip("the real back end does not replace text yet");
       const source = c.source();
-      const copy = copyInto(work, source, `${c.line}-${basename(source)}`);
+      const folder = join(work, String(CASES.indexOf(c)));
+      mkdirSync(folder);
+      const copy = copyInto(folder, source);
       const { size, lines } = firstPageLines(copy);
       const line = lines[c.line];
       const old = line.text;
       assert.equal(occurrences(pageText(copy), old), 1, `the old line "${old}" occurs once`);
+      // A file already there keeps its name and bytes: the save takes the next free name.
+      const taken = copy.replace(/\.pdf$/, " (edited).pdf");
+      if (c.taken) writeFileSync(taken, "kept");
+      const edited = c.taken ? copy.replace(/\.pdf$/, " (edited 2).pdf") : taken;
 
       const { page, backend } = await suite.openApp();
       await openPdf(page, copy);
@@ -165,12 +215,9 @@ describe("replacing text on the real back end", () => {
       await page.waitForSelector(".edit__field", { state: "detached" });
       assert.equal(await page.locator(".toast--error").count(), 0);
       assert.deepEqual(backend.sent("pdf_replace").at(-1), { id: backend.doc.id, block, texts: [c.first], align: block.align });
-      await eventually(async () => (await page.textContent(".docname__meta")).includes("1 change"));
-      const changed = await eventually(async () => {
-        const d = await pictureChanges(page, "original", band);
-        return d && d.inside > 0 ? d : null;
-      });
-      assert.equal(changed.outside, 0, `pixels changed outside the line's band: ${changed.outside}`);
+      await metaSays(page, " · 1 change · not saved");
+      await pictureChangedInBand(page, "original", band);
+      await keepPicture(page, "first");
 
       // The line reads back as the new text.
       await clickLine(page, size, line);
@@ -181,38 +228,85 @@ describe("replacing text on the real back end", () => {
       // Ctrl+Z gives the original page back, to the pixel, and its text with it.
       await page.keyboard.press("Control+z");
       await eventually(() => backend.sent("pdf_undo").length === 1);
-      await eventually(async () => {
-        const d = await pictureChanges(page, "original", band);
-        return d && d.inside === 0 && d.outside === 0;
-      });
+      await pictureIsBack(page, "original");
       await clickLine(page, size, line);
       assert.equal((await page.inputValue(".edit__field")).replace(/\s+/g, " "), old);
 
-      // Typed again and saved: the "(edited)" file beside the document holds the second text only.
+      // Typed again: a picture of its own, not the first text's brought back.
       await typeAndEnter(page, c.second);
       await page.waitForSelector(".edit__field", { state: "detached" });
-      await eventually(async () => {
-        const d = await pictureChanges(page, "original", band);
-        return d && d.inside > 0;
-      });
+      await pictureChangedInBand(page, "first", band);
+      await pictureChangedInBand(page, "original", band);
+
+      // Ctrl+S writes the "(edited)" file beside the document: the second text only.
       await page.keyboard.press("Control+s");
-      const edited = copy.replace(/\.pdf$/, " (edited).pdf");
       await page.waitForSelector(`.toast:has-text('Saved as ${basename(edited)}.')`);
       assert.equal(backend.doc.savedTo, edited);
-      assert.match(await page.textContent(".docname__meta"), / · 1 change · saved$/);
+      await metaSays(page, " · 1 change · saved");
       const text = pageText(edited);
       assert.ok(text.includes(c.second), `pdftotext reads "${c.second}" in:\n${text}`);
       assert.ok(!text.includes(c.first), "the undone text is not in the file");
       assert.equal(occurrences(text, old), 0, "the old line is gone");
       assert.ok(qpdfAccepts(edited), "qpdf accepts the saved file");
       assert.equal(occurrences(pageText(copy), old), 1, "the opened file is left as it was");
+      if (c.taken) assert.equal(readFileSync(taken, "utf8"), "kept");
+
+      // Undone after saving and saved again: the same file, with the old line back.
+      await page.keyboard.press("Control+z");
+      await pictureIsBack(page, "original");
+      await page.keyboard.press("Control+s");
+      await eventually(() => backend.sent("pdf_save").length === 2);
+      await metaSays(page, " · saved");
+      const again = pageText(edited);
+      assert.equal(occurrences(again, old), 1, `the old line is back in:\n${again}`);
+      assert.ok(!again.includes(c.second), "the text undone after saving is not in the file");
+      assert.ok(qpdfAccepts(edited), "qpdf accepts the file saved again");
       await page.context().close();
     });
   }
 
+  it("a number in a right-aligned column keeps the column's right edge (LibreOffice)", async (t) => {
+    if (!REAL_COMMANDS.every((cmd) => suite.server.real.has(cmd))) return t.skip("the real back end does not replace text yet");
+    const copy = copyInto(work, libreOfficeMemo(), "column.pdf");
+    const { size, lines } = firstPageLines(copy);
+    const line = lines.find((l) => l.text === "12.50");
+    assert.ok(line, "the memo's number column");
+    const { page, backend } = await suite.openApp();
+    await openPdf(page, copy);
+    await eventually(() => keepPicture(page, "original"));
+    const block = await clickLine(page, size, line);
+    await page.click("button[title='Keep the right edge']");
+    await typeAndEnter(page, "7.25");
+    await page.waitForSelector(".edit__field", { state: "detached" });
+    assert.equal(backend.sent("pdf_replace").at(-1).align, "RIGHT");
+    await pictureChangedInBand(page, "original", lineBand(block, size));
+    // Read back: the new number's box ends where the old one's did, on the same baseline. The
+    // memo's subset has no 7, so the number is set in the installed DejaVu Sans.
+    const { box, scale } = await pageGeometry(page, 0, size);
+    const reply = page.waitForResponse((r) => r.url().endsWith("/api/pdf_pick"));
+    await page.mouse.click(box.x + (line.xMax - 4) * scale, box.y + ((line.yMin + line.yMax) / 2) * scale);
+    const [now] = (await (await reply).json()).block.lines;
+    assert.equal(now.text, "7.25");
+    assert.ok(Math.abs(now.rect.right - block.rect.right) <= 0.01, `right edge ${now.rect.right} against ${block.rect.right}`);
+    assert.equal(now.baseline, block.lines[0].baseline);
+    await page.keyboard.press("Escape");
+
+    await page.keyboard.press("Control+s");
+    const edited = copy.replace(/\.pdf$/, " (edited).pdf");
+    await page.waitForSelector(`.toast:has-text('Saved as ${basename(edited)}.')`);
+    const after = firstPageLines(edited).lines.find((l) => l.text === "7.25");
+    assert.ok(after, "pdftotext finds the new number");
+    // pdftotext's box ends at the last glyph's advance, the picked box at its ink: they part by
+    // the difference of the digits' right side bearings, a fraction of a point at 10 pt.
+    assert.ok(Math.abs(after.xMax - line.xMax) < 0.3, `right edge ${after.xMax} against ${line.xMax}`);
+    assert.ok(after.yMin < line.yMax && after.yMax > line.yMin, "on the same line");
+    assert.ok(!firstPageLines(edited).lines.some((l) => l.text === "12.50"), "the old number is gone");
+    assert.ok(qpdfAccepts(edited), "qpdf accepts the saved file");
+    await page.context().close();
+  });
+
   it("a line whose new text has characters its font lacks is set all the same and saved", async (t) => {
-    const needed = ["pdf_pick", "pdf_replace", "pdf_save", "pdf_render"];
-    if (!needed.every((cmd) => suite.server.real.has(cmd))) return t.skip("the real back end does not replace text yet");
+    if (!REAL_COMMANDS.every((cmd) => suite.server.real.has(cmd))) return t.skip("the real back end does not replace text yet");
     const copy = copyInto(work, FOUR_PAGES, "lacking.pdf");
     const { size, lines } = firstPageLines(copy);
     const line = lines[0];
@@ -220,25 +314,24 @@ describe("replacing text on the real back end", () => {
     await openPdf(page, copy);
     await eventually(() => keepPicture(page, "original"));
     const block = await clickLine(page, size, line);
-    const band = lineBand(block, size);
-    // Computer Modern has no Cyrillic and no snowman: they come from a font of this computer.
+    // Computer Modern has no Cyrillic and no snowman: the line is set in a font of this computer.
     const wanted = "Hello, here is some text: Ωж☃ and more";
     await typeAndEnter(page, wanted);
     await page.waitForSelector(".edit__field", { state: "detached" });
     assert.equal(await page.locator(".toast--error").count(), 0);
-    await eventually(() => backend.sent("pdf_replace").length === 1);
-    await eventually(async () => (await page.textContent(".docname__meta")).includes("1 change"));
-    const changed = await eventually(async () => {
-      const d = await pictureChanges(page, "original", band);
-      return d && d.inside > 0 ? d : null;
-    });
-    assert.equal(changed.outside, 0, `pixels changed outside the line's band: ${changed.outside}`);
+    await page.waitForSelector(".toast:has-text('This computer does not have Computer Modern, so the new text is set in')");
+    assert.equal(backend.sent("pdf_replace").length, 1);
+    await metaSays(page, " · 1 change · not saved");
+    await pictureChangedInBand(page, "original", lineBand(block, size));
+    await clickLine(page, size, line);
+    assert.equal(await page.inputValue(".edit__field"), wanted);
+    await page.keyboard.press("Escape");
 
     await page.keyboard.press("Control+s");
     const edited = copy.replace(/\.pdf$/, " (edited).pdf");
     await page.waitForSelector(`.toast:has-text('Saved as ${basename(edited)}.')`);
     const text = pageText(edited);
-    for (const part of ["Ωж☃", "and more"]) assert.ok(text.includes(part), `pdftotext reads "${part}" in:\n${text}`);
+    assert.ok(text.includes(wanted), `pdftotext reads "${wanted}" in:\n${text}`);
     assert.equal(occurrences(text, line.text), 0, "the old line is gone");
     assert.ok(qpdfAccepts(edited), "qpdf accepts the saved file");
     await page.context().close();
