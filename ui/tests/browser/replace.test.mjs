@@ -107,6 +107,21 @@ async function pictureChanges(page, name, band) {
   );
 }
 
+/** A fingerprint of the pages panel's picture of the first page: its size and a hash of its pixels. */
+const thumbPrint = (page) =>
+  page.evaluate(() => {
+    const img = document.querySelector("[data-thumb='0'] img");
+    if (!img?.complete || !img.naturalWidth) return null;
+    const canvas = document.createElement("canvas");
+    canvas.width = img.naturalWidth;
+    canvas.height = img.naturalHeight;
+    const context = canvas.getContext("2d");
+    context.drawImage(img, 0, 0);
+    let hash = 0;
+    for (const byte of context.getImageData(0, 0, canvas.width, canvas.height).data) hash = (hash * 31 + byte) >>> 0;
+    return `${canvas.width}x${canvas.height}:${hash}`;
+  });
+
 /** Clicks a pdftotext line near its left end with the Edit text tool; the picked block, the box open. */
 async function clickLine(page, size, line) {
   const { box, scale } = await pageGeometry(page, 0, size);
@@ -203,8 +218,10 @@ describe("replacing text on the real back end", () => {
       assert.equal(await page.textContent(".tool--on"), "Edit text");
       const shown = await eventually(() => keepPicture(page, "original"));
       assert.ok(shown.width > 300, `a picture of the page, ${shown.width} px wide`);
+      const thumb = await eventually(() => thumbPrint(page));
 
-      // Click, type, Enter: the page is drawn again with the new line, and nothing else changes.
+      // Click, type, Enter: the page is drawn again with the new line, and nothing else changes;
+      // the pages panel's picture follows.
       const block = await clickLine(page, size, line);
       assert.equal(block.page, 0);
       assert.equal(await page.inputValue(".edit__field"), block.lines.map((l) => l.text).join("\n"));
@@ -218,6 +235,7 @@ describe("replacing text on the real back end", () => {
       await metaSays(page, " · 1 change · not saved");
       await pictureChangedInBand(page, "original", band);
       await keepPicture(page, "first");
+      await eventually(async () => ![null, thumb].includes(await thumbPrint(page)));
 
       // The line reads back as the new text.
       await clickLine(page, size, line);
@@ -225,10 +243,11 @@ describe("replacing text on the real back end", () => {
       await page.keyboard.press("Escape");
       await page.waitForSelector(".edit__field", { state: "detached" });
 
-      // Ctrl+Z gives the original page back, to the pixel, and its text with it.
+      // Ctrl+Z gives the original page back, to the pixel, its thumbnail and its text with it.
       await page.keyboard.press("Control+z");
       await eventually(() => backend.sent("pdf_undo").length === 1);
       await pictureIsBack(page, "original");
+      await eventually(async () => (await thumbPrint(page)) === thumb);
       await clickLine(page, size, line);
       assert.equal((await page.inputValue(".edit__field")).replace(/\s+/g, " "), old);
 
