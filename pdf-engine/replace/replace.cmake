@@ -3,6 +3,7 @@
 set(FOLVANE_REPLACE_DIR ${CMAKE_CURRENT_LIST_DIR})
 target_sources(folvane_pdf_engine PRIVATE
   ${FOLVANE_REPLACE_DIR}/block_over.cpp
+  ${FOLVANE_REPLACE_DIR}/drawn_block.cpp
   ${FOLVANE_REPLACE_DIR}/drawn_line.cpp
   ${FOLVANE_REPLACE_DIR}/edit_band.cpp
   ${FOLVANE_REPLACE_DIR}/font_chars.cpp
@@ -57,6 +58,21 @@ folvane_add_test(NAME pdf_page_letters_tests
   LABELS ocr)
 add_dependencies(pdf_page_letters_tests pdfium)
 target_compile_definitions(pdf_page_letters_tests PRIVATE FOLVANE_OCR_TEST_CACHE="${PROJECT_BINARY_DIR}/test-cache/ocr")
+
+# Replacing text read from a picture: the block's attempts on made pages, and pick and replace
+# end to end on scans of corpus pages and on Tesseract's own PDF, read back by the recogniser
+# and pdftotext.
+folvane_add_test(NAME pdf_drawn_replace_tests
+  SOURCES
+    ${FOLVANE_REPLACE_DIR}/drawn_block_test.cpp
+    ${FOLVANE_REPLACE_DIR}/replace_test_pages.cpp
+    ${FOLVANE_REPLACE_DIR}/../ocr/ocr_test_pages.cpp
+    ${FOLVANE_REPLACE_DIR}/../testing/engine_fixture.cpp
+    ${FOLVANE_REPLACE_DIR}/../testing/dispatch_fixture.cpp
+  LIBS folvane_pdf_engine folvane_app_core PNG::PNG ZLIB::ZLIB
+  LABELS ocr)
+add_dependencies(pdf_drawn_replace_tests pdfium producer_pdfs)
+target_compile_definitions(pdf_drawn_replace_tests PRIVATE FOLVANE_OCR_TEST_CACHE="${PROJECT_BINARY_DIR}/test-cache/ocr")
 
 # The first and second replacement's page letters on a scanned Letter page beside the tesseract
 # command, and one line laid out and composed in them.

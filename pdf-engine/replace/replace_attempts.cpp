@@ -1,5 +1,6 @@
 #include "engine/engine_operations.hpp"
 #include "replace/block_over.hpp"
+#include "replace/drawn_block.hpp"
 #include "replace/font_fallback.hpp"
 #include "replace/replace_driver.hpp"
 #include "replace/rewrite_in_place.hpp"
@@ -8,8 +9,8 @@ namespace pdf_engine {
 
 ReplaceAttempt default_replace_attempt() {
   return [](EngineState& state, AttemptRequest request) -> EngineResult<app_core::EditReply> {
-    // Text read from a picture is drawn anew by attempts of its own, which this build lacks.
-    if (request.block.drawn) return engine_failure(not_available_sentence);
+    // Text read from a picture has no text objects to rewrite: every strategy draws it anew.
+    if (request.block.drawn) return set_drawn_block(state, request);
     switch (request.strategy) {
       case ReplaceStrategy::InPlace:
       case ReplaceStrategy::Recoloured:

@@ -1,0 +1,166 @@
+#include "replace/drawn_block.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "editor/document_page.hpp"
+#include "editor/hex_color.hpp"
+#include "editor/open_document.hpp"
+#include "editor/page_geometry.hpp"
+#include "engine/document_summary.hpp"
+#include "engine/engine_operations.hpp"
+#include "fonts/font_names.hpp"
+#include "fonts/unicode_text.hpp"
+#include "replace/block_over.hpp"
+#include "replace/drawn_line.hpp"
+#include "replace/edit_band.hpp"
+#include "replace/hidden_text.hpp"
+#include "replace/object_colours.hpp"
+#include "replace/page_letters_store.hpp"
+#include "replace/page_objects.hpp"
+#include "replace/paper_cover.hpp"
+
+namespace pdf_engine {
+
+std::vector<InstalledFont> drawn_block_fonts(const FontIndex& index, const app_core::Block& block) {
+  std::vector<InstalledFont> fonts;
+  if (block.drawn) {
+    if (auto matched = find_font_by_key(index, block.drawn->face)) fonts.push_back(std::move(*matched));
+  }
+  const FontFacts facts{block.font.name, block.font.family, block.font.bold,
+                        block.font.italic, block.font.serif, block.font.mono};
+  for (InstalledFont& font : find_installed_fonts(index, facts)) {
+    const bool listed = std::any_of(fonts.begin(), fonts.end(),
+                                    [&](const InstalledFont& held) { return held.path == font.path; });
+    if (!listed) fonts.push_back(std::move(font));
+  }
+  return fonts;
+}
+
+std::string page_letters_note(std::u32string missing, const std::string& font_name) {
+  std::sort(missing.begin(), missing.end());
+  missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
+  std::string note = "Set in letters cut from this page.";
+  if (missing.empty()) return note;
+  std::string named;
+  for (std::size_t i = 0; i < missing.size(); ++i) {
+    if (i > 0) named += ", ";
+    named += utf8_from_code_points(std::u32string_view(&missing[i], 1));
+  }
+  note += " It has no " + named;
+  note += missing.size() == 1 ? ", so that one is drawn in " : ", so those are drawn in ";
+  return note + font_name + ".";
+}
+
+namespace {
+
+Rgb rgb_of(const std::array<std::uint8_t, 4>& colour) { return {colour[0], colour[1], colour[2]}; }
+
+// The context shared by the block's lines. With page letters, the page's letters are taken (or
+// cut and stored) before the layout font is looked for, so that they stay stored for the next
+// replacement on the page even when this one has no font to lay them out with.
+EngineResult<DrawnLineContext> drawn_line_context(const PdfiumCalls& library, Document& document,
+                                                  const AttemptRequest& request, std::vector<InstalledFont> fonts) {
+  const app_core::Block& block = request.block;
+  const app_core::Drawn& drawn = *block.drawn;
+  DrawnLineContext context;
+  if (drawn.from_page) {
+    auto letters = page_letters_for(library, document, block.page);
+    if (!letters) return engine_failure(std::move(letters).error());
+    if (fonts.empty()) return engine_failure(kNoLayoutFontSentence);
+    auto bytes = read_whole_file(fonts.front().path);
+    if (!bytes) return engine_failure(kNoLayoutFontSentence);
+    context.page_letters = std::move(letters).value();
+    context.font_bytes = std::move(bytes).value();
+  }
+  context.stretch = drawn.stretch;
+  context.from_page = drawn.from_page;
+  context.ink = rgb_of(parse_hex_color(block.font.color));
+  context.align = request.align;
+  if (!fonts.empty()) context.first_family = fonts.front().family;
+  context.fonts = std::move(fonts);
+  context.block_font_name = block.font.name;
+  return context;
+}
+
+// Covers and draws every line on the loaded page, takes the old hidden words away where the
+// strategy says so, and regenerates the page's content.
+EngineResult<void> cover_and_draw_lines(const PdfiumCalls& library, const AttemptRequest& request, Document& document,
+                                        DrawnLineContext& context) {
+  const app_core::Block& block = request.block;
+  auto page = load_document_page(library, document.pdf.handle(), block.page);
+  if (!page) return engine_failure(std::move(page).error());
+  const PageGeometry geometry = page_geometry(library, page->get());
+  context.page_right = std::fmax(geometry.left, geometry.left + geometry.width);
+
+  std::vector<PageRect> boxes;
+  boxes.reserve(block.lines.size());
+  for (const app_core::BlockLine& line : block.lines) boxes.push_back(line_box(line));
+  // Found before anything is added: new objects go at the end, so these indices stay valid.
+  const std::vector<std::size_t> hidden = find_hidden_text_in_boxes(library, page->get(), boxes);
+
+  const Rgba paper = parse_hex_color(block.drawn->paper);
+  for (std::size_t i = 0; i < block.lines.size(); ++i) {
+    auto covered = cover_rect(library, page->get(), boxes[i], paper);
+    if (!covered) return covered;
+    const std::string text = line_text(request.texts, i);
+    if (is_blank_text(text)) continue;
+    const app_core::BlockLine& line = block.lines[i];
+    auto drawn = set_drawn_line(context, document, page->get(), text, line, line.baseline);
+    if (!drawn) return drawn;
+  }
+
+  if (!block.lines.empty() && request.texts.size() > block.lines.size()) {
+    const app_core::BlockLine& last = block.lines.back();
+    const float spacing = extra_line_spacing(block);
+    float baseline = last.baseline;
+    for (std::size_t i = block.lines.size(); i < request.texts.size(); ++i) {
+      const std::string text = line_text(request.texts, i);
+      if (is_blank_text(text)) continue;
+      baseline -= spacing;
+      auto drawn = set_drawn_line(context, document, page->get(), text, last, baseline);
+      if (!drawn) return drawn;
+    }
+  }
+
+  if (context.from_page && context.notes != nullptr) {
+    context.notes->add(page_letters_note(context.missing_letters, context.block_font_name));
+  }
+
+  if (request.strategy != ReplaceStrategy::Over) {
+    auto removed = remove_objects(library, page->get(), hidden);
+    if (!removed) return removed;
+    if (request.strategy == ReplaceStrategy::Recoloured) reapply_object_colours(library, page->get());
+  }
+
+  if (!library.FPDFPage_GenerateContent(page->get())) {
+    return engine_failure(object_failure("write the page's new content"));
+  }
+  return {};
+}
+
+}  // namespace
+
+EngineResult<app_core::EditReply> set_drawn_block(EngineState& state, const AttemptRequest& request) {
+  const app_core::Block& block = request.block;
+  if (!block.drawn) return engine_failure(not_available_sentence);
+  if (block.lines.empty()) return engine_failure(kPickedTextEmptySentence);
+  if (state.library == nullptr) return engine_failure(not_available_sentence);
+  const PdfiumCalls& library = *state.library;
+  std::vector<InstalledFont> fonts = drawn_block_fonts(engine_font_index(state), block);
+
+  auto document = attempt_document(state, request.id, block);
+  if (!document) return engine_failure(std::move(document).error());
+  Document& doc = **document;
+
+  auto context = drawn_line_context(library, doc, request, std::move(fonts));
+  if (!context) return engine_failure(std::move(context).error());
+  NoteList notes;
+  context->notes = &notes;
+  auto done = cover_and_draw_lines(library, request, doc, *context);
+  if (!done) return engine_failure(std::move(done).error());
+  record_attempt_change(doc, block.page);
+  return app_core::EditReply{document_summary(doc), notes.joined()};
+}
+
+}  // namespace pdf_engine
