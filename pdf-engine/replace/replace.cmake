@@ -65,6 +65,7 @@ target_compile_definitions(pdf_page_letters_tests PRIVATE FOLVANE_OCR_TEST_CACHE
 folvane_add_test(NAME pdf_drawn_replace_tests
   SOURCES
     ${FOLVANE_REPLACE_DIR}/drawn_block_test.cpp
+    ${FOLVANE_REPLACE_DIR}/drawn_replace_test.cpp
     ${FOLVANE_REPLACE_DIR}/replace_test_pages.cpp
     ${FOLVANE_REPLACE_DIR}/../ocr/ocr_test_pages.cpp
     ${FOLVANE_REPLACE_DIR}/../testing/engine_fixture.cpp
