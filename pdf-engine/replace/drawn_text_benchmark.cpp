@@ -1,7 +1,8 @@
 // Text drawn in letters of a scanned Letter page (a corpus page rendered at 300 dpi with light
 // noise): the page's letters cut for the first replacement beside the `tesseract` command
 // reading the same pixels (interleaved, medians and ratio), the second replacement's look-up,
-// and laying out and composing one line against its length.
+// laying out and composing one line against its length, and whole replacements through the
+// driver: the first and the second on the page in its letters, and one in an installed font.
 
 #include <benchmark/benchmark.h>
 
@@ -11,21 +12,25 @@
 
 #include "fonts/unicode_text.hpp"
 #include "ocr/ocr_test_pages.hpp"
+#include "ocr/picture_pick.hpp"
 #include "replace/letters_layout.hpp"
 #include "replace/page_letters_store.hpp"
+#include "replace/replace_driver.hpp"
+#include "text/pick.hpp"
 
 namespace pdf_engine::testing {
 namespace {
 
 struct ScannedLetterPage {
   fs::path folder = fs::temp_directory_path() / "folvane-drawn-bench";
+  fs::path source = fs::path(FOLVANE_CORPUS_DIR) / "021-pdfa/crazyones-pdfa.pdf";
   fs::path scan;
   fs::path pgm;
   float scale = 4;
 
   ScannedLetterPage() {
     if (!pdfium_bound()) bind_pdfium(FOLVANE_PDFIUM_PATH);
-    scan = scanned_pdf(fs::path(FOLVANE_CORPUS_DIR) / "021-pdfa/crazyones-pdfa.pdf", 1, 300, folder);
+    scan = scanned_pdf(source, 1, 300, folder);
     EngineState state;
     state.library = &pdfium();
     Document& document = open_test_document(state, "pdf_1", scan, folder / "undo");
@@ -119,6 +124,78 @@ void BM_LayOutAndComposeLine(benchmark::State& state) {
   state.counters["page_letters_used"] = from_page;
 }
 BENCHMARK(BM_LayOutAndComposeLine)->Arg(10)->Arg(40)->Arg(160)->Unit(benchmark::kMillisecond);
+
+// A click on the middle of a line of the scan, as the user makes it before a replacement.
+std::optional<app_core::Block> picked_line(EngineState& engine, const ReadLine& line) {
+  const app_core::PointArea click{static_cast<float>((line.left + line.right) / 2),
+                                  static_cast<float>(792 - (line.top + line.baseline) / 2)};
+  auto result = pick(engine, "pdf_1", 0, click, pick_from_picture);
+  if (!result || !result->block || !result->block->drawn) return std::nullopt;
+  return result->block;
+}
+
+// Whole pdf_replace operations (both renderings, the snapshot and the undo step included) on
+// two lines of the page, each picked just before it is replaced (the pick is not timed): the
+// first in the page's letters cuts them, the second finds them stored; and the first line set
+// in an installed font instead, on a document of its own. Beside them, interleaved, the
+// `tesseract` command reading the page's pixels, which is most of the first one's work.
+void BM_ReplaceOnAScannedPage(benchmark::State& state) {
+  ScannedLetterPage& page = scanned_page();
+  const std::string command = "OMP_THREAD_LIMIT=1 tesseract " + quoted(page.pgm) + " - --dpi " +
+                              std::to_string(static_cast<int>(page.scale * 72)) + " >/dev/null 2>&1";
+  const std::vector<ReadLine> lines = read_lines_with_mutool(page.source, 1);
+  if (lines.size() < 6) {
+    state.SkipWithError("the page's lines could not be read");
+    return;
+  }
+  const ReadLine& first_line = lines[2];
+  const ReadLine& second_line = lines[4];
+  std::vector<double> first, second, real_text, theirs;
+  int run = 0;
+  for (auto _ : state) {
+    const auto start_theirs = std::chrono::steady_clock::now();
+    if (std::system(command.c_str()) != 0) state.SkipWithError("the tesseract command failed");
+    theirs.push_back(milliseconds_since(start_theirs));
+    for (const bool from_page : {true, false}) {
+      EngineState engine;
+      engine.library = &pdfium();
+      open_test_document(engine, "pdf_1", page.scan, page.folder / ("undo-replace-" + std::to_string(run++)));
+      std::optional<app_core::Block> block = picked_line(engine, first_line);
+      if (!block) {
+        state.SkipWithError("the line could not be picked");
+        return;
+      }
+      block->drawn->from_page = from_page;
+      auto start = std::chrono::steady_clock::now();
+      auto reply = replace(engine, "pdf_1", *block, {"Here's to the crazy ones who see things"}, app_core::Align::Left);
+      (from_page ? first : real_text).push_back(milliseconds_since(start));
+      if (!reply) {
+        state.SkipWithError(error_text(reply.error()).c_str());
+        return;
+      }
+      if (!from_page) continue;
+      block = picked_line(engine, second_line);
+      if (!block) {
+        state.SkipWithError("the second line could not be picked");
+        return;
+      }
+      block->drawn->from_page = true;
+      start = std::chrono::steady_clock::now();
+      reply = replace(engine, "pdf_1", *block, {"they push the human race ahead"}, app_core::Align::Left);
+      second.push_back(milliseconds_since(start));
+      if (!reply) {
+        state.SkipWithError(error_text(reply.error()).c_str());
+        return;
+      }
+    }
+  }
+  state.counters["first_letters_ms"] = median(first);
+  state.counters["second_letters_ms"] = median(second);
+  state.counters["installed_font_ms"] = median(real_text);
+  state.counters["tesseract_command_ms"] = median(theirs);
+  state.counters["first_vs_command"] = median(first) / median(theirs);
+}
+BENCHMARK(BM_ReplaceOnAScannedPage)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pdf_engine::testing
