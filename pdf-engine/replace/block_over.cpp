@@ -20,6 +20,20 @@ std::string line_text(const std::vector<std::string>& texts, std::size_t i) {
 
 bool is_blank_text(const std::string& text) { return trim_unicode_white_space(text).empty(); }
 
+std::vector<ExtraText> extra_texts_below(const app_core::Block& block, const std::vector<std::string>& texts) {
+  std::vector<ExtraText> out;
+  if (block.lines.empty()) return out;
+  const float spacing = extra_line_spacing(block);
+  float baseline = block.lines.back().baseline;
+  for (std::size_t i = block.lines.size(); i < texts.size(); ++i) {
+    std::string text = line_text(texts, i);
+    if (is_blank_text(text)) continue;
+    baseline -= spacing;
+    out.push_back({std::move(text), baseline});
+  }
+  return out;
+}
+
 namespace {
 
 // Covers and sets every line on the loaded page and regenerates its content.
@@ -50,14 +64,9 @@ EngineResult<void> cover_and_set_lines(const AttemptRequest& request, Document& 
   if (!block.lines.empty() && request.texts.size() > block.lines.size()) {
     const app_core::BlockLine& last = block.lines.back();
     if (last.objects.empty()) return engine_failure(kEmptyLineSentence);
-    const float spacing = extra_line_spacing(block);
-    float baseline = last.baseline;
-    for (std::size_t i = block.lines.size(); i < request.texts.size(); ++i) {
-      const std::string text = line_text(request.texts, i);
-      if (is_blank_text(text)) continue;
-      baseline -= spacing;
-      auto set = set_line_over(context, doc, page->get(), static_cast<int>(last.objects.front()), text,
-                               last.rect.left, last.rect.right, baseline);
+    for (const ExtraText& extra : extra_texts_below(block, request.texts)) {
+      auto set = set_line_over(context, doc, page->get(), static_cast<int>(last.objects.front()), extra.text,
+                               last.rect.left, last.rect.right, extra.baseline);
       if (!set) return set;
     }
   }

@@ -25,4 +25,15 @@ std::string line_text(const std::vector<std::string>& texts, std::size_t i);
 // True when the text is empty or white space only.
 bool is_blank_text(const std::string& text);
 
+// A text beyond the block's last line, set on its own baseline below it.
+struct ExtraText {
+  std::string text;  // without its trailing white space
+  float baseline = 0;
+};
+
+// The texts past the block's lines that are not blank, each one line spacing
+// (extra_line_spacing) below the one before, from the last line's baseline; blank ones move
+// nothing. None for a block without lines.
+std::vector<ExtraText> extra_texts_below(const app_core::Block& block, const std::vector<std::string>& texts);
+
 }  // namespace pdf_engine

@@ -13,7 +13,6 @@
 #include "fonts/unicode_text.hpp"
 #include "replace/block_over.hpp"
 #include "replace/drawn_line.hpp"
-#include "replace/edit_band.hpp"
 #include "replace/hidden_text.hpp"
 #include "replace/object_colours.hpp"
 #include "replace/page_letters_store.hpp"
@@ -110,17 +109,9 @@ EngineResult<void> cover_and_draw_lines(const PdfiumCalls& library, const Attemp
     if (!drawn) return drawn;
   }
 
-  if (!block.lines.empty() && request.texts.size() > block.lines.size()) {
-    const app_core::BlockLine& last = block.lines.back();
-    const float spacing = extra_line_spacing(block);
-    float baseline = last.baseline;
-    for (std::size_t i = block.lines.size(); i < request.texts.size(); ++i) {
-      const std::string text = line_text(request.texts, i);
-      if (is_blank_text(text)) continue;
-      baseline -= spacing;
-      auto drawn = set_drawn_line(context, document, page->get(), text, last, baseline);
-      if (!drawn) return drawn;
-    }
+  for (const ExtraText& extra : extra_texts_below(block, request.texts)) {
+    auto drawn = set_drawn_line(context, document, page->get(), extra.text, block.lines.back(), extra.baseline);
+    if (!drawn) return drawn;
   }
 
   if (context.from_page && context.notes != nullptr) {
