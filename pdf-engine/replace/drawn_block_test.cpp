@@ -186,12 +186,23 @@ TEST_F(DrawnBlock, PageLettersThePageLacksAreNamedAndTheLineKeepsASearchableLaye
     EXPECT_NE(letter.character, U'b');
   }
   EXPECT_TRUE(has(text_layer(), "abba"));
-  // A picture of the line, then its invisible text.
-  auto page = load_document_page(pdfium(), document->pdf.handle(), 0);
-  const int count = pdfium().FPDFPage_CountObjects(page->get());
-  EXPECT_EQ(pdfium().FPDFPageObj_GetType(pdfium().FPDFPage_GetObject(page->get(), count - 2)), FPDF_PAGEOBJ_IMAGE);
-  EXPECT_EQ(pdfium().FPDFTextObj_GetTextRenderMode(pdfium().FPDFPage_GetObject(page->get(), count - 1)),
-            FPDF_TEXTRENDERMODE_INVISIBLE);
+  {
+    // A picture of the line, then its invisible text.
+    auto page = load_document_page(pdfium(), document->pdf.handle(), 0);
+    const int count = pdfium().FPDFPage_CountObjects(page->get());
+    EXPECT_EQ(pdfium().FPDFPageObj_GetType(pdfium().FPDFPage_GetObject(page->get(), count - 2)), FPDF_PAGEOBJ_IMAGE);
+    EXPECT_EQ(pdfium().FPDFTextObj_GetTextRenderMode(pdfium().FPDFPage_GetObject(page->get(), count - 1)),
+              FPDF_TEXTRENDERMODE_INVISIBLE);
+  }
+
+  // Replaced again, the line's invisible copy of the first replacement goes with it.
+  Block again = line_block(true);
+  again.version = 1;
+  auto second = run(again, {"baab"});
+  ASSERT_TRUE(second) << error_text(second.error());
+  const std::string text = text_layer();
+  EXPECT_TRUE(has(text, "baab")) << text;
+  EXPECT_FALSE(has(text, "abba")) << text;
 }
 
 TEST_F(DrawnBlock, FailuresSayWhyAndPageLettersCutBeforeTheFontTestStay) {
