@@ -7,7 +7,7 @@ import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { basename, dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { FOUR_PAGES, openPdf, useSuite } from "./harness.mjs";
+import { CORPUS, FOUR_PAGES, openPdf, useSuite } from "./harness.mjs";
 import { copyInto, eventually, pageGeometry, qpdfAccepts, workFolder } from "./support.mjs";
 
 const suite = useSuite();
@@ -35,6 +35,18 @@ function pangoMemo() {
 
 const XML_ENTITIES = { amp: "&", lt: "<", gt: ">", quot: '"', apos: "'" };
 const fromXml = (text) => text.replace(/&(amp|lt|gt|quot|apos);/g, (_, name) => XML_ENTITIES[name]);
+
+/**
+ * A scan with Tesseract's invisible text over it, as its PDF output makes one: the corpus's
+ * LibreOffice page drawn by Poppler at 200 dpi in grey and read by the tesseract command.
+ */
+function tesseractScan() {
+  const source = join(CORPUS, "002-trivial-libre-office-writer/002-trivial-libre-office-writer.pdf");
+  const stem = join(work, "scan");
+  execFileSync("pdftoppm", ["-q", "-r", "200", "-f", "1", "-l", "1", "-gray", "-singlefile", "-png", source, stem]);
+  execFileSync("tesseract", [`${stem}.png`, stem, "pdf"], { stdio: "ignore", env: { ...process.env, OMP_THREAD_LIMIT: "1" } });
+  return `${stem}.pdf`;
+}
 
 /** The first page's size and its text lines as pdftotext places them (points from the top left). */
 function firstPageLines(path) {
@@ -320,6 +332,41 @@ describe("replacing text on the real back end", () => {
     assert.ok(Math.abs(after.xMax - line.xMax) < 0.3, `right edge ${after.xMax} against ${line.xMax}`);
     assert.ok(after.yMin < line.yMax && after.yMax > line.yMin, "on the same line");
     assert.ok(!firstPageLines(edited).lines.some((l) => l.text === "12.50"), "the old number is gone");
+    assert.ok(qpdfAccepts(edited), "qpdf accepts the saved file");
+    await page.context().close();
+  });
+
+  it("a line of a scan: Page letters draws it in the scan's own letters and its hidden words go with it", async (t) => {
+    if (!REAL_COMMANDS.every((cmd) => suite.server.real.has(cmd))) return t.skip("the real back end does not replace text yet");
+    const copy = tesseractScan();
+    const { size, lines } = firstPageLines(copy);
+    const line = lines[1];
+    const old = line.text;
+    assert.equal(occurrences(pageText(copy), old), 1, `the hidden line "${old}" occurs once`);
+    const { page, backend } = await suite.openApp();
+    await openPdf(page, copy);
+    await eventually(() => keepPicture(page, "original"));
+
+    // The click reads the line from the picture: the box offers the scan's own letters.
+    const block = await clickLine(page, size, line);
+    assert.ok(block.drawn, "a block read from the picture");
+    const band = lineBand(block, size);
+    await page.click("text=Page letters");
+    const wanted = "dolor sit amet magna diam";
+    await typeAndEnter(page, wanted);
+    await page.waitForSelector(".edit__field", { state: "detached" });
+    assert.equal(backend.sent("pdf_replace").at(-1).block.drawn.fromPage, true);
+    await page.waitForSelector(".toast:has-text('Set in letters cut from this page.')");
+    assert.equal(await page.locator(".toast--error").count(), 0);
+    await pictureChangedInBand(page, "original", band);
+
+    await page.keyboard.press("Control+s");
+    const edited = copy.replace(/\.pdf$/, " (edited).pdf");
+    await page.waitForSelector(`.toast:has-text('Saved as ${basename(edited)}.')`);
+    const text = pageText(edited);
+    assert.ok(text.includes(wanted), `pdftotext reads "${wanted}" in:\n${text}`);
+    assert.equal(occurrences(text, old), 0, "the line's hidden words are gone");
+    assert.equal(occurrences(text, lines[2].text), 1, "the next line keeps its hidden words");
     assert.ok(qpdfAccepts(edited), "qpdf accepts the saved file");
     await page.context().close();
   });
