@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace pdf_engine {
 
@@ -17,14 +18,32 @@ bool ink_is_near(const Rgb& a, const Rgb& b) {
   return true;
 }
 
+// A coverage byte as a value 0..1: the quotient looked up rather than divided for every sample.
+struct CoverageValues {
+  float of[256]{};
+  constexpr CoverageValues() {
+    for (int byte = 0; byte < 256; ++byte) of[byte] = static_cast<float>(byte) / 255.0f;
+  }
+};
+constexpr CoverageValues kCoverage;
+
 float coverage_at(const PageLetter& letter, std::int64_t column, std::int64_t row) {
   if (column < 0 || row < 0 || static_cast<std::uint64_t>(column) >= letter.width ||
       static_cast<std::uint64_t>(row) >= letter.height) {
     return 0.0f;
   }
-  return static_cast<float>(letter.coverage[static_cast<std::size_t>(row) * letter.width +
-                                            static_cast<std::size_t>(column)]) /
-         255.0f;
+  return kCoverage.of[letter.coverage[static_cast<std::size_t>(row) * letter.width + static_cast<std::size_t>(column)]];
+}
+
+// One row of a letter's picture, paper outside; the pointer is null for a row outside.
+float coverage_in_row(const PageLetter& letter, const std::uint8_t* row, std::int64_t column) {
+  if (row == nullptr || column < 0 || static_cast<std::uint64_t>(column) >= letter.width) return 0.0f;
+  return kCoverage.of[row[column]];
+}
+
+const std::uint8_t* letter_row(const PageLetter& letter, std::int64_t row) {
+  if (row < 0 || static_cast<std::uint64_t>(row) >= letter.height) return nullptr;
+  return letter.coverage.data() + static_cast<std::size_t>(row) * letter.width;
 }
 
 }  // namespace
@@ -86,16 +105,44 @@ std::optional<LetterFit> letter_fit(float glyph_height, const GlyphFacts& glyph,
 
   std::uint64_t both = 0;
   std::uint64_t either = 0;
+  // sample_letter's sum, term for term, with what depends only on the column worked out once per
+  // column and the letter's rows looked up once per row: this loop is where a line drawn in page
+  // letters spends its time. The columns live in a buffer kept by the thread, so that a
+  // comparison allocates nothing once the thread has compared a letter this wide.
+  struct ColumnSample {
+    std::int64_t column;
+    float fx;
+  };
+  thread_local std::vector<ColumnSample> columns;
+  columns.clear();
+  for (std::int64_t x = first_column; x < end_column; ++x) {
+    const float letter_x = (static_cast<float>(x) + 0.5f - left) / scale - 0.5f;
+    const float x0 = std::floor(letter_x);
+    columns.push_back({static_cast<std::int64_t>(x0), letter_x - x0});
+  }
   for (std::int64_t y = first_row; y < end_row; ++y) {
     const std::int64_t mask_row = y - glyph.min_y;
+    const std::uint8_t* mask = mask_row >= 0 && mask_row < mask_height
+                                   ? glyph.mask.data() + static_cast<std::size_t>(mask_row * mask_width)
+                                   : nullptr;
     const float letter_y = (static_cast<float>(y) + 0.5f - top) / scale - 0.5f;
+    const float y0 = std::floor(letter_y);
+    const float fy = letter_y - y0;
+    const auto row = static_cast<std::int64_t>(y0);
+    const std::uint8_t* upper = letter_row(letter, row);
+    const std::uint8_t* lower = letter_row(letter, row + 1);
     for (std::int64_t x = first_column; x < end_column; ++x) {
       const std::int64_t mask_column = x - glyph.min_x;
-      const bool glyph_ink = mask_row >= 0 && mask_row < mask_height && mask_column >= 0 &&
-                             mask_column < mask_width &&
-                             glyph.mask[static_cast<std::size_t>(mask_row * mask_width + mask_column)] != 0;
-      const float letter_x = (static_cast<float>(x) + 0.5f - left) / scale - 0.5f;
-      const bool letter_ink = sample_letter(letter, letter_x, letter_y) >= 0.5f;
+      const bool glyph_ink = mask != nullptr && mask_column >= 0 && mask_column < mask_width && mask[mask_column] != 0;
+      bool letter_ink = false;
+      if (upper != nullptr || lower != nullptr) {
+        const auto [column, fx] = columns[static_cast<std::size_t>(x - first_column)];
+        const float sample = coverage_in_row(letter, upper, column) * (1 - fx) * (1 - fy) +
+                             coverage_in_row(letter, upper, column + 1) * fx * (1 - fy) +
+                             coverage_in_row(letter, lower, column) * (1 - fx) * fy +
+                             coverage_in_row(letter, lower, column + 1) * fx * fy;
+        letter_ink = sample >= 0.5f;
+      }
       both += glyph_ink && letter_ink ? 1 : 0;
       either += glyph_ink || letter_ink ? 1 : 0;
     }
