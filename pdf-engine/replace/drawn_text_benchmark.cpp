@@ -136,8 +136,8 @@ std::optional<app_core::Block> picked_line(EngineState& engine, const ReadLine& 
 
 // Whole pdf_replace operations (both renderings, the snapshot and the undo step included) on
 // two lines of the page, each picked just before it is replaced (the pick is not timed): the
-// first in the page's letters cuts them, the second finds them stored; and the first line set
-// in an installed font instead, on a document of its own. Beside them, interleaved, the
+// first in the page's letters cuts them, the second finds them stored; and the same two lines
+// set in an installed font instead, on a document of their own. Beside them, interleaved, the
 // `tesseract` command reading the page's pixels, which is most of the first one's work.
 void BM_ReplaceOnAScannedPage(benchmark::State& state) {
   ScannedLetterPage& page = scanned_page();
@@ -150,7 +150,7 @@ void BM_ReplaceOnAScannedPage(benchmark::State& state) {
   }
   const ReadLine& first_line = lines[2];
   const ReadLine& second_line = lines[4];
-  std::vector<double> first, second, real_text, theirs;
+  std::vector<double> first, second, real_text, second_real_text, theirs;
   int run = 0;
   for (auto _ : state) {
     const auto start_theirs = std::chrono::steady_clock::now();
@@ -173,16 +173,15 @@ void BM_ReplaceOnAScannedPage(benchmark::State& state) {
         state.SkipWithError(error_text(reply.error()).c_str());
         return;
       }
-      if (!from_page) continue;
       block = picked_line(engine, second_line);
       if (!block) {
         state.SkipWithError("the second line could not be picked");
         return;
       }
-      block->drawn->from_page = true;
+      block->drawn->from_page = from_page;
       start = std::chrono::steady_clock::now();
       reply = replace(engine, "pdf_1", *block, {"they push the human race ahead"}, app_core::Align::Left);
-      second.push_back(milliseconds_since(start));
+      (from_page ? second : second_real_text).push_back(milliseconds_since(start));
       if (!reply) {
         state.SkipWithError(error_text(reply.error()).c_str());
         return;
@@ -192,6 +191,7 @@ void BM_ReplaceOnAScannedPage(benchmark::State& state) {
   state.counters["first_letters_ms"] = median(first);
   state.counters["second_letters_ms"] = median(second);
   state.counters["installed_font_ms"] = median(real_text);
+  state.counters["second_installed_font_ms"] = median(second_real_text);
   state.counters["tesseract_command_ms"] = median(theirs);
   state.counters["first_vs_command"] = median(first) / median(theirs);
 }
