@@ -221,12 +221,14 @@ class DrawnReplaceEngine : public EngineTest {
     EXPECT_TRUE(result && result->block) << (result ? result->why.value_or("") : "");
     return result && result->block ? *result->block : Block{};
   }
-  std::string text_layer(const Document& document) {
-    const fs::path out = dir.path / "layer.pdf";
+  // The document as it is now, written to a file.
+  fs::path scan_saved(const Document& document) {
+    const fs::path out = dir.path / "now.pdf";
     const std::vector<unsigned char> bytes = document_bytes(document);
     write_bytes(out, std::string(bytes.begin(), bytes.end()));
-    return pdftotext_of(out);
+    return out;
   }
+  std::string text_layer(const Document& document) { return pdftotext_of(scan_saved(document)); }
 };
 
 TEST_F(DrawnReplaceEngine, CoveringATesseractLineKeepsItsHiddenWordsBeneath) {
@@ -245,6 +247,52 @@ TEST_F(DrawnReplaceEngine, CoveringATesseractLineKeepsItsHiddenWordsBeneath) {
   const std::string layer = text_layer(document);
   EXPECT_TRUE(reads(layer, "Quarterly figures were checked twice")) << layer;
   EXPECT_TRUE(reads(layer, line->text)) << "covered, the old words stay in the file: " << layer;
+}
+
+// Page 1 of `source` as Tesseract's PDF output makes it from Poppler's 200 dpi colour rendering:
+// the picture with the recogniser's invisible text over it.
+fs::path tesseract_pdf(const fs::path& source, const fs::path& folder) {
+  const fs::path stem = folder / (source.stem().string() + "-tesseract");
+  EXPECT_EQ(run_command("pdftoppm -q -r 200 -f 1 -l 1 -singlefile -png " + quoted(source) + " " + quoted(stem)).status, 0);
+  EXPECT_EQ(run_command("OMP_THREAD_LIMIT=1 tesseract " + quoted(fs::path(stem.string() + ".png")) + " " +
+                        quoted(stem) + " pdf >/dev/null 2>&1")
+                .status,
+            0);
+  return fs::path(stem.string() + ".pdf");
+}
+
+TEST_F(DrawnReplaceEngine, ANewLineOnAColouredScanIsInTheInkColourOverThePapersColour) {
+  const fs::path set = pango_pdf(dir.path, "coloured", "Liberation Sans 16",
+                                 "Please see the signed agreement enclosed\nwith our thanks for your patience",
+                                 "#b00000", "#f4f1e8");
+  const std::vector<ReadLine> lines = read_lines_with_mutool(set, 1);
+  ASSERT_EQ(lines.size(), 2u);
+  const fs::path scan = tesseract_pdf(set, dir.path);
+  const double height = page_height_of(scan);
+  Document& document = open_test_document(state, "pdf_1", scan, dir.path / "undo");
+  const Block block = picked("pdf_1", lines[0], height);
+  ASSERT_TRUE(block.drawn);
+  auto reply = replace(state, "pdf_1", block, {"Quarterly figures checked"}, app_core::Align::Left);
+  ASSERT_TRUE(reply) << error_text(reply.error());
+
+  // The old line's box: every pixel is the paper's cream or the red ink blended into it, never
+  // white (a cover of the wrong colour) nor grey or black (text of the wrong colour).
+  const ReadLine& line = lines[0];
+  const RegionPicture region = render_region(document, 0, static_cast<float>(line.left),
+                                             static_cast<float>(height - line.bottom), static_cast<float>(line.right),
+                                             static_cast<float>(height - line.top), 2.0f);
+  std::size_t white = 0, neutral_dark = 0, red_ink = 0;
+  for (std::uint64_t i = 0; i < region.width * region.height; ++i) {
+    const int b = region.pixels[i * 4], g = region.pixels[i * 4 + 1], r = region.pixels[i * 4 + 2];
+    white += r >= 252 && g >= 252 && b >= 252;
+    neutral_dark += r < 150 && r - g < 40;
+    red_ink += r > 120 && g < 60 && b < 60;
+  }
+  EXPECT_EQ(white, 0u);
+  EXPECT_EQ(neutral_dark, 0u);
+  EXPECT_GT(red_ink, 200u);
+  const std::string read = tesseract_reads(scan_saved(document), line.top - 3, line.bottom + 3, dir.path);
+  EXPECT_TRUE(reads(read, "Quarterly figures checked")) << "tesseract read: " << read;
 }
 
 TEST_F(DrawnReplaceEngine, TheRecogniserRunsOnceForTwoReplacementsOnAPageAndAgainAfterAMark) {
