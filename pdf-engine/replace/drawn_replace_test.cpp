@@ -146,25 +146,27 @@ class DrawnReplaceDispatch : public ::testing::Test {
 };
 
 TEST_F(DrawnReplaceDispatch, AScannedLineReplacedInAnInstalledFontAndInThePagesLettersReadsBack) {
-  const fs::path source = corpus(kLibreOfficePage);
-  const fs::path scan = scanned_pdf(source, 1, 300, ocr_cache());
-  const std::vector<ReadLine> lines = read_lines_with_mutool(source, 1);
-  const ReadLine* line = line_with_words(lines, 8);
-  ASSERT_NE(line, nullptr);
-  const double height = page_height_of(scan);
-
   struct Case {
+    const char* page;  // in the corpus; its first page, scanned at 300 dpi
     bool from_page;
     const char* text;
     const char* note_start;  // none: no note
   };
   const Case cases[] = {
-      {false, "Quarterly figures were checked twice", nullptr},
-      // Words in letters this page has.
-      {true, "dolor magna sit amet", "Set in letters cut from this page."},
+      {kLibreOfficePage, false, "Quarterly figures were checked twice", nullptr},
+      // Words in letters the page has.
+      {kLibreOfficePage, true, "dolor magna sit amet", "Set in letters cut from this page."},
+      {"004-pdflatex-4-pages/pdflatex-4-pages.pdf", false, "Quarterly figures were checked twice", nullptr},
+      {"004-pdflatex-4-pages/pdflatex-4-pages.pdf", true, "the letters show information", "Set in letters cut from this page."},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
+    SCOPED_TRACE(std::string(c.page) + ": " + c.text);
+    const fs::path source = corpus(c.page);
+    const fs::path scan = scanned_pdf(source, 1, 300, ocr_cache());
+    const std::vector<ReadLine> lines = read_lines_with_mutool(source, 1);
+    const ReadLine* line = line_with_words(lines, 8);
+    ASSERT_NE(line, nullptr);
+    const double height = page_height_of(scan);
     ASSERT_NO_FATAL_FAILURE(open(scan));
     const JsonValue block = pick(middle_of(*line, height));
     ASSERT_TRUE(block.is_object());
