@@ -34,9 +34,12 @@ struct RecognizerCache {
   std::map<RecognizerKey, std::unique_ptr<tesseract::TessBaseAPI>> recognizers;
 };
 
+// Never destroyed: the recognisers' dictionaries live in Tesseract's own cache, which is made
+// after ours and so would be torn down first at exit, dropping dictionaries our recognisers
+// still hold. Kept to the end, they are freed with the process.
 RecognizerCache& recognizer_cache() {
-  static RecognizerCache cache;
-  return cache;
+  static RecognizerCache* cache = new RecognizerCache;
+  return *cache;
 }
 
 // A recogniser for the language, or null when its data does not load.
