@@ -154,13 +154,11 @@ MUTATIONS = [flip_bytes, cut, swap_chunks, broken_xref, wrong_length, deep_nesti
 # ---- judging ----------------------------------------------------------------------------
 
 def qpdf_pages(path):
-    result = subprocess.run(["qpdf", "--show-npages", str(path)], capture_output=True, timeout=60)
+    """The pages qpdf finds walking the page tree (--show-npages would trust /Count)."""
+    result = subprocess.run(["qpdf", "--show-pages", str(path)], capture_output=True, timeout=60)
     if result.returncode not in (0, 3):
         return None
-    try:
-        return int(result.stdout.split()[0])
-    except (ValueError, IndexError):
-        return None
+    return sum(1 for line in result.stdout.splitlines() if re.match(rb"page \d+: ", line))
 
 
 def judge(round_program, path, out_dir, choice):
@@ -185,7 +183,8 @@ def judge(round_program, path, out_dir, choice):
     if report.get("saved") == "1" and saved.exists():
         check = subprocess.run(["qpdf", "--check", str(saved)], capture_output=True, timeout=120)
         if check.returncode != 0:
-            problems.append("saved file fails qpdf --check: " + check.stdout.decode(errors="replace").strip()[-300:])
+            kind = "warns" if check.returncode == 3 else "fails"
+            problems.append("saved file %s in qpdf --check: " % kind + check.stdout.decode(errors="replace").strip()[-300:])
         saved_readable = qpdf_pages(saved)
         if saved_readable is not None and saved_readable != int(report.get("saved_pages", "0") or 0):
             problems.append("saved %s pages, qpdf reads %d" % (report.get("saved_pages"), saved_readable))
@@ -230,7 +229,13 @@ def main():
     saved = sum(1 for r in results if r["report"].get("saved") == "1")
     refused_readable = [r for r in results if r["report"].get("opened") != "1" and (r["qpdf_pages"] or 0) > 0]
     slowest = max(results, key=lambda r: r["seconds"])
+
+    def count(word):
+        return sum(1 for r in results if any(word in p for p in r["problems"]))
     print("damaged files: %d (%d hand-made), opened %d, saved %d, failed %d" % (len(results), len(hand_made()), opened, saved, len(failed)))
+    print("crashed %d, over %.0f s %d, saved files failing qpdf --check %d, with qpdf warnings only %d, "
+          "lost pages %d" % (count("crashed"), TIME_LIMIT, count("took"), count("fails in qpdf"), count("warns in qpdf"),
+                             count("lost pages") + count(" pages, qpdf reads")))
     print("slowest: %s %.1f s" % (slowest["file"], slowest["seconds"]))
     print("refused although qpdf reads pages: %d" % len(refused_readable))
     for r in refused_readable[:20]:

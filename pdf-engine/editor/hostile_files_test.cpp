@@ -6,7 +6,10 @@
 
 #include <fstream>
 
+#include <zlib.h>
+
 #include "editor/engine_test_support.hpp"
+#include "editor/marks.hpp"
 #include "editor/open_document.hpp"
 #include "editor/page_tools.hpp"
 #include "editor/save_document.hpp"
@@ -144,6 +147,55 @@ TEST_F(HostileFiles, APageOverItsBudgetGetsASentenceAndTheDocumentStaysOpen) {
   ASSERT_TRUE(operations.open_document(state, "pdf_2", testing::corpus_file("001-trivial/minimal-document.pdf"),
                                        std::nullopt));
   EXPECT_TRUE(operations.render_page(state, "pdf_2", 0, 200));
+}
+
+// Four million bytes of "q Q " compressed: four kilobytes that a page's content reads as a
+// million operators.
+std::string compressed_save_restore_pairs() {
+  const std::string pairs = [] {
+    std::string text;
+    for (int i = 0; i < 1'000'000; ++i) text += "q Q ";
+    return text;
+  }();
+  std::string packed(compressBound(pairs.size()), '\0');
+  uLongf length = packed.size();
+  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &length, reinterpret_cast<const Bytef*>(pairs.data()),
+                pairs.size(), 9) != Z_OK)
+    return {};
+  packed.resize(length);
+  return packed;
+}
+
+TEST_F(HostileFiles, AChangeOverItsTimeGetsASentenceAndChangesNothing) {
+  // A page whose content is one small stream listed 100,000 times: a hundred billion operators
+  // that any change of the page would have to read, from a file of a few hundred kilobytes.
+  const std::string packed = compressed_save_restore_pairs();
+  ASSERT_FALSE(packed.empty());
+  std::string contents = "[";
+  for (int i = 0; i < 100'000; ++i) contents += "4 0 R ";
+  contents += "]";
+  write_text(temp / "endless.pdf",
+             testing::make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R >>",
+                                "<< /Length " + std::to_string(packed.size()) + " /Filter /FlateDecode >>\nstream\n" +
+                                    packed + "\nendstream",
+                                contents}));
+  const EngineOperations operations = default_engine_operations();
+  ASSERT_TRUE(operations.open_document(state, "pdf_1", temp / "endless.pdf", std::nullopt));
+  state.documents.at("pdf_1").undo.folder = temp / "undo" / "pdf_1";
+  auto marked = add_mark(state, "pdf_1", Placement{0, Rect{10, 10, 100, 100}}, CoverMark{"#ff0000"});
+  ASSERT_FALSE(marked);
+  EXPECT_EQ(error_text(marked.error()), "This change takes longer than the PDF engine allows; nothing was changed.");
+  ASSERT_EQ(state.documents.count("pdf_1"), 1u);
+  const Document& document = state.documents.at("pdf_1");
+  EXPECT_EQ(document.edits, 0u);
+  EXPECT_EQ(document.dirty, 0);
+  EXPECT_FALSE(operations.undo_last_step(state, "pdf_1"));  // no step was kept
+  // The engine goes on: the next document opens and takes a change.
+  ASSERT_TRUE(operations.open_document(state, "pdf_2", testing::corpus_file("001-trivial/minimal-document.pdf"),
+                                       std::nullopt));
+  state.documents.at("pdf_2").undo.folder = temp / "undo" / "pdf_2";
+  EXPECT_TRUE(add_mark(state, "pdf_2", Placement{0, Rect{10, 10, 100, 100}}, CoverMark{"#ff0000"}));
 }
 
 TEST_F(HostileFiles, FuzzFindingsStayMended) {

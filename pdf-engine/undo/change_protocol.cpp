@@ -89,6 +89,11 @@ EngineResult<ChangeStart> start_change(Document& document) {
 
 EngineError take_back_failed_change(DocumentMap& documents, const std::string& id,
                                     ChangeStart start, EngineError first_failure) {
+  // A change that went over one of the library's budgets says so, whatever step noticed it
+  // first. The snapshot at the start left the last error clear; restoring it sets it again.
+  const unsigned long code = pdfium().FPDF_GetLastError();
+  if (code == FPDF_ERR_CHANGE_TIME_BUDGET || code == FPDF_ERR_MEMORY_BUDGET)
+    first_failure = pdf_error_message(library_error_from_code(code));
   auto restored = replace_document_bytes(documents, id, std::move(start.snapshot));
   auto document = find_document(documents, id);
   if (!restored) {

@@ -67,6 +67,9 @@ typedef struct _FPDF_FORMFILLINFO {
 #define FPDF_ERR_TIME_BUDGET 21
 /* Ours: the document is too damaged to be written as a sound file; nothing was handed out. */
 #define FPDF_ERR_UNSOUND_SAVE 22
+/* Ours: reading a page's content into objects, or writing it again, took longer than one change
+   may take; the page is as it was. */
+#define FPDF_ERR_CHANGE_TIME_BUDGET 23
 
 /* Page object types. */
 #define FPDF_PAGEOBJ_UNKNOWN 0

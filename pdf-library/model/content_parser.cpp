@@ -829,7 +829,8 @@ void install(pdf_processor& s) {
 }
 
 // Runs the interpreter; no C++ object with a destructor lives in this frame.
-bool interpret(fz_context* ctx, pdf_document* doc, pdf_obj* page, Parser* parser, int* code) {
+bool interpret(fz_context* ctx, pdf_document* doc, pdf_obj* page, Parser* parser, fz_cookie* cookie,
+               int* code) {
   pdf_processor* proc = nullptr;
   bool ok = true;
   fz_var(proc);
@@ -841,7 +842,10 @@ bool interpret(fz_context* ctx, pdf_document* doc, pdf_obj* page, Parser* parser
     install(mp->super);
     pdf_obj* resources = pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources));
     pdf_obj* contents = pdf_dict_get(ctx, page, PDF_NAME(Contents));
-    pdf_process_contents(ctx, proc, doc, resources, contents, nullptr);
+    pdf_process_contents(ctx, proc, doc, resources, contents, cookie);
+    // MuPDF ends an aborted stream as if it had ended there: a page read in part is no page.
+    if (cookie && __atomic_load_n(&cookie->abort, __ATOMIC_RELAXED))
+      fz_throw(ctx, FZ_ERROR_ABORT, "out of time");
     pdf_close_processor(ctx, proc);
   }
   fz_always(ctx) { pdf_drop_processor(ctx, proc); }
@@ -855,11 +859,12 @@ bool interpret(fz_context* ctx, pdf_document* doc, pdf_obj* page, Parser* parser
 }  // namespace
 
 bool run_content_parser(fz_context* ctx, pdf_document* doc, pdf_obj* page, PageModel& model,
-                        std::string* error) {
+                        std::string* error, fz_cookie* cookie) {
   Parser parser(ctx, model);
   int code = 0;
-  if (!interpret(ctx, doc, page, &parser, &code)) {
-    if (error) *error = "The page's content could not be read.";
+  if (!interpret(ctx, doc, page, &parser, cookie, &code)) {
+    const bool out_of_time = cookie && __atomic_load_n(&cookie->abort, __ATOMIC_RELAXED);
+    if (error) *error = out_of_time ? PageModel::kOutOfTime : "The page's content could not be read.";
     return false;
   }
   return true;

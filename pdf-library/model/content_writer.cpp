@@ -29,6 +29,9 @@ struct NotWritableAgain : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The cookie the page is written under was aborted: the change is out of time.
+struct OutOfTime {};
+
 bool same_matrix(const fz_matrix& a, const fz_matrix& b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
@@ -114,10 +117,10 @@ std::set<std::string> resource_names(fz_context* ctx, pdf_obj* page, pdf_obj* ca
 
 class Writer {
  public:
-  Writer(PageModel& model, PageModel::Output& output, bool make_resources)
+  Writer(PageModel& model, PageModel::Output& output, bool make_resources, fz_cookie* cookie = nullptr)
       : ctx_(model.ctx()), model_(model), out_(output.content), output_(output),
-        make_resources_(make_resources),
-        spellings_(NumberSpellings::of_page(ctx_, model.doc(), model.page())) {
+        make_resources_(make_resources), cookie_(cookie),
+        spellings_(NumberSpellings::of_page(ctx_, model.doc(), model.page(), cookie)) {
     xobject_names_ = resource_names(ctx_, model.page(), PDF_NAME(XObject));
     extgstate_names_ = resource_names(ctx_, model.page(), PDF_NAME(ExtGState));
     font_names_ = resource_names(ctx_, model.page(), PDF_NAME(Font));
@@ -131,7 +134,10 @@ class Writer {
           object->state->text.render >= 4)
         clip_groups_.insert(object->text->bt_id);
     }
-    for (auto& object : model_.objects) write_object(*object);
+    for (auto& object : model_.objects) {
+      if (cookie_ && __atomic_load_n(&cookie_->abort, __ATOMIC_RELAXED)) throw OutOfTime();
+      write_object(*object);
+    }
     end_text();
     set_marks({});
     while (!q_levels_.empty()) pop_q();
@@ -735,6 +741,7 @@ class Writer {
   std::string& out_;
   PageModel::Output& output_;
   bool make_resources_;
+  fz_cookie* cookie_;  // aborted by a watchdog once the change is out of time
   NumberSpellings spellings_;
   std::set<std::string> xobject_names_;
   std::set<std::string> extgstate_names_;
@@ -835,11 +842,15 @@ std::string PageModel::content_text() {
   return std::move(output.content);
 }
 
-bool PageModel::generate(std::string* error) {
+bool PageModel::generate(std::string* error, fz_cookie* cookie) {
   Output output;
   try {
-    Writer writer(*this, output, true);
+    Writer writer(*this, output, true, cookie);
     writer.write_all();
+  } catch (const OutOfTime&) {
+    drop_output(ctx_, output);
+    if (error) *error = kOutOfTime;
+    return false;
   } catch (const NotWritableAgain&) {
     drop_output(ctx_, output);
     if (error) *error = kNotWritableAgain;

@@ -32,7 +32,8 @@ void skip_inline_image_data(fz_context* ctx, fz_stream* stream) {
 
 // Lexes the content with MuPDF's own lexer and collects every real token into an array that
 // MuPDF allocated (freed by the caller with fz_free). No C++ object lives in this frame.
-LexedReal* lex_reals(fz_context* ctx, pdf_document* doc, pdf_obj* contents, size_t* count) {
+LexedReal* lex_reals(fz_context* ctx, pdf_document* doc, pdf_obj* contents, fz_cookie* cookie,
+                     size_t* count) {
   LexedReal* reals = nullptr;
   size_t capacity = 0;
   size_t n = 0;
@@ -48,6 +49,7 @@ LexedReal* lex_reals(fz_context* ctx, pdf_document* doc, pdf_obj* contents, size
     for (;;) {
       pdf_token token = pdf_lex(ctx, stream, &buffer);
       if (token == PDF_TOK_EOF || token == PDF_TOK_ERROR) break;
+      if (cookie && __atomic_load_n(&cookie->abort, __ATOMIC_RELAXED)) break;
       if (token == PDF_TOK_KEYWORD && std::strcmp(buffer.scratch, "ID") == 0) {
         skip_inline_image_data(ctx, stream);
         continue;
@@ -86,12 +88,13 @@ uint32_t bits_of(float value) {
 
 }  // namespace
 
-NumberSpellings NumberSpellings::of_page(fz_context* ctx, pdf_document* doc, pdf_obj* page) {
+NumberSpellings NumberSpellings::of_page(fz_context* ctx, pdf_document* doc, pdf_obj* page,
+                                         fz_cookie* cookie) {
   NumberSpellings result;
   pdf_obj* contents = pdf_dict_get(ctx, page, PDF_NAME(Contents));
   if (!contents) return result;
   size_t count = 0;
-  LexedReal* reals = lex_reals(ctx, doc, contents, &count);
+  LexedReal* reals = lex_reals(ctx, doc, contents, cookie, &count);
   try {
     result.spellings_.reserve(count);
     for (size_t i = 0; i < count; ++i) {

@@ -21,8 +21,10 @@ namespace folvane_pdf::model {
 class NumberSpellings {
  public:
   // The spellings of the reals in the page's content (all of them when it is an array of
-  // streams). Content that cannot be read gives no spellings, never a failure.
-  static NumberSpellings of_page(fz_context* ctx, pdf_document* doc, pdf_obj* page);
+  // streams). Content that cannot be read gives no spellings, never a failure; reading stops
+  // early once `cookie` is aborted.
+  static NumberSpellings of_page(fz_context* ctx, pdf_document* doc, pdf_obj* page,
+                                 fz_cookie* cookie = nullptr);
 
   // The content's own text for `value`, or empty when it never spelled that float (or spelled it
   // with more characters than are kept).

@@ -3,7 +3,7 @@
 namespace folvane_pdf::model {
 
 bool run_content_parser(fz_context* ctx, pdf_document* doc, pdf_obj* page, PageModel& model,
-                        std::string* error);
+                        std::string* error, fz_cookie* cookie);
 
 std::shared_ptr<pdf_font_desc> share_font(fz_context* ctx, pdf_font_desc* font) {
   if (!font) return nullptr;
@@ -47,9 +47,9 @@ PageModel::~PageModel() {
 }
 
 std::unique_ptr<PageModel> PageModel::parse(fz_context* ctx, pdf_document* doc, pdf_obj* page,
-                                            std::string* error) {
+                                            std::string* error, fz_cookie* cookie) {
   std::unique_ptr<PageModel> model(new PageModel(ctx, doc, page));
-  if (!run_content_parser(ctx, doc, page, *model, error)) return nullptr;
+  if (!run_content_parser(ctx, doc, page, *model, error, cookie)) return nullptr;
   return model;
 }
 

@@ -25,9 +25,10 @@ struct PageFont {
 
 class PageModel {
  public:
-  // Parses the page's content. Null on failure, with the reason in `error`.
+  // Parses the page's content. Null on failure, with the reason in `error`. Reading stops with
+  // kOutOfTime once `cookie` is aborted (a watchdog's time limit).
   static std::unique_ptr<PageModel> parse(fz_context* ctx, pdf_document* doc, pdf_obj* page,
-                                          std::string* error);
+                                          std::string* error, fz_cookie* cookie = nullptr);
   ~PageModel();
 
   // The content stream text for the objects as they are now, and the resources it needs added.
@@ -38,8 +39,11 @@ class PageModel {
     std::vector<std::pair<std::string, pdf_obj*>> new_fonts;       // kept references
   };
   // Writes one new content stream for the page. False with `error` on failure; the page is then
-  // as it was.
-  bool generate(std::string* error);
+  // as it was. Writing stops with kOutOfTime once `cookie` is aborted.
+  bool generate(std::string* error, fz_cookie* cookie = nullptr);
+  // parse's and generate's error once their cookie was aborted.
+  static constexpr const char* kOutOfTime =
+      "The page's content takes longer to read or write than one change may take.";
   // generate's error for a page that would not be drawn the same if written again (text shown
   // without a font after text with one, inline image data that would lose its filter or be cut
   // short, a position that arithmetic took to 2^31 or more).

@@ -2,9 +2,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "bitmap_handle.hpp"
+#include "budgets.hpp"
 #include "guarded_call.hpp"
 #include "model/page_model.hpp"
 #include "model/page_object_geometry.hpp"
@@ -31,9 +33,14 @@ model::PageModel* page_model(FPDF_PAGE handle) {
   if (!page || !page->usable()) return nullptr;
   if (!page->model) {
     std::string error;
-    auto parsed = model::PageModel::parse(page->ctx(), page->doc(), page->page_obj, &error);
+    fz_cookie cookie{};
+    std::optional<Deadline> deadline;
+    deadline.emplace(cookie, kChangeTimeLimit);
+    auto parsed = model::PageModel::parse(page->ctx(), page->doc(), page->page_obj, &error, &cookie);
+    const bool out_of_time = deadline->expired();
+    deadline.reset();
     if (!parsed) {
-      set_last_error(FPDF_ERR_PAGE);
+      set_last_error(out_of_time ? FPDF_ERR_CHANGE_TIME_BUDGET : FPDF_ERR_PAGE);
       return nullptr;
     }
     auto holder = std::make_unique<PageModel>();
@@ -462,8 +469,14 @@ FPDF_BOOL FPDFPage_GenerateContent(FPDF_PAGE page) {
     model::PageModel* m = page_model(page);
     if (!m) return false;
     std::string error;
-    if (!m->generate(&error)) {
-      set_last_error(FPDF_ERR_UNKNOWN);
+    fz_cookie cookie{};
+    std::optional<Deadline> deadline;
+    deadline.emplace(cookie, kChangeTimeLimit);
+    const bool written = m->generate(&error, &cookie);
+    const bool out_of_time = deadline->expired();
+    deadline.reset();
+    if (!written) {
+      set_last_error(out_of_time ? FPDF_ERR_CHANGE_TIME_BUDGET : FPDF_ERR_UNKNOWN);
       return false;
     }
     return true;
