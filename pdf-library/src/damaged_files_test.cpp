@@ -2,6 +2,7 @@
 // writes a file that qpdf accepts.
 
 #include <algorithm>
+#include <cstdio>
 
 #include "test_support.hpp"
 
@@ -199,6 +200,42 @@ TEST_F(DamagedFiles, ARealFileWithSwappedChunksKeepsEveryPageAndTakesChanges) {
     std::string pages;
     run_command("qpdf --show-npages '" + dir.file("saved.pdf") + "' 2>/dev/null", &pages);
     EXPECT_EQ(pages, "6\n");
+  }
+}
+
+TEST_F(DamagedFiles, AChangeSurvivesTheSaveOfAFileWithAMisplacedObject) {
+  // An object nothing uses whose table entry points at the next object. Saving reads every
+  // object; MuPDF then rebuilt the table from the file, which dropped the change made since
+  // opening, and the save reported success with the page as it was.
+  std::vector<std::string> objects = two_pages("<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>");
+  objects.push_back("<< /Unused 1 >>");
+  objects.push_back("<< /Unused 2 >>");
+  std::vector<unsigned char> bytes = make_pdf(objects);
+  const std::string text(bytes.begin(), bytes.end());
+  char line[32];
+  std::snprintf(line, sizeof line, "%010zu 00000 n \n", text.find("9 0 obj"));
+  LoadedDocument loaded(with_xref_line(bytes, 8, line));
+  ASSERT_NE(loaded.doc, nullptr);
+  {
+    LoadedPage page(loaded.doc, 0);
+    ASSERT_NE(page.page, nullptr);
+    FPDF_PAGEOBJECT path = FPDFPageObj_CreateNewPath(300, 300);
+    ASSERT_TRUE(FPDFPath_LineTo(path, 400, 300));
+    ASSERT_TRUE(FPDFPath_LineTo(path, 400, 400));
+    ASSERT_TRUE(FPDFPath_Close(path));
+    ASSERT_TRUE(FPDFPath_SetDrawMode(path, FPDF_FILLMODE_WINDING, 0));
+    ASSERT_EQ(FPDFPage_CountObjects(page.page), 1);
+    FPDFPage_InsertObject(page.page, path);
+    ASSERT_TRUE(FPDFPage_GenerateContent(page.page));
+  }
+  for (FPDF_DWORD flags : {FPDF_DWORD{FPDF_INCREMENTAL}, FPDF_DWORD{0}}) {
+    SCOPED_TRACE(flags);
+    bool ok = false;
+    LoadedDocument copy(save_to_memory(loaded.doc, &ok, flags));
+    ASSERT_TRUE(ok);
+    LoadedPage page(copy.doc, 0);
+    ASSERT_NE(page.page, nullptr);
+    EXPECT_EQ(FPDFPage_CountObjects(page.page), 2);  // the text and the new path
   }
 }
 

@@ -295,6 +295,32 @@ void mend_stream_length(fz_context* ctx, pdf_document* doc, int num, const unsig
 
 }  // namespace
 
+void rebuild_misplaced_table(fz_context* ctx, pdf_document* doc) {
+  if (doc->repair_attempted || doc->file == nullptr) return;
+  pdf_lexbuf lexbuf;
+  pdf_lexbuf_init(ctx, &lexbuf, PDF_LEXBUF_SMALL);
+  bool misplaced = false;
+  fz_var(misplaced);
+  fz_try(ctx) {
+    // What MuPDF checks before reading an object: "num gen obj" at the entry's offset.
+    const int count = pdf_xref_len(ctx, doc);
+    for (int num = 1; num < count && !misplaced; ++num) {
+      pdf_xref_entry* entry = pdf_get_xref_entry(ctx, doc, num);
+      if (entry == nullptr || entry->type != 'n' || entry->obj != nullptr || entry->ofs <= 0) continue;
+      fz_seek(ctx, doc->file, entry->ofs, SEEK_SET);
+      const bool number = pdf_lex(ctx, doc->file, &lexbuf) == PDF_TOK_INT && lexbuf.i == num;
+      const bool generation = number && pdf_lex(ctx, doc->file, &lexbuf) == PDF_TOK_INT;
+      misplaced = !generation || pdf_lex(ctx, doc->file, &lexbuf) != PDF_TOK_OBJ;
+    }
+  }
+  fz_always(ctx) { pdf_lexbuf_fin(ctx, &lexbuf); }
+  fz_catch(ctx) {
+    fz_rethrow_if(ctx, FZ_ERROR_MEMORY);
+    misplaced = true;
+  }
+  if (misplaced) pdf_repair_xref(ctx, doc);
+}
+
 void mend_page_tree(fz_context* ctx, pdf_document* doc) {
   TreeWalk check;
   walk_pages(ctx, doc, &check);

@@ -12,6 +12,12 @@ extern "C" {
 
 namespace folvane_pdf {
 
+// Rebuilds the cross-reference table from the file now, while nothing is changed, when an
+// object is not where its entry says. MuPDF would otherwise rebuild it the first time it reads
+// that object (a save reads them all), and its rebuild drops every change made since opening:
+// the change would be lost while the save reported success.
+void rebuild_misplaced_table(fz_context* ctx, pdf_document* doc);
+
 // Makes the page tree hold exactly the pages that exist. A tree whose kids point at missing
 // objects first gets its cross-reference table rebuilt from the file (once per document, as
 // other readers do), so a page whose table entry alone is damaged is found again. A tree that

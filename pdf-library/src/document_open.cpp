@@ -99,8 +99,12 @@ FPDF_DOCUMENT load_document(const void* data_buf, size_t size, FPDF_BYTESTRING p
         step = OpenStep::kNotPdf;
         return;
       }
+      rebuild_misplaced_table(ctx, handle->doc);
       mend_page_tree(ctx, handle->doc);
       pdf_count_pages(ctx, handle->doc);
+      // From here on the table is never rebuilt: a rebuild drops the document's changes. An
+      // object found broken later reads as null instead.
+      handle->doc->repair_attempted = 1;
     }, FPDF_ERR_FORMAT);
     if (!opened && last_mupdf_failure().code == FZ_ERROR_MEMORY) set_last_error(FPDF_ERR_UNKNOWN);
     if (opened && step != OpenStep::kOpened) {
