@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "document_handle.hpp"
 #include "test_support.hpp"
 
 namespace folvane_pdf::testing {
@@ -237,6 +238,31 @@ TEST_F(DamagedFiles, AChangeSurvivesTheSaveOfAFileWithAMisplacedObject) {
     ASSERT_NE(page.page, nullptr);
     EXPECT_EQ(FPDFPage_CountObjects(page.page), 2);  // the text and the new path
   }
+}
+
+TEST_F(DamagedFiles, ADocumentThatWouldBeWrittenUnsoundIsRefusedWithNothingWritten) {
+  // A page-tree entry that points at no object would be written as null, leaving a tree other
+  // readers reject. Opening mends such a tree; here one is damaged after opening, the way an
+  // object that cannot be read again at saving time would leave it.
+  LoadedDocument loaded(make_pdf(two_pages("<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>")));
+  ASSERT_NE(loaded.doc, nullptr);
+  DocumentHandle* handle = from_handle(loaded.doc);
+  fz_context* ctx = handle->ctx;
+  fz_try(ctx) {
+    pdf_obj* kids = pdf_dict_getp(ctx, pdf_trailer(ctx, handle->doc), "Root/Pages/Kids");
+    pdf_array_put_drop(ctx, kids, 0, pdf_new_indirect(ctx, handle->doc, 99, 0));
+  }
+  fz_catch(ctx) { FAIL() << fz_caught_message(ctx); }
+
+  for (FPDF_DWORD flags : {FPDF_DWORD{0}, FPDF_DWORD{FPDF_NO_INCREMENTAL}}) {
+    bool ok = true;
+    EXPECT_TRUE(save_to_memory(loaded.doc, &ok, flags).empty());  // not one byte handed out
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(FPDF_GetLastError(), static_cast<unsigned long>(FPDF_ERR_UNSOUND_SAVE));
+  }
+  // The document stays open and readable: the page that is still in the tree loads.
+  LoadedPage page(loaded.doc, 1);
+  EXPECT_NE(page.page, nullptr);
 }
 
 }  // namespace
