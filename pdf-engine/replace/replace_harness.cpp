@@ -148,7 +148,7 @@ std::vector<PagePoint> line_points(EngineState& state, const std::string& id, ui
 
 class Harness {
  public:
-  explicit Harness(fs::path work) : work_(std::move(work)) {
+  Harness(fs::path work, fs::path keep) : work_(std::move(work)), keep_(std::move(keep)) {
     state_.library = &pdfium();
     state_.operations = std::make_shared<const EngineOperations>(default_engine_operations());
   }
@@ -239,18 +239,20 @@ class Harness {
                       occurrences(text_after, squeezed(old_texts[0])) < occurrences(text_before, squeezed(old_texts[0]));
       }
       if (kind == "in-font" && last_tried == "InPlace") {
+        keep("-b");
         auto again = pick(state_, kId, static_cast<uint32_t>(page), app_core::PointArea{at.x, at.y});
         if (again && again->block) {
           auto back = replace(state_, kId, *again->block, old_texts, app_core::Align::Left);
           auto restored = with_document_page(state_, kId, static_cast<uint32_t>(page));
           o.round_trip = back && restored && restored->pixels == before->pixels;
           if (back && restored) o.round_trip_pixels = count_changed_pixels(*before, *restored, band);
+          keep("-aba");
         } else {
           o.round_trip = false;
         }
       }
     }
-    std::printf("%s\tp%d\t%s\t%s\t%llu\t%.1f ms\t%+lld B\t%s\t%s\t%s %llu\n", o.file.c_str(), o.page, o.kind.c_str(),
+    std::printf("%zu\t%s\tp%d\t%s\t%s\t%llu\t%.1f ms\t%+lld B\t%s\t%s\t%s %llu\n", outcomes_.size(), o.file.c_str(), o.page, o.kind.c_str(),
                 o.strategy.c_str(), static_cast<unsigned long long>(o.outside), o.millis, o.growth,
                 o.accepted ? (o.valid ? "valid" : "INVALID") : "-", o.accepted ? (o.reads_new ? "reads" : "NOT READ") : "-",
                 o.round_trip ? (*o.round_trip ? "A-B-A same" : "A-B-A DIFFERS") : "",
@@ -259,8 +261,16 @@ class Harness {
     outcomes_.push_back(std::move(o));
   }
 
+  // Keeps the changed and changed-back files of in-font changes, for looking into a difference.
+  void keep(const std::string& suffix) {
+    if (keep_.empty()) return;
+    fs::create_directories(keep_);
+    save_document(state_, kId, keep_ / (std::to_string(outcomes_.size()) + suffix + ".pdf"));
+  }
+
   EngineState state_;
   fs::path work_;
+  fs::path keep_;
   std::vector<Outcome> outcomes_;
 };
 
@@ -303,10 +313,12 @@ int main(int argc, char** argv) {
   int pages = 3;
   size_t lines = 3;
   std::vector<fs::path> roots;
+  fs::path keep;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--pages" && i + 1 < argc) pages = std::atoi(argv[++i]);
     else if (arg == "--lines" && i + 1 < argc) lines = static_cast<size_t>(std::atoi(argv[++i]));
+    else if (arg == "--keep" && i + 1 < argc) keep = argv[++i];
     else roots.emplace_back(arg);
   }
   if (roots.empty()) roots = {FOLVANE_CORPUS_DIR, FOLVANE_PRODUCER_PDF_DIR};
@@ -316,8 +328,8 @@ int main(int argc, char** argv) {
   }
   const fs::path work = fs::temp_directory_path() / ("folvane-replace-harness-" + std::to_string(::getpid()));
   fs::create_directories(work);
-  Harness harness(work);
-  std::printf("file\tpage\ttext\taccepted\tpixels outside\ttime\tgrowth\tqpdf\tpdftotext\tround trip\n");
+  Harness harness(work, keep);
+  std::printf("#\tfile\tpage\ttext\taccepted\tpixels outside\ttime\tgrowth\tqpdf\tpdftotext\tround trip\n");
   for (const fs::path& pdf : pdfs_in(roots)) harness.file(pdf, pages, lines);
   summarise(harness.outcomes());
   fs::remove_all(work);

@@ -94,35 +94,47 @@ void decode_glyph(fz_context* ctx, const PageObject& object, pdf_font_desc* font
 
 }  // namespace
 
+std::vector<DecodedGlyph> decoded_glyphs(fz_context* ctx, const PageObject& object) {
+  std::vector<DecodedGlyph> out;
+  if (!object.text) return out;
+  const TextShow& show = *object.text;
+  out.resize(show.glyphs.size());
+  pdf_font_desc* font = object.state ? object.state->text.font.get() : nullptr;
+  if (!font) return out;
+  std::vector<char32_t> chars;
+  bool gap = false;  // a wide TJ gap waits for the next glyph
+  char32_t last = 0;  // the last character read so far, 0 before the first
+  size_t glyph = 0;
+  for (size_t item = 0; item < show.items.size(); ++item) {
+    const TextItem& entry = show.items[item];
+    if (entry.is_number) {
+      if (-entry.adjust * 0.001f >= kGapSpaceEm) gap = true;
+      continue;
+    }
+    for (; glyph < show.glyphs.size() && show.glyphs[glyph].item == static_cast<int>(item); ++glyph) {
+      chars.clear();
+      decode_glyph(ctx, object, font, show.glyphs[glyph], chars);
+      if (chars.empty()) continue;
+      DecodedGlyph& decoded = out[glyph];
+      decoded.chars.assign(chars.begin(), chars.end());
+      decoded.space_before = gap && last != 0 && !is_white(last) && !is_white(chars.front());
+      last = chars.back();
+      gap = false;
+    }
+  }
+  return out;
+}
+
 const std::u16string& object_text(fz_context* ctx, const PageObject& object) {
   static const std::u16string empty;
   if (!object.text) return empty;
   const TextShow& show = *object.text;
   if (show.text_decoded) return show.decoded;
-  pdf_font_desc* font = object.state ? object.state->text.font.get() : nullptr;
-  std::vector<char32_t> chars;
-  if (font) {
-    bool gap = false;  // a wide TJ gap waits for the next glyph
-    size_t glyph = 0;
-    for (size_t item = 0; item < show.items.size(); ++item) {
-      const TextItem& entry = show.items[item];
-      if (entry.is_number) {
-        if (-entry.adjust * 0.001f >= kGapSpaceEm) gap = true;
-        continue;
-      }
-      for (; glyph < show.glyphs.size() && show.glyphs[glyph].item == static_cast<int>(item); ++glyph) {
-        const size_t before = chars.size();
-        decode_glyph(ctx, object, font, show.glyphs[glyph], chars);
-        if (chars.size() == before) continue;
-        if (gap && before > 0 && !is_white(chars[before - 1]) && !is_white(chars[before]))
-          chars.insert(chars.begin() + static_cast<std::ptrdiff_t>(before), U' ');
-        gap = false;
-      }
-    }
-  }
   std::u16string text;
-  text.reserve(chars.size());
-  for (char32_t c : chars) append_utf16(text, c);
+  for (const DecodedGlyph& glyph : decoded_glyphs(ctx, object)) {
+    if (glyph.space_before) text += u' ';
+    for (char32_t c : glyph.chars) append_utf16(text, c);
+  }
   show.decoded = std::move(text);
   show.text_decoded = true;
   return show.decoded;

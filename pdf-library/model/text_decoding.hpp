@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "model/page_object.hpp"
 
@@ -17,5 +18,16 @@ inline constexpr float kGapSpaceEm = 0.18f;
 // glyphs adds a space unless white space already stands there. Decoded once and kept with the
 // object. May throw MuPDF errors: call inside fz_try.
 const std::u16string& object_text(fz_context* ctx, const PageObject& object);
+
+// One glyph of a show as a reader sees it: its characters (none, one, or several for a
+// ligature), and whether a word space reads before it because of a wide TJ gap.
+struct DecodedGlyph {
+  std::u32string chars;
+  bool space_before = false;
+};
+
+// The show's glyphs, one entry per glyph of TextShow::glyphs; object_text is their characters in
+// order with a space wherever space_before is set. May throw MuPDF errors: call inside fz_try.
+std::vector<DecodedGlyph> decoded_glyphs(fz_context* ctx, const PageObject& object);
 
 }  // namespace folvane_pdf::model

@@ -1,6 +1,8 @@
 #include "model/text_encoding.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <vector>
 
 namespace folvane_pdf::model {
@@ -79,43 +81,238 @@ float median_word_gap(const TextShow& show) {
   return gaps[gaps.size() / 2];
 }
 
-std::shared_ptr<TextShow> encode_text(const FontCodes& codes, const std::u32string& text,
-                                      const TextShow& before, float gap, int* missing) {
+void PairKerning::learn(const TextShow& show) {
+  const Glyph* previous = nullptr;
+  float adjust = 0;
+  bool wide = false;
+  size_t glyph = 0;
+  for (size_t item = 0; item < show.items.size(); ++item) {
+    const TextItem& entry = show.items[item];
+    if (entry.is_number) {
+      adjust += entry.adjust;
+      wide = wide || -entry.adjust >= kWordGapEm * 1000;
+      continue;
+    }
+    for (; glyph < show.glyphs.size() && show.glyphs[glyph].item == static_cast<int>(item); ++glyph) {
+      const Glyph& current = show.glyphs[glyph];
+      if (previous && !wide && std::fabs(adjust) < kWordGapEm * 1000) {
+        auto& values = seen_[key(previous->code, current.code)];
+        auto same = std::find_if(values.begin(), values.end(), [&](const auto& v) { return v.first == adjust; });
+        if (same == values.end()) values.emplace_back(adjust, 1);
+        else ++same->second;
+      }
+      previous = &current;
+      adjust = 0;
+      wide = false;
+    }
+  }
+}
+
+void PairKerning::settle() {
+  chosen_.clear();
+  for (const auto& [pair, values] : seen_) {
+    // The most frequent adjustment; between equally frequent ones, the first seen.
+    auto best = std::max_element(values.begin(), values.end(),
+                                 [](const auto& a, const auto& b) { return a.second < b.second; });
+    if (best != values.end() && best->first != 0) chosen_.emplace(pair, best->first);
+  }
+}
+
+float PairKerning::between(uint32_t left, uint32_t right) const {
+  auto found = chosen_.find(key(left, right));
+  return found == chosen_.end() ? 0.0f : found->second;
+}
+
+namespace {
+
+// The old show as its glyphs and, between them, the TJ numbers written there: numbers[g] are the
+// ones before glyph g, numbers[glyph count] the ones after the last.
+struct ShowPieces {
+  std::vector<std::string> glyph_bytes;
+  std::vector<std::vector<TextItem>> numbers;
+};
+
+// Null when the show's strings are not exactly its glyphs' codes.
+std::optional<ShowPieces> pieces_of(const TextShow& show) {
+  ShowPieces pieces;
+  pieces.numbers.emplace_back();
+  size_t glyph = 0;
+  for (size_t item = 0; item < show.items.size(); ++item) {
+    const TextItem& entry = show.items[item];
+    if (entry.is_number) {
+      pieces.numbers.back().push_back(entry);
+      continue;
+    }
+    size_t offset = 0;
+    for (; glyph < show.glyphs.size() && show.glyphs[glyph].item == static_cast<int>(item); ++glyph) {
+      const size_t length = show.glyphs[glyph].length;
+      if (offset + length > entry.bytes.size()) return std::nullopt;
+      pieces.glyph_bytes.push_back(entry.bytes.substr(offset, length));
+      pieces.numbers.emplace_back();
+      offset += length;
+    }
+    if (offset != entry.bytes.size()) return std::nullopt;
+  }
+  if (glyph != show.glyphs.size()) return std::nullopt;
+  return pieces;
+}
+
+// How much of the old show still reads the same at the start or the end of the new text.
+struct KeptPart {
+  size_t glyphs = 0;      // glyphs kept
+  size_t chars = 0;       // characters of the new text they (and a kept gap) stand for
+  bool gap_kept = false;  // the word gap next to the kept glyphs stays too (it still reads as a space)
+};
+
+bool read_at(const std::u32string& text, size_t at, const std::u32string& chars) {
+  return !chars.empty() && at + chars.size() <= text.size() && text.compare(at, chars.size(), chars) == 0;
+}
+
+KeptPart kept_start(const std::vector<DecodedGlyph>& glyphs, const std::u32string& text) {
+  KeptPart kept;
+  for (const DecodedGlyph& glyph : glyphs) {
+    size_t at = kept.chars;
+    if (glyph.space_before) {
+      if (at >= text.size() || text[at] != U' ') break;
+      ++at;
+    }
+    if (!read_at(text, at, glyph.chars)) {
+      if (glyph.space_before) kept.chars = at, kept.gap_kept = true;
+      break;
+    }
+    kept.chars = at + glyph.chars.size();
+    ++kept.glyphs;
+  }
+  return kept;
+}
+
+// The same from the end, within what the start left over (`glyph_room` glyphs, `char_room` characters).
+KeptPart kept_end(const std::vector<DecodedGlyph>& glyphs, const std::u32string& text, size_t glyph_room,
+                  size_t char_room) {
+  KeptPart kept;
+  for (size_t i = glyphs.size(); i-- > glyphs.size() - glyph_room;) {
+    const DecodedGlyph& glyph = glyphs[i];
+    const size_t size = glyph.chars.size();
+    if (kept.chars + size > char_room || !read_at(text, text.size() - kept.chars - size, glyph.chars)) break;
+    kept.chars += size;
+    ++kept.glyphs;
+    kept.gap_kept = false;
+    if (glyph.space_before) {
+      // The gap before the glyph stays only where the new text still has a space.
+      if (kept.chars + 1 > char_room || text[text.size() - kept.chars - 1] != U' ') break;
+      ++kept.chars;
+      kept.gap_kept = true;
+    }
+  }
+  return kept;
+}
+
+// Writes glyphs and numbers into a show's items, joining neighbouring codes into one string.
+class ShowBuilder {
+ public:
+  explicit ShowBuilder(TextShow& show) : show_(show) {}
+  void glyph(const std::string& bytes, const Glyph& glyph) {
+    if (show_.items.empty() || show_.items.back().is_number) show_.items.emplace_back();
+    show_.items.back().bytes += bytes;
+    Glyph placed = glyph;
+    placed.item = static_cast<int>(show_.items.size() - 1);
+    show_.glyphs.push_back(placed);
+    last_code_ = glyph.code;
+    after_glyph_ = true;
+  }
+  void number(const TextItem& item) {
+    show_.items.push_back(item);
+    after_glyph_ = false;
+  }
+  void new_number(float adjust) {
+    if (!show_.items.empty() && show_.items.back().is_number && !after_glyph_) {
+      show_.items.back().adjust += adjust;
+    } else {
+      TextItem item;
+      item.is_number = true;
+      item.adjust = adjust;
+      show_.items.push_back(item);
+    }
+    TextItem& item = show_.items.back();
+    item.is_integer = item.adjust == static_cast<float>(static_cast<long long>(item.adjust));
+    after_glyph_ = false;
+  }
+  // The producer's kerning before a glyph that follows another with nothing between them.
+  void kern_before(uint32_t code, const PairKerning& kerning) {
+    if (!after_glyph_) return;
+    if (float adjust = kerning.between(last_code_, code); adjust != 0) new_number(adjust);
+  }
+
+ private:
+  TextShow& show_;
+  uint32_t last_code_ = 0;
+  bool after_glyph_ = false;
+};
+
+}  // namespace
+
+std::shared_ptr<TextShow> encode_text(const FontCodes& codes, const std::u32string& text, const TextShow& before,
+                                      const std::vector<DecodedGlyph>& before_glyphs, const PairKerning& kerning,
+                                      float gap, int* missing) {
   auto show = std::make_shared<TextShow>();
   show->position_ops = before.position_ops;
   show->tm_before = before.tm_before;
   show->tlm_before = before.tlm_before;
   show->bt_id = before.bt_id;
+
+  std::optional<ShowPieces> pieces;
+  if (before_glyphs.size() == before.glyphs.size()) pieces = pieces_of(before);
+  KeptPart start, end;
+  if (pieces) {
+    start = kept_start(before_glyphs, text);
+    end = kept_end(before_glyphs, text, before_glyphs.size() - start.glyphs, text.size() - start.chars);
+  }
+  const size_t old_count = before.glyphs.size();
+
+  ShowBuilder out(*show);
+  if (pieces) {
+    for (const TextItem& number : pieces->numbers.front()) out.number(number);
+    for (size_t g = 0; g < start.glyphs; ++g) {
+      if (g > 0)
+        for (const TextItem& number : pieces->numbers[g]) out.number(number);
+      out.glyph(pieces->glyph_bytes[g], before.glyphs[g]);
+    }
+    if (start.gap_kept)
+      for (const TextItem& number : pieces->numbers[start.glyphs]) out.number(number);
+  }
+
   int lacking = 0;
-  TextItem run;
-  auto close_run = [&] {
-    if (!run.bytes.empty()) show->items.push_back(std::move(run));
-    run = TextItem{};
-  };
-  for (char32_t c : text) {
+  for (size_t i = start.chars; i < text.size() - end.chars; ++i) {
+    const char32_t c = text[i];
     auto found = codes.by_char.find(c);
     if (found == codes.by_char.end() && is_white_space(c)) {
-      close_run();
-      if (!show->items.empty() && show->items.back().is_number) {
-        show->items.back().adjust -= gap;
-      } else {
-        TextItem number;
-        number.is_number = true;
-        number.adjust = -gap;
-        show->items.push_back(number);
-      }
+      out.new_number(-gap);
       continue;
     }
     FontCode code = found != codes.by_char.end() ? found->second
                                                  : FontCode{0, codes.code_length, codes.notdef_cid};
     if (found == codes.by_char.end()) ++lacking;
+    std::string bytes;
     for (int shift = (code.length - 1) * 8; shift >= 0; shift -= 8)
-      run.bytes += static_cast<char>((code.code >> shift) & 0xFF);
-    show->glyphs.push_back(Glyph{code.code, code.length, code.cid, static_cast<int>(show->items.size())});
+      bytes += static_cast<char>((code.code >> shift) & 0xFF);
+    out.kern_before(code.code, kerning);
+    out.glyph(bytes, Glyph{code.code, code.length, code.cid, 0});
   }
-  close_run();
-  for (TextItem& item : show->items)
-    if (item.is_number) item.is_integer = item.adjust == static_cast<float>(static_cast<long long>(item.adjust));
+
+  if (pieces) {
+    const size_t first = old_count - end.glyphs;
+    if (end.gap_kept)
+      for (const TextItem& number : pieces->numbers[first]) out.number(number);
+    for (size_t g = first; g < old_count; ++g) {
+      if (g > first)
+        for (const TextItem& number : pieces->numbers[g]) out.number(number);
+      else
+        out.kern_before(before.glyphs[g].code, kerning);
+      out.glyph(pieces->glyph_bytes[g], before.glyphs[g]);
+    }
+    for (const TextItem& number : pieces->numbers.back()) out.number(number);
+  }
+
   show->array = !show->items.empty() && !(show->items.size() == 1 && !show->items.front().is_number);
   // A set text is always written with an absolute Tm (the object is changed), so nothing reads
   // the matrix after it.

@@ -5,8 +5,10 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "model/page_object.hpp"
+#include "model/text_decoding.hpp"
 
 namespace folvane_pdf::model {
 
@@ -39,11 +41,31 @@ inline constexpr float kDefaultGapThousandths = 1000.0f / 3.0f;
 // right by at least 0.18 em), in thousandths of an em; kDefaultGapThousandths without any.
 float median_word_gap(const TextShow& show);
 
+// The kerning a page's producer wrote between pairs of codes of one font: for each pair seen next
+// to each other, the TJ adjustment (thousandths of an em, narrower than a word gap) it wrote most
+// often between them; pairs it mostly set without one are left out.
+class PairKerning {
+ public:
+  void learn(const TextShow& show);
+  // The adjustment to write between `left` and `right`; 0 for a pair never kerned.
+  float between(uint32_t left, uint32_t right) const;
+  void settle();  // picks each pair's most frequent adjustment; call after the last learn
+
+ private:
+  static uint64_t key(uint32_t left, uint32_t right) { return (uint64_t{left} << 32) | right; }
+  std::unordered_map<uint64_t, std::vector<std::pair<float, int>>> seen_;  // adjustment, times
+  std::unordered_map<uint64_t, float> chosen_;
+};
+
 // A new show of `text` in the font, at the place of `before` (its text matrix, position operators
-// and BT). Characters the font cannot draw are shown as code 0, except white space, which becomes
-// a gap of `gap` thousandths of an em; `missing` counts the characters shown as code 0.
-std::shared_ptr<TextShow> encode_text(const FontCodes& codes, const std::u32string& text,
-                                      const TextShow& before, float gap, int* missing);
+// and BT). The start and end of `before` that still read the same (`before_glyphs`, as the reader
+// decodes them) are kept as they were written, with their kerning and word gaps; only the changed
+// middle is encoded anew, kerned as `kerning` says. Characters the font cannot draw are shown as
+// code 0, except white space, which becomes a gap of `gap` thousandths of an em; `missing` counts
+// the characters shown as code 0.
+std::shared_ptr<TextShow> encode_text(const FontCodes& codes, const std::u32string& text, const TextShow& before,
+                                      const std::vector<DecodedGlyph>& before_glyphs, const PairKerning& kerning,
+                                      float gap, int* missing);
 
 bool is_white_space(char32_t c);
 

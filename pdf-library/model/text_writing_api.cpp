@@ -1,6 +1,7 @@
 // New text objects and setting a text object's text: FPDFPageObj_CreateTextObj, FPDFText_SetText
 // and FPDFTextObj_SetTextRenderMode.
 #include <string>
+#include <vector>
 
 #include "font_handle.hpp"
 #include "guarded_call.hpp"
@@ -59,6 +60,32 @@ const model::FontCodes* codes_of(PageObject& object) {
   return object.font_codes.get();
 }
 
+// What setting a text keeps of the object's old text: its glyphs as the reader decodes them, and
+// the kerning the page's producer wrote between codes of the object's font on the whole page.
+bool read_old_text(const PageObject& object, std::vector<model::DecodedGlyph>& glyphs, model::PairKerning& kerning) {
+  const pdf_font_desc* font = object.state->text.font.get();
+  kerning.learn(*object.text);
+  if (const auto* owner = static_cast<const model::PageModel*>(object.owner)) {
+    for (const auto& other : owner->objects) {
+      if (other.get() != &object && other->type == FPDF_PAGEOBJ_TEXT && other->text && other->state &&
+          other->state->text.font.get() == font)
+        kerning.learn(*other->text);
+    }
+  }
+  kerning.settle();
+  fz_context* ctx = library_context();
+  if (!ctx) return false;
+  bool read = false;
+  bool fine = guarded_call(ctx, [&]() noexcept {
+    try {
+      glyphs = model::decoded_glyphs(ctx, object);
+      read = true;
+    } catch (...) {
+    }
+  });
+  return fine && read;
+}
+
 }  // namespace
 }  // namespace folvane_pdf
 
@@ -94,8 +121,11 @@ FPDF_BOOL FPDFText_SetText(FPDF_PAGEOBJECT text_object_handle, const FPDF_WCHAR*
     const model::FontCodes* codes = codes_of(*object);
     if (!codes) return false;
     const float gap = model::median_word_gap(*object->text);
+    std::vector<model::DecodedGlyph> glyphs;
+    model::PairKerning kerning;
+    if (!read_old_text(*object, glyphs, kerning)) return false;
     int missing = 0;
-    object->text = model::encode_text(*codes, characters_of(text), *object->text, gap, &missing);
+    object->text = model::encode_text(*codes, characters_of(text), *object->text, glyphs, kerning, gap, &missing);
     object->changed = true;
     object->invalidate_own_chain();
     return true;

@@ -1,0 +1,102 @@
+// Setting the text of a page's own text object: what still reads the same keeps the producer's
+// kerning and word gaps as written, the changed middle is kerned as the producer kerned the same
+// pairs elsewhere on the page, and changing a text and changing it back gives the page back.
+#include <string>
+#include <vector>
+
+#include "test_support.hpp"
+
+namespace folvane_pdf::testing {
+namespace {
+
+// Helvetica (WinAnsi) lines written as a justifying producer writes them: kerned pairs, and word
+// gaps of their own width in each line.
+const char kContent[] =
+    "BT /F1 20 Tf 40 500 Td [(W)80(ork)-310(on)-450(the)-310(w)15(or)20(ld)] TJ ET\n"
+    "BT /F1 20 Tf 40 450 Td [(Y)100(our)-290(w)15(or)20(ld)-290(W)80(ork)] TJ ET\n";
+
+std::vector<unsigned char> kerned_pdf() {
+  const std::string content = kContent;
+  return make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 420 595] /Contents 4 0 R "
+                   "/Resources << /Font << /F1 5 0 R >> >> >>",
+                   "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+                   "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"});
+}
+
+std::u16string object_text(FPDF_PAGEOBJECT object, FPDF_TEXTPAGE text_page) {
+  std::u16string text(256, u'\0');
+  const unsigned long bytes =
+      FPDFTextObj_GetText(object, text_page, reinterpret_cast<FPDF_WCHAR*>(text.data()), text.size() * 2);
+  text.resize(bytes >= 2 ? bytes / 2 - 1 : 0);
+  return text;
+}
+
+// Sets the texts into the page's first object one after another, regenerating the page after
+// each as an editor does, and gives the page's content stream as written at the end.
+std::string set_texts(FPDF_DOCUMENT doc, const std::vector<std::u16string>& texts, std::u16string* read_back) {
+  for (const std::u16string& text : texts) {
+    LoadedPage page(doc, 0);
+    FPDF_PAGEOBJECT object = FPDFPage_GetObject(page.page, 0);
+    EXPECT_TRUE(FPDFText_SetText(object, reinterpret_cast<const FPDF_WCHAR*>(text.c_str())));
+    EXPECT_TRUE(FPDFPage_GenerateContent(page.page));
+  }
+  LoadedPage page(doc, 0);
+  FPDF_TEXTPAGE text_page = FPDFText_LoadPage(page.page);
+  if (read_back) *read_back = object_text(FPDFPage_GetObject(page.page, 0), text_page);
+  FPDFText_ClosePage(text_page);
+  bool ok = false;
+  std::vector<unsigned char> bytes = save_to_memory(doc, &ok);
+  EXPECT_TRUE(ok);
+  TempDir folder;
+  const std::string path = folder.file("set.pdf");
+  write_file(path, bytes);
+  std::string content;
+  EXPECT_EQ(run_command("mutool show -b " + path + " pages/1/Contents", &content), 0);
+  return content;
+}
+
+TEST_F(LibraryTest, SetTextKeepsTheUnchangedStartAndEndAsWritten) {
+  struct Case {
+    const char* what;
+    std::u16string text;
+    std::string written;  // the first line's TJ as it must be written
+  };
+  const std::vector<Case> cases = {
+      {"the same text", u"Work on the world", "[(W)80(ork)-310(on)-450(the)-310(w)15(or)20(ld)]"},
+      {"one word changed", u"Work in the world", "[(W)80(ork)-310(in)-450(the)-310(w)15(or)20(ld)]"},
+      // The producer kerned W-o (80) and w-o (15) elsewhere on the page: the new word gets them.
+      {"a word of kerned pairs", u"Work on the wow", "[(W)80(ork)-310(on)-450(the)-310(w)15(ow)]"},
+      {"a word more", u"Work on all the world", "[(W)80(ork)-310(on)"},
+      {"the last word gone", u"Work on the", "[(W)80(ork)-310(on)-450(the)]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoadedDocument document(kerned_pdf());
+    ASSERT_NE(document.doc, nullptr);
+    std::u16string read_back;
+    const std::string content = set_texts(document.doc, {c.text}, &read_back);
+    EXPECT_EQ(read_back, c.text);
+    EXPECT_NE(content.find(c.written), std::string::npos) << content;
+  }
+}
+
+TEST_F(LibraryTest, SetTextAndBackGivesThePageBackToThePixel) {
+  LoadedDocument original(kerned_pdf());
+  LoadedDocument changed(kerned_pdf());
+  ASSERT_NE(original.doc, nullptr);
+  ASSERT_NE(changed.doc, nullptr);
+  std::u16string read_back;
+  // Reversing the last word loses its kerning; writing it back finds the producer's again.
+  const std::string content = set_texts(changed.doc, {u"Work on the dlrow", u"Work on the world"}, &read_back);
+  EXPECT_EQ(read_back, u"Work on the world");
+  EXPECT_NE(content.find("[(W)80(ork)-310(on)-450(the)-310(w)15(or)20(ld)]"), std::string::npos) << content;
+
+  LoadedPage before(original.doc, 0), after(changed.doc, 0);
+  const Picture a = render_page(before.page, 840, 1190), b = render_page(after.page, 840, 1190);
+  ASSERT_EQ(a.rgb.size(), b.rgb.size());
+  EXPECT_TRUE(a.rgb == b.rgb);
+}
+
+}  // namespace
+}  // namespace folvane_pdf::testing
