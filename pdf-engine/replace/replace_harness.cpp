@@ -237,6 +237,7 @@ class Harness {
         const std::string text_after = page_text(out, page);
         o.reads_new = text_after.find(squeezed(texts[0])) != std::string::npos &&
                       occurrences(text_after, squeezed(old_texts[0])) < occurrences(text_before, squeezed(old_texts[0]));
+        if (!o.reads_new) std::fprintf(stderr, "%zu not read: [%s] -> [%s]\n", outcomes_.size(), old_texts[0].c_str(), texts[0].c_str());
       }
       if (kind == "in-font" && last_tried == "InPlace") {
         keep("-b");

@@ -81,6 +81,18 @@ float median_word_gap(const TextShow& show) {
   return gaps[gaps.size() / 2];
 }
 
+void PairKerning::count(Tally& tally, float adjust) {
+  auto same = std::find_if(tally.begin(), tally.end(), [&](const auto& v) { return v.first == adjust; });
+  if (same == tally.end()) tally.emplace_back(adjust, 1);
+  else ++same->second;
+}
+
+// Between equally frequent adjustments, the first seen.
+float PairKerning::most_frequent(const Tally& tally) {
+  auto best = std::max_element(tally.begin(), tally.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  return best == tally.end() ? 0.0f : best->first;
+}
+
 void PairKerning::learn(const TextShow& show) {
   const Glyph* previous = nullptr;
   float adjust = 0;
@@ -96,10 +108,8 @@ void PairKerning::learn(const TextShow& show) {
     for (; glyph < show.glyphs.size() && show.glyphs[glyph].item == static_cast<int>(item); ++glyph) {
       const Glyph& current = show.glyphs[glyph];
       if (previous && !wide && std::fabs(adjust) < kWordGapEm * 1000) {
-        auto& values = seen_[key(previous->code, current.code)];
-        auto same = std::find_if(values.begin(), values.end(), [&](const auto& v) { return v.first == adjust; });
-        if (same == values.end()) values.emplace_back(adjust, 1);
-        else ++same->second;
+        count(pairs_seen_[key(previous->code, current.code)], adjust);
+        count(after_seen_[previous->code], adjust);
       }
       previous = &current;
       adjust = 0;
@@ -109,18 +119,16 @@ void PairKerning::learn(const TextShow& show) {
 }
 
 void PairKerning::settle() {
-  chosen_.clear();
-  for (const auto& [pair, values] : seen_) {
-    // The most frequent adjustment; between equally frequent ones, the first seen.
-    auto best = std::max_element(values.begin(), values.end(),
-                                 [](const auto& a, const auto& b) { return a.second < b.second; });
-    if (best != values.end() && best->first != 0) chosen_.emplace(pair, best->first);
-  }
+  pairs_.clear();
+  after_.clear();
+  for (const auto& [pair, tally] : pairs_seen_) pairs_.emplace(pair, most_frequent(tally));
+  for (const auto& [code, tally] : after_seen_) after_.emplace(code, most_frequent(tally));
 }
 
 float PairKerning::between(uint32_t left, uint32_t right) const {
-  auto found = chosen_.find(key(left, right));
-  return found == chosen_.end() ? 0.0f : found->second;
+  if (auto pair = pairs_.find(key(left, right)); pair != pairs_.end()) return pair->second;
+  if (auto after = after_.find(left); after != after_.end()) return after->second;
+  return 0.0f;
 }
 
 namespace {

@@ -41,20 +41,27 @@ inline constexpr float kDefaultGapThousandths = 1000.0f / 3.0f;
 // right by at least 0.18 em), in thousandths of an em; kDefaultGapThousandths without any.
 float median_word_gap(const TextShow& show);
 
-// The kerning a page's producer wrote between pairs of codes of one font: for each pair seen next
-// to each other, the TJ adjustment (thousandths of an em, narrower than a word gap) it wrote most
-// often between them; pairs it mostly set without one are left out.
+// The kerning a page's producer wrote between codes of one font: for each pair seen next to each
+// other, the TJ adjustment (thousandths of an em, narrower than a word gap) it wrote most often
+// between them. Producers that place every glyph (cairo, LibreOffice) write an adjustment after
+// each code that depends mostly on the code itself, so a pair never seen gets the adjustment
+// written most often after its left code.
 class PairKerning {
  public:
   void learn(const TextShow& show);
-  // The adjustment to write between `left` and `right`; 0 for a pair never kerned.
+  void settle();  // picks the most frequent adjustments; call after the last learn
+  // The adjustment to write between `left` and `right`; 0 when the producer wrote none.
   float between(uint32_t left, uint32_t right) const;
-  void settle();  // picks each pair's most frequent adjustment; call after the last learn
 
  private:
+  using Tally = std::vector<std::pair<float, int>>;  // adjustment, times seen
   static uint64_t key(uint32_t left, uint32_t right) { return (uint64_t{left} << 32) | right; }
-  std::unordered_map<uint64_t, std::vector<std::pair<float, int>>> seen_;  // adjustment, times
-  std::unordered_map<uint64_t, float> chosen_;
+  static void count(Tally& tally, float adjust);
+  static float most_frequent(const Tally& tally);
+  std::unordered_map<uint64_t, Tally> pairs_seen_;
+  std::unordered_map<uint32_t, Tally> after_seen_;
+  std::unordered_map<uint64_t, float> pairs_;
+  std::unordered_map<uint32_t, float> after_;
 };
 
 // A new show of `text` in the font, at the place of `before` (its text matrix, position operators
