@@ -9,6 +9,7 @@ target_sources(folvane_pdf_engine PRIVATE
   ${FOLVANE_REPLACE_DIR}/font_chars.cpp
   ${FOLVANE_REPLACE_DIR}/font_fallback.cpp
   ${FOLVANE_REPLACE_DIR}/hidden_text.cpp
+  ${FOLVANE_REPLACE_DIR}/kept_runs.cpp
   ${FOLVANE_REPLACE_DIR}/letter_choice.cpp
   ${FOLVANE_REPLACE_DIR}/letters_layout.cpp
   ${FOLVANE_REPLACE_DIR}/line_canvas.cpp

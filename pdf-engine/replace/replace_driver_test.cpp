@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -10,6 +12,8 @@
 #include "engine/document_summary.hpp"
 #include "engine/pdfium_binding.hpp"
 #include "replace/picked_block.hpp"
+#include "text/pick.hpp"
+#include "editor/engine_test_support.hpp"
 #include "replace/replace_test_pages.hpp"
 #include "undo/change_protocol.hpp"
 #include "testing/engine_fixture.hpp"
@@ -176,6 +180,57 @@ TEST_F(ReplaceDriver, TwoSpoiledAttemptsFallBackToTheThirdWithTwoWarnings) {
     const uint8_t* p = now.at(x, (792 - 450) / 2);
     EXPECT_EQ(p[0] + p[1] + p[2], 3 * 255) << x;
   }
+}
+
+// No seam: after the edited word, on its baseline, a symbol of a Type3 font that also paints a
+// large square far above the line. Rewriting the word in place moves the symbol along with the
+// longer text, and its square with it, far outside the edited band, in place and recoloured
+// alike; covering the word and setting the new text over it moves nothing, and is accepted.
+TEST_F(ReplaceDriver, ASymbolThatPaintsFarAboveItsLineSendsTheRealAttemptsToTheCover) {
+  const std::string content = "BT /F1 10 Tf 72 100 Td (Total) Tj ET BT /T3 10 Tf 104 100 Td (a) Tj ET";
+  const std::string glyph = "600 0 d0 50 0 500 700 re f 0 30000 5000 5000 re f";
+  const std::string pdf = testing::make_pdf(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+       "/Resources << /Font << /F1 5 0 R /T3 6 0 R >> >> >>",
+       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+       "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 5000 35000] /FontMatrix [0.001 0 0 0.001 0 0] "
+       "/CharProcs << /a 7 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> "
+       "/FirstChar 97 /LastChar 97 /Widths [600] /Resources << >> >>",
+       "<< /Length " + std::to_string(glyph.size()) + " >>\nstream\n" + glyph + "\nendstream"});
+  auto file = testing::write_pdf(temp.path(), "symbol.pdf", pdf);
+  Document& doc = testing::open_test_document(state, "pdf_1", file, temp.path());
+  const testing::Picture untouched = picture();
+  auto picked = pick(state, "pdf_1", 0, app_core::RectArea{Rect{70, 97, 100, 108}});  // "Total" alone
+  ASSERT_TRUE(picked && picked->block) << (picked ? picked->why.value_or("") : error_text(picked.error()));
+  ASSERT_EQ(picked->block->lines.at(0).text, "Total");
+
+  const ReplaceAttempt real = default_replace_attempt();
+  auto watched = [&](EngineState& s, AttemptRequest request) {
+    tried.push_back(request.strategy);
+    return real(s, std::move(request));
+  };
+  auto reply = replace(state, "pdf_1", *picked->block, {"Grand total"}, Align::Left, watched);
+  ASSERT_TRUE(reply) << error_text(reply.error());
+  EXPECT_EQ(tried, (std::vector<ReplaceStrategy>{ReplaceStrategy::InPlace, ReplaceStrategy::Recoloured,
+                                                 ReplaceStrategy::Over}));
+  const std::string warnings = testing::take_logged_warnings();
+  EXPECT_NE(warnings.find("pixels elsewhere on it (InPlace); taking it back"), std::string::npos) << warnings;
+  EXPECT_NE(warnings.find("pixels elsewhere on it (Recoloured); taking it back"), std::string::npos) << warnings;
+  EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 2) << warnings;
+  EXPECT_EQ(reply->doc.edits, 1u);
+  EXPECT_EQ(doc.undo.steps.size(), 1u);
+  // Above the band nothing changed: the square is where it was.
+  const testing::Picture now = picture();
+  const int band_top_row = (792 - 125) / 2;
+  for (int row = 0; row < band_top_row; ++row)
+    for (int x = 0; x < now.width; ++x)
+      ASSERT_EQ(std::memcmp(now.at(x, row), untouched.at(x, row), 4), 0) << x << "," << row;
+  // The covered line reads the new text.
+  auto again = pick(state, "pdf_1", 0, app_core::RectArea{Rect{70, 97, 100, 108}});
+  ASSERT_TRUE(again && again->block);
+  EXPECT_NE(again->block->lines.at(0).text.find("Grand total"), std::string::npos) << again->block->lines.at(0).text;
 }
 
 TEST_F(ReplaceDriver, WhenEveryAttemptSpoilsThePageItIsExactlyAsBefore) {

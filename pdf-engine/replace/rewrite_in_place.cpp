@@ -4,6 +4,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <utility>
 
 #include "editor/document_page.hpp"
 #include "editor/page_geometry.hpp"
@@ -14,6 +17,7 @@
 #include "replace/block_over.hpp"
 #include "replace/edit_band.hpp"
 #include "replace/font_chars.hpp"
+#include "replace/kept_runs.hpp"
 #include "replace/line_over.hpp"
 #include "replace/notes.hpp"
 #include "replace/object_colours.hpp"
@@ -155,18 +159,49 @@ EngineResult<void> move_following(Rewrite& w, const app_core::BlockLine& line, f
   return {};
 }
 
+// The extent of runs that have an area; none when no run has one.
+std::optional<std::pair<float, float>> runs_extent(std::span<const TextRun> runs, float moved_by = 0) {
+  std::optional<std::pair<float, float>> extent;
+  for (const TextRun& run : runs) {
+    const float width = std::max(run.box.right - run.box.left, 0.0f);
+    const float height = std::max(run.box.top - run.box.bottom, 0.0f);
+    if (!(width * height > 0)) continue;
+    const float left = run.box.left + moved_by, right = run.box.right + moved_by;
+    extent = extent ? std::pair{std::fmin(extent->first, left), std::fmax(extent->second, right)} : std::pair{left, right};
+  }
+  return extent;
+}
+
+EngineResult<void> shift_runs(Rewrite& w, std::span<const TextRun> runs, float shift) {
+  if (!shift_is_worth_making(shift)) return {};
+  for (const TextRun& run : runs) {
+    auto moved = shift_page_object(w.library, w.page, static_cast<int>(run.object), shift);
+    if (!moved) return moved;
+  }
+  return {};
+}
+
 EngineResult<void> rewrite_line(Rewrite& w, const app_core::BlockLine& line, const std::string& text) {
   std::vector<TextRun> line_runs = runs_with_ids(w.runs, line.objects);
-  std::optional<std::string> dominant;
-  if (auto grouped = group_runs_into_lines(line_runs); !grouped.empty()) {
-    if (auto key = dominant_font(grouped.front().runs)) dominant = std::string(*key);
-  }
   std::stable_sort(line_runs.begin(), line_runs.end(), [](const TextRun& a, const TextRun& b) {
     return total_order(run_start(a)) < total_order(run_start(b));
   });
+  // The runs the new text still reads the same at the line's start and end stay as they are.
+  const KeptRuns kept = kept_runs(line_runs, line.text, text);
+  const std::span<const TextRun> before(line_runs.data(), kept.start);
+  const std::span<const TextRun> changed(line_runs.data() + kept.start, kept.end - kept.start);
+  const std::span<const TextRun> after(line_runs.data() + kept.end, line_runs.size() - kept.end);
+  const bool keeps_runs = !before.empty() || !after.empty();
 
+  std::optional<std::string> dominant;
+  {
+    std::vector<TextRun> changed_copy(changed.begin(), changed.end());
+    if (auto grouped = group_runs_into_lines(std::move(changed_copy)); !grouped.empty()) {
+      if (auto key = dominant_font(grouped.front().runs)) dominant = std::string(*key);
+    }
+  }
   std::optional<std::size_t> lead_index;
-  for (const TextRun& run : line_runs) {
+  for (const TextRun& run : changed) {
     if (is_blank(run.text)) continue;
     if (dominant && run.font_key != *dominant) continue;
     lead_index = run.object;
@@ -174,50 +209,65 @@ EngineResult<void> rewrite_line(Rewrite& w, const app_core::BlockLine& line, con
   }
   if (!lead_index) {
     if (line.objects.empty()) return engine_failure(kEmptyLineSentence);
-    lead_index = line.objects.front();
+    lead_index = keeps_runs ? changed.front().object : line.objects.front();
   }
 
-  // The line's old extent, from its runs that have an area.
-  float old_left = 0, old_right = 0;
-  bool measured = false;
-  for (const TextRun& run : line_runs) {
-    const float width = std::max(run.box.right - run.box.left, 0.0f);
-    const float height = std::max(run.box.top - run.box.bottom, 0.0f);
-    if (!(width * height > 0)) continue;
-    old_left = measured ? std::fmin(old_left, run.box.left) : run.box.left;
-    old_right = measured ? std::fmax(old_right, run.box.right) : run.box.right;
-    measured = true;
-  }
-  if (!measured) {
-    old_left = line.rect.left;
-    old_right = line.rect.right;
-  }
-  // When the lead is not where the line starts, a left-aligned line would otherwise open with
+  // The line's old extent, from its runs that have an area, and the rewritten runs' own.
+  const auto line_extent = runs_extent(line_runs);
+  const float old_left = line_extent ? line_extent->first : line.rect.left;
+  const float old_right = line_extent ? line_extent->second : line.rect.right;
+  const auto changed_extent = keeps_runs ? runs_extent(changed) : line_extent;
+  const float changed_left = changed_extent ? changed_extent->first : old_left;
+  const float changed_right = changed_extent ? changed_extent->second : old_right;
+  // When the lead is not where the rewritten runs start, the new text would otherwise open with
   // a gap where the removed runs were.
-  const bool lead_starts_line = !line_runs.empty() && line_runs.front().object == *lead_index;
+  const bool lead_starts = !changed.empty() && changed.front().object == *lead_index;
 
-  auto holder = write_into_lead(w, *lead_index, text);
+  auto holder = write_into_lead(w, *lead_index, keeps_runs ? kept.text : text);
   if (!holder) return engine_failure(std::move(holder).error());
-  for (std::size_t index : line.objects) {
-    if (index != *lead_index) w.removal.push_back(index);
+  for (const TextRun& run : changed) {
+    if (run.object != *lead_index) w.removal.push_back(run.object);
+  }
+  if (!keeps_runs) {  // objects of the line without a run of their own go too
+    for (std::size_t index : line.objects) {
+      if (index != *lead_index) w.removal.push_back(index);
+    }
   }
 
   auto placed = page_object_rect(w.library, w.page, *holder);
   if (!placed) return engine_failure(std::move(placed).error());
-  float shift = 0;
-  if (w.request.align != app_core::Align::Left || !lead_starts_line) {
-    shift = alignment_shift(w.request.align, old_left, old_right, placed->left, placed->right);
+  // The new text starts where the rewritten runs started, and the kept runs after it follow it.
+  float lead_shift = 0;
+  if (!lead_starts && (keeps_runs || w.request.align == app_core::Align::Left)) {
+    lead_shift = alignment_shift(app_core::Align::Left, changed_left, changed_right, placed->left, placed->right);
   }
-  const bool moved = shift_is_worth_making(shift);
-  if (moved) {
-    auto shifted = shift_page_object(w.library, w.page, *holder, shift);
+  if (!shift_is_worth_making(lead_shift)) lead_shift = 0;
+  const float follow = keeps_runs && !after.empty() ? placed->right + lead_shift - changed_right : 0.0f;
+
+  // The whole line's new extent, then the shift that keeps its chosen edge.
+  float new_left = placed->left + lead_shift, new_right = placed->right + lead_shift;
+  if (auto kept_before = runs_extent(before)) {
+    new_left = std::fmin(new_left, kept_before->first), new_right = std::fmax(new_right, kept_before->second);
+  }
+  if (auto kept_after = runs_extent(after, follow)) {
+    new_left = std::fmin(new_left, kept_after->first), new_right = std::fmax(new_right, kept_after->second);
+  }
+  float shift = 0;
+  if (w.request.align != app_core::Align::Left) {
+    shift = alignment_shift(w.request.align, old_left, old_right, new_left, new_right);
+    if (!shift_is_worth_making(shift)) shift = 0;
+  }
+  if (shift_is_worth_making(lead_shift + shift)) {
+    auto shifted = shift_page_object(w.library, w.page, *holder, lead_shift + shift);
     if (!shifted) return shifted;
   }
-  if (runs_past_edge(placed->left, placed->right, shift, w.page_left, w.page_right)) w.notes.add(kPastTheEdgeNote);
+  if (auto moved = shift_runs(w, before, shift); !moved) return moved;
+  if (auto moved = shift_runs(w, after, follow + shift); !moved) return moved;
+  if (runs_past_edge(new_left, new_right, shift, w.page_left, w.page_right)) w.notes.add(kPastTheEdgeNote);
 
-  const float new_right = placed->right + (moved ? shift : 0.0f);
-  if (w.request.align == app_core::Align::Left && std::fabs(new_right - old_right) > 0.01f) {
-    auto followed = move_following(w, line, old_right, new_right - old_right);
+  const float line_right = new_right + shift;
+  if (w.request.align == app_core::Align::Left && std::fabs(line_right - old_right) > 0.01f) {
+    auto followed = move_following(w, line, old_right, line_right - old_right);
     if (!followed) return followed;
   }
 

@@ -7,6 +7,7 @@
 #include "editor/document_page.hpp"
 #include "editor/save_document.hpp"
 #include "replace/edit_band.hpp"
+#include "replace/kept_runs.hpp"
 #include "replace/page_objects.hpp"
 #include "replace/replace_test_pages.hpp"
 #include "testing/engine_fixture.hpp"
@@ -128,7 +129,7 @@ TEST_F(RewriteInPlace, TheWholeLineGoesIntoOneLeadObjectAndTheOthersGo) {
     std::string lead_text;  // the text that ends up in one object
     std::vector<std::string> gone;
   } cases[] = {
-      {"three objects of one font", 70, 658, 200, 670, "Two words", "Two words", {"Three", "separate", "words"}},
+      {"three objects of one font", 70, 658, 200, 670, "Two other terms", "Two other terms", {"Three", "separate", "words"}},
       {"a bold label before the line's own font", 70, 618, 300, 630, "pay at once", "pay at once",
        {"Note:", "pay within thirty days", "please"}},
   };
@@ -143,6 +144,75 @@ TEST_F(RewriteInPlace, TheWholeLineGoesIntoOneLeadObjectAndTheOthersGo) {
     const TextRun* lead = run_with_text(c.lead_text);
     ASSERT_NE(lead, nullptr);
     for (const auto& g : c.gone) EXPECT_EQ(run_with_text(g), nullptr) << g;
+  }
+}
+
+// Only the runs whose words changed are rewritten: a bold label and the words after the change
+// keep their own objects and style, and the words after it follow the new width.
+TEST_F(RewriteInPlace, RunsThatStillReadTheSameStayAndTheRestOfTheLineFollows) {
+  open();
+  const TextRun please = *run_with_text("please");
+  Block block = pick_rect(70, 618, 300, 630);  // "Note:" in bold, then two regular runs
+  ASSERT_EQ(block.lines.size(), 1u);
+  ASSERT_EQ(block.lines[0].text, "Note: pay within thirty days please");
+  const TextRun* old_middle = run_with_text("pay within thirty days");
+  ASSERT_NE(old_middle, nullptr);
+  const float old_middle_right = old_middle->box.right;
+  ASSERT_TRUE(run(block, {"Note: pay within ten days please"}));
+
+  const TextRun* note = run_with_text("Note:");
+  ASSERT_NE(note, nullptr);
+  EXPECT_NE(note->font_key.find("Helvetica-Bold"), std::string::npos) << note->font_key;
+  const TextRun* middle = run_with_text("pay within ten days");
+  ASSERT_NE(middle, nullptr);
+  const TextRun* moved = run_with_text("please");
+  ASSERT_NE(moved, nullptr);
+  EXPECT_NEAR(moved->box.left - please.box.left, middle->box.right - old_middle_right, 0.02);
+  EXPECT_LT(moved->box.left, please.box.left - 8);  // "ten" is narrower than "thirty"
+
+  // Three objects of one word each: the first and last stay, the middle one takes the new word.
+  const TextRun three = *run_with_text("Three"), words = *run_with_text("words");
+  const float separate_right = run_with_text("separate")->box.right;
+  Block three_words = pick_rect(70, 658, 200, 670);
+  ASSERT_TRUE(run(three_words, {"Three other words"}));
+  EXPECT_EQ(run_with_text("Three")->box, three.box);
+  ASSERT_NE(run_with_text("other"), nullptr);
+  EXPECT_NEAR(run_with_text("words")->box.left - words.box.left, run_with_text("other")->box.right - separate_right,
+              0.02);
+}
+
+TEST(KeptRuns, TheSameWordsWithTheSameSpacesAtEitherEndStay) {
+  auto runs_of = [](std::vector<std::string> texts) {
+    std::vector<TextRun> runs;
+    for (auto& t : texts) runs.push_back(TextRun{t});
+    return runs;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> runs;
+    std::string old_text, text;
+    std::size_t start, end;
+    std::string middle;
+  } cases[] = {
+      {"a word in the middle", {"Note:", "pay within thirty days", "please"}, "Note: pay within thirty days please",
+       "Note: pay within ten days please", 1, 2, "pay within ten days"},
+      {"the first word", {"A", "Short", "Report"}, "A Short Report", "The Short Report", 0, 1, "The"},
+      {"the last word", {"A", "Short", "Report"}, "A Short Report", "A Short Note", 2, 3, "Note"},
+      {"nothing changed: the last run takes the text again", {"A", "Short"}, "A Short", "A Short", 1, 2, "Short"},
+      {"a space taken out between runs", {"A", "Short"}, "A Short", "AShort", 0, 2, "AShort"},
+      {"a space put in between runs of one word", {"Hel", "lo"}, "Hello", "Hel lo", 0, 2, "Hel lo"},
+      {"a word put in between runs", {"A", "Report"}, "A Report", "A Short Report", 0, 1, "A Short"},
+      {"leading blanks added", {"A", "Report"}, "A Report", "  A Report", 0, 1, "  A"},
+      {"old text that is not the runs", {"A", "Report"}, "A  Rep", "A Note", 0, 2, "A Note"},
+      {"everything new", {"Three", "separate", "words"}, "Three separate words", "Two other terms", 0, 3,
+       "Two other terms"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const KeptRuns kept = kept_runs(runs_of(c.runs), c.old_text, c.text);
+    EXPECT_EQ(kept.start, c.start);
+    EXPECT_EQ(kept.end, c.end);
+    EXPECT_EQ(kept.text, c.middle);
   }
 }
 
