@@ -85,7 +85,7 @@ folvane_add_benchmark(NAME drawn_text_benchmark
 
 # The corpus harness: every replacement judged by rendering, qpdf and pdftotext (run by hand).
 add_executable(replace_harness ${FOLVANE_REPLACE_DIR}/replace_harness.cpp)
-target_link_libraries(replace_harness PRIVATE folvane_pdf_engine)
+target_link_libraries(replace_harness PRIVATE folvane_pdf_engine PkgConfig::ICU)
 set_target_properties(replace_harness PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
 target_compile_definitions(replace_harness PRIVATE
   FOLVANE_CORPUS_DIR="${PROJECT_SOURCE_DIR}/../shared/corpus"

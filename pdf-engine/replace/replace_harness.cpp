@@ -8,6 +8,10 @@
 //
 //   replace_harness [--pages N] [--lines N] [PDF or folder ...]
 
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -48,6 +52,7 @@ struct Outcome {
   long long growth = 0;
   bool valid = false;
   bool reads_new = false;
+  bool read_before = true;  // pdftotext read the old line's words in the original file
   std::optional<bool> round_trip;  // A -> B -> A gives the page back (in-font, in place)
   std::uint64_t round_trip_pixels = 0;  // pixels outside the band that differ after A -> B -> A
 };
@@ -75,6 +80,50 @@ std::string squeezed(std::string_view text) {
   for (char32_t c : utf8_code_points(text))
     if (!is_unicode_white_space(c)) out.push_back(c);
   return utf8_from_code_points(out);
+}
+
+// Text as pdftotext and the pick may both spell it: compatibility-composed (NFKC), so ligatures
+// read as their letters and a letter with a combining accent as one character either way.
+std::string comparable(std::string_view text) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
+  if (U_FAILURE(status)) return std::string(text);
+  icu::UnicodeString normal =
+      nfkc->normalize(icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size()))), status);
+  std::string out;
+  if (U_FAILURE(status)) return std::string(text);
+  normal.toUTF8String(out);
+  return out;
+}
+
+// The words of a line, each without a trailing hyphen (pdftotext joins a word broken at the line's
+// end with its rest on the next line).
+std::vector<std::string> words_of(const std::string& line) {
+  std::vector<std::string> words;
+  std::u32string word;
+  auto flush = [&] {
+    if (word.size() > 1 && (word.back() == U'-' || word.back() == U'\u00ad') && u_isalpha(static_cast<UChar32>(word[word.size() - 2])))
+      word.pop_back();
+    if (!word.empty()) words.push_back(utf8_from_code_points(word));
+    word.clear();
+  };
+  for (char32_t c : utf8_code_points(comparable(line))) {
+    if (is_unicode_white_space(c)) flush();
+    else word.push_back(c);
+  }
+  flush();
+  return words;
+}
+
+// The words of `a` that `b` lacks, counted as a multiset.
+std::vector<std::string> words_only_in(std::vector<std::string> a, std::vector<std::string> b) {
+  std::vector<std::string> only;
+  for (const std::string& w : a) {
+    auto same = std::find(b.begin(), b.end(), w);
+    if (same == b.end()) only.push_back(w);
+    else b.erase(same);
+  }
+  return only;
 }
 
 size_t occurrences(const std::string& haystack, const std::string& needle) {
@@ -187,9 +236,29 @@ class Harness {
     return static_cast<long long>(fs::file_size(out, ignored));
   }
 
+  // pdftotext reads the change when every word the new lines add occurs more often on the page
+  // than before, and every word they take away less often. Words are compared, not whole lines,
+  // because pdftotext orders a page by its own layout (table cells, columns, broken words); a text
+  // that only adds words (the lacking-characters one keeps the old line) is judged by the added
+  // ones alone.
+  static void judge_reading(Outcome& o, const std::vector<std::string>& old_texts, const std::vector<std::string>& texts,
+                            const std::string& before, const std::string& after) {
+    std::vector<std::string> old_words, new_words;
+    for (const auto& t : old_texts)
+      for (auto& w : words_of(t)) old_words.push_back(std::move(w));
+    for (const auto& t : texts)
+      for (auto& w : words_of(t)) new_words.push_back(std::move(w));
+    o.read_before = std::all_of(old_words.begin(), old_words.end(),
+                                [&](const std::string& w) { return occurrences(before, w) > 0; });
+    bool reads = true;
+    for (const auto& w : words_only_in(new_words, old_words)) reads = reads && occurrences(after, w) > occurrences(before, w);
+    for (const auto& w : words_only_in(old_words, new_words)) reads = reads && occurrences(after, w) < occurrences(before, w);
+    o.reads_new = reads;
+  }
+
   std::string page_text(const fs::path& file, int page) {
-    return squeezed(run("pdftotext -q -f " + std::to_string(page + 1) + " -l " + std::to_string(page + 1) + " " +
-                        quoted(file) + " - 2>/dev/null"));
+    return comparable(squeezed(run("pdftotext -q -f " + std::to_string(page + 1) + " -l " + std::to_string(page + 1) + " " +
+                        quoted(file) + " - 2>/dev/null")));
   }
 
   void one(const fs::path& pdf, int page, PagePoint at, const std::string& kind, long long plain_size) {
@@ -235,9 +304,9 @@ class Harness {
         o.growth = static_cast<long long>(fs::file_size(out, ignored)) - plain_size;
         o.valid = run("qpdf --check " + quoted(out) + " >/dev/null 2>&1; echo $?").rfind("0", 0) == 0;
         const std::string text_after = page_text(out, page);
-        o.reads_new = text_after.find(squeezed(texts[0])) != std::string::npos &&
-                      occurrences(text_after, squeezed(old_texts[0])) < occurrences(text_before, squeezed(old_texts[0]));
-        if (!o.reads_new) std::fprintf(stderr, "%zu not read: [%s] -> [%s]\n", outcomes_.size(), old_texts[0].c_str(), texts[0].c_str());
+        judge_reading(o, old_texts, texts, text_before, text_after);
+        if (o.read_before && !o.reads_new)
+          std::fprintf(stderr, "%zu not read: [%s] -> [%s]\n", outcomes_.size(), old_texts[0].c_str(), texts[0].c_str());
       }
       if (kind == "in-font" && last_tried == "InPlace") {
         keep("-b");
@@ -255,7 +324,7 @@ class Harness {
     }
     std::printf("%zu\t%s\tp%d\t%s\t%s\t%llu\t%.1f ms\t%+lld B\t%s\t%s\t%s %llu\n", outcomes_.size(), o.file.c_str(), o.page, o.kind.c_str(),
                 o.strategy.c_str(), static_cast<unsigned long long>(o.outside), o.millis, o.growth,
-                o.accepted ? (o.valid ? "valid" : "INVALID") : "-", o.accepted ? (o.reads_new ? "reads" : "NOT READ") : "-",
+                o.accepted ? (o.valid ? "valid" : "INVALID") : "-", !o.accepted ? "-" : !o.read_before ? "unread before" : o.reads_new ? "reads" : "NOT READ",
                 o.round_trip ? (*o.round_trip ? "A-B-A same" : "A-B-A DIFFERS") : "",
                 static_cast<unsigned long long>(o.round_trip_pixels));
     std::fflush(stdout);
@@ -279,7 +348,8 @@ double percent(size_t part, size_t whole) { return whole == 0 ? 0 : 100.0 * part
 
 void summarise(const std::vector<Outcome>& all) {
   for (const char* kind : {"in-font", "lacking"}) {
-    size_t n = 0, in_place_clean = 0, accepted = 0, valid = 0, reads = 0, trips = 0, trips_same = 0, trips_band = 0;
+    size_t n = 0, in_place_clean = 0, accepted = 0, valid = 0, reads = 0, readable = 0, trips = 0, trips_same = 0,
+           trips_band = 0;
     std::vector<double> times;
     std::vector<long long> growths;
     for (const auto& o : all) {
@@ -288,15 +358,17 @@ void summarise(const std::vector<Outcome>& all) {
       accepted += o.accepted;
       in_place_clean += o.accepted && o.strategy == "InPlace" && o.outside == 0;
       valid += o.accepted && o.valid;
-      reads += o.accepted && o.reads_new;
+      reads += o.accepted && o.read_before && o.reads_new;
+      readable += o.accepted && o.read_before;
       if (o.round_trip) trips += 1, trips_same += *o.round_trip, trips_band += o.round_trip_pixels == 0;
       if (o.accepted) times.push_back(o.millis), growths.push_back(o.growth);
     }
     std::sort(times.begin(), times.end());
     std::sort(growths.begin(), growths.end());
     std::printf("\n%s: %zu replacements; in place with 0 pixels outside the band %.1f %%; accepted %.1f %%; "
-                "valid files %zu of %zu accepted; pdftotext reads the new text %zu of %zu",
-                kind, n, percent(in_place_clean, n), percent(accepted, n), valid, accepted, reads, accepted);
+                "valid files %zu of %zu accepted; pdftotext reads the change %zu of %zu (of %zu accepted; it did not read "
+                "the old line in the original in the others)",
+                kind, n, percent(in_place_clean, n), percent(accepted, n), valid, accepted, reads, readable, accepted);
     if (!times.empty()) {
       std::printf("; median %.1f ms, median growth %lld B", times[times.size() / 2], growths[growths.size() / 2]);
     }
