@@ -297,6 +297,40 @@ TEST_F(DrawnReplaceEngine, ANewLineOnAColouredScanIsInTheInkColourOverThePapersC
   EXPECT_TRUE(reads(read, "Quarterly figures checked")) << "tesseract read: " << read;
 }
 
+TEST_F(DrawnReplaceEngine, ABoxOfTwoScannedLinesTakesTheirTextsAndOneMoreBelowInThePagesLetters) {
+  const fs::path source = corpus(kLibreOfficePage);
+  const fs::path scan = scanned_pdf(source, 1, 300, ocr_cache());
+  const std::vector<ReadLine> lines = read_lines_with_mutool(source, 1);
+  ASSERT_EQ(lines.size(), 7u) << "one paragraph of seven lines";
+  const ReadLine& first = lines[5];
+  const ReadLine& last = lines[6];
+  const PageSize page = page_size_of(scan);
+  Document& document = open_test_document(state, "pdf_1", scan, dir.path / "undo");
+  // A box dragged around the paragraph's last two lines, across the page.
+  const app_core::RectArea box{app_core::Rect{
+      20, static_cast<float>(page.height - (last.bottom + 1)), static_cast<float>(page.width - 20),
+      static_cast<float>(page.height - (first.top - 1))}};
+  auto result = pick(state, "pdf_1", 0, box, pick_from_picture);
+  ASSERT_TRUE(result && result->block) << (result ? result->why.value_or("") : error_text(result.error()));
+  Block block = *result->block;
+  ASSERT_EQ(block.lines.size(), 2u);
+  ASSERT_TRUE(block.drawn);
+  block.drawn->from_page = true;
+  const std::vector<std::string> texts{"dolor magna sit amet", "labore et dolore", "tempor diam erat"};
+  auto reply = replace(state, "pdf_1", block, texts, app_core::Align::Left);
+  ASSERT_TRUE(reply) << error_text(reply.error());
+  EXPECT_EQ(document.edits, 1u);
+
+  // The third text sits one line spacing below the second, where the paragraph had ended.
+  const double spacing = last.baseline - first.baseline;
+  const std::string read =
+      tesseract_reads(scan_saved(document), first.top - 3, last.bottom + spacing + 3, dir.path);
+  const std::string joined = letters_only(read);
+  for (const std::string& text : texts) EXPECT_TRUE(reads(read, text)) << "tesseract read: " << read;
+  EXPECT_LT(joined.find(letters_only(texts[0])), joined.find(letters_only(texts[1]))) << read;
+  EXPECT_LT(joined.find(letters_only(texts[1])), joined.find(letters_only(texts[2]))) << read;
+}
+
 TEST_F(DrawnReplaceEngine, TheRecogniserRunsOnceForTwoReplacementsOnAPageAndAgainAfterAMark) {
   const fs::path source = corpus(kLibreOfficePage);
   const fs::path scan = scanned_pdf(source, 1, 300, ocr_cache());
