@@ -1,6 +1,7 @@
 // The property the content fuzz target checks, shared with the regression test of its findings:
 // a page's content parsed into objects, written back and parsed again gives the same objects,
-// drawn in the same places; content the writer must not write again is refused.
+// drawn in the same places and reading as the same text; content the writer must not write again
+// is refused. Text decoding and font facts run on every text object on the way.
 #pragma once
 
 #include <string>

@@ -1,9 +1,10 @@
 // libFuzzer target: the input is a page's content stream (split into several streams where it
 // holds "%%NEXT"), drawn with a page whose resources hold one of every kind (fonts of several
 // types, images, a form, ExtGStates, a shading, a pattern, a colour space, optional content).
-// The content is parsed into page objects, written back and parsed again (content_check.hpp).
-// A crash, a sanitizer report, a hang, or written content that does not parse again, or parses
-// into other objects or objects drawn elsewhere, is a finding.
+// The content is parsed into page objects, every text object's text is decoded and its font's
+// facts read, and the objects are written back and parsed again (content_check.hpp). A crash, a
+// sanitizer report, a hang, or written content that does not parse again, or parses into other
+// objects, objects drawn elsewhere or other text, is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
