@@ -295,14 +295,17 @@ void mend_stream_length(fz_context* ctx, pdf_document* doc, int num, const unsig
 
 }  // namespace
 
-void rebuild_misplaced_table(fz_context* ctx, pdf_document* doc) {
-  if (doc->repair_attempted || doc->file == nullptr) return;
+namespace {
+
+// Whether an object of the file is not where its table entry says ("num gen obj" at the entry's
+// offset is what MuPDF checks before reading an object).
+bool table_has_misplaced_object(fz_context* ctx, pdf_document* doc) {
+  if (doc->file == nullptr) return false;
   pdf_lexbuf lexbuf;
   pdf_lexbuf_init(ctx, &lexbuf, PDF_LEXBUF_SMALL);
   bool misplaced = false;
   fz_var(misplaced);
   fz_try(ctx) {
-    // What MuPDF checks before reading an object: "num gen obj" at the entry's offset.
     const int count = pdf_xref_len(ctx, doc);
     for (int num = 1; num < count && !misplaced; ++num) {
       pdf_xref_entry* entry = pdf_get_xref_entry(ctx, doc, num);
@@ -318,13 +321,44 @@ void rebuild_misplaced_table(fz_context* ctx, pdf_document* doc) {
     fz_rethrow_if(ctx, FZ_ERROR_MEMORY);
     misplaced = true;
   }
-  if (misplaced) pdf_repair_xref(ctx, doc);
+  return misplaced;
 }
+
+// Whether the table MuPDF rebuilds from the file reaches at least `pages` pages: tried on a
+// second document over the same file, since a rebuild cannot be taken back. Where a damaged
+// chunk hides the catalogue or the tree from the scan, the file's own table reads better.
+bool rebuilt_table_keeps_pages(fz_context* ctx, pdf_document* doc, int pages) {
+  pdf_document* probe = nullptr;
+  bool keeps = false;
+  fz_var(probe);
+  fz_var(keeps);
+  fz_try(ctx) {
+    probe = pdf_open_document_with_stream(ctx, doc->file);
+    pdf_repair_xref(ctx, probe);
+    TreeWalk walk;
+    keeps = walk_pages(ctx, probe, &walk) >= pages;
+  }
+  fz_always(ctx) { pdf_drop_document(ctx, probe); }
+  fz_catch(ctx) {
+    fz_rethrow_if(ctx, FZ_ERROR_MEMORY);
+    keeps = false;
+  }
+  return keeps;
+}
+
+}  // namespace
 
 void mend_page_tree(fz_context* ctx, pdf_document* doc) {
   TreeWalk check;
-  walk_pages(ctx, doc, &check);
-  if (check.missing && !doc->repair_attempted) {
+  const int pages = walk_pages(ctx, doc, &check);
+  // MuPDF rebuilds the table the first time it reads an object that is not where its entry
+  // says (a save reads them all), and its rebuild drops every change made since opening, this
+  // function's own included: the change would be lost while the save reported success. So the
+  // table is rebuilt now, while nothing is changed (unless the rebuilt one would lose pages), and
+  // never again after opening.
+  const bool rebuild =
+      check.missing || (table_has_misplaced_object(ctx, doc) && rebuilt_table_keeps_pages(ctx, doc, pages));
+  if (!doc->repair_attempted && rebuild) {
     // The same repair MuPDF makes when an object cannot be parsed: rebuild the table by
     // scanning the file for objects, then look again.
     pdf_repair_xref(ctx, doc);

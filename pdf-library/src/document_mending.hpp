@@ -12,15 +12,11 @@ extern "C" {
 
 namespace folvane_pdf {
 
-// Rebuilds the cross-reference table from the file now, while nothing is changed, when an
-// object is not where its entry says. MuPDF would otherwise rebuild it the first time it reads
-// that object (a save reads them all), and its rebuild drops every change made since opening:
-// the change would be lost while the save reported success.
-void rebuild_misplaced_table(fz_context* ctx, pdf_document* doc);
-
 // Makes the page tree hold exactly the pages that exist. A tree whose kids point at missing
-// objects first gets its cross-reference table rebuilt from the file (once per document, as
-// other readers do), so a page whose table entry alone is damaged is found again. A tree that
+// objects, or a file with any object that is not where its table entry says, first gets its
+// cross-reference table rebuilt from the file (once per document, as other readers do), so a
+// page whose table entry alone is damaged is found again, and no later rebuild (MuPDF makes one
+// when it first reads a misplaced object) can drop the document's changes. A tree that
 // is still inconsistent (missing or non-dictionary kids, loops, a page reached twice, /Count
 // values that do not match) is replaced by one flat list of the pages found, in reading order,
 // each keeping the attributes it inherited. Page counts then come from the pages that exist,

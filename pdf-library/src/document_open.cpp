@@ -99,7 +99,6 @@ FPDF_DOCUMENT load_document(const void* data_buf, size_t size, FPDF_BYTESTRING p
         step = OpenStep::kNotPdf;
         return;
       }
-      rebuild_misplaced_table(ctx, handle->doc);
       mend_page_tree(ctx, handle->doc);
       pdf_count_pages(ctx, handle->doc);
       // From here on the table is never rebuilt: a rebuild drops the document's changes. An
