@@ -111,7 +111,9 @@ InstalledFontLists installed_font_entries() {
   if (!config) return lists;
   const std::vector<std::filesystem::path> roots = user_font_roots();
   for (const auto& [file, faces] : faces_by_file(config.get())) {
-    bool user = std::any_of(roots.begin(), roots.end(), [&](const auto& root) { return inside(file, root); });
+    // Clang before 16 cannot capture a structured binding.
+    const auto& path = file;
+    bool user = std::any_of(roots.begin(), roots.end(), [&](const auto& root) { return inside(path, root); });
     (user ? lists.user : lists.machine).push_back(entry_of(faces, file));
   }
   std::sort(lists.machine.begin(), lists.machine.end(), by_path);
