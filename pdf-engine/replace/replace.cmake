@@ -31,6 +31,7 @@ folvane_add_test(NAME pdf_replace_tests
     ${FOLVANE_REPLACE_DIR}/hidden_text_test.cpp
     ${FOLVANE_REPLACE_DIR}/line_picture_placing_test.cpp
     ${FOLVANE_REPLACE_DIR}/page_objects_test.cpp
+    ${FOLVANE_REPLACE_DIR}/real_page_alignment_test.cpp
     ${FOLVANE_REPLACE_DIR}/replace_driver_test.cpp
     ${FOLVANE_REPLACE_DIR}/rewrite_in_place_test.cpp
     ${FOLVANE_REPLACE_DIR}/replace_test_pages.cpp

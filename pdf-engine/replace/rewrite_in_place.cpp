@@ -138,7 +138,22 @@ EngineResult<int> write_into_lead(Rewrite& w, std::size_t lead_index, const std:
   return chosen->index;
 }
 
-// Moves the runs that follow a left-aligned line along by `delta`, as far as they stay close.
+// A run starts a column (or sits at a tab stop) when runs of at least two other lines start
+// where it starts: text aligned there stays aligned, so a longer line does not push it along.
+// The other column of a two-column page is often closer than the walk's reach.
+bool starts_a_column(const std::vector<TextRun>& runs, const TextRun& run, float size) {
+  int aligned = 0;
+  for (const TextRun& other : runs) {
+    if (std::fabs(other.baseline - run.baseline) <= 0.5f * std::fabs(size)) continue;
+    if (std::fabs(other.origin_x - run.origin_x) <= 0.5f || std::fabs(other.box.left - run.box.left) <= 0.5f) {
+      if (++aligned >= 2) return true;
+    }
+  }
+  return false;
+}
+
+// Moves the runs that follow a left-aligned line along by `delta`, as far as they stay close and
+// do not start a column.
 EngineResult<void> move_following(Rewrite& w, const app_core::BlockLine& line, float old_right, float delta) {
   std::vector<const TextRun*> candidates =
       line_filter_near(w.runs, line.objects, line.baseline, line.size, old_right);
@@ -149,6 +164,7 @@ EngineResult<void> move_following(Rewrite& w, const app_core::BlockLine& line, f
   std::vector<std::size_t> moving;
   for (const TextRun* run : candidates) {
     if (run->box.left - edge > 1.5f * line.size) break;
+    if (starts_a_column(w.runs, *run, line.size)) break;
     moving.push_back(run->object);
     edge = std::fmax(edge, run->box.right);
   }

@@ -20,12 +20,14 @@ bool is_identity_encoding(pdf_cmap* cmap) {
   return identity && cmap->codespace_len > 0 && cmap->codespace[0].n == 2;
 }
 
-// The one character a cid reads back as; 0 when it reads as none or as several.
+// The one character a cid reads back as; 0 when it reads as none or as several. As the reader
+// does, a ToUnicode map that says nothing of the cid leaves it to the encoding's glyph names
+// (groff's gropdf maps only its ligatures there).
 char32_t character_of(pdf_font_desc* font, int cid) {
   if (font->to_unicode) {
     int ucs[8];
     int n = pdf_lookup_cmap_full(font->to_unicode, static_cast<unsigned>(cid), ucs);
-    return n == 1 && ucs[0] > 0 ? static_cast<char32_t>(ucs[0]) : 0;
+    if (n > 0) return n == 1 && ucs[0] > 0 ? static_cast<char32_t>(ucs[0]) : 0;
   }
   if (font->cid_to_ucs && cid >= 0 && static_cast<size_t>(cid) < font->cid_to_ucs_len) {
     unsigned short c = font->cid_to_ucs[cid];

@@ -98,5 +98,27 @@ TEST_F(LibraryTest, SetTextAndBackGivesThePageBackToThePixel) {
   EXPECT_TRUE(a.rgb == b.rgb);
 }
 
+// groff's gropdf gives its fonts a ToUnicode map of the ligatures alone; every other code reads
+// through the encoding's glyph names, and setting a text must write those codes too.
+TEST_F(LibraryTest, SetTextWritesCodesAToUnicodeMapLeavesToTheEncoding) {
+  const std::string content = "BT /F1 20 Tf 40 500 Td (Waf\213les 12.50) Tj ET";
+  const std::string to_unicode =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Ligatures def\n"
+      "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+      "1 beginbfrange <008b> <008b> [<00660066>] endbfrange endcmap end end";
+  LoadedDocument document(make_pdf(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 420 595] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /ToUnicode 6 0 R "
+       "/Encoding << /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences [139 /ff] >> >>",
+       "<< /Length " + std::to_string(to_unicode.size()) + " >>\nstream\n" + to_unicode + "\nendstream"}));
+  ASSERT_NE(document.doc, nullptr);
+  std::u16string read_back;
+  const std::string written = set_texts(document.doc, {u"Waffles 11,204.00"}, &read_back);
+  EXPECT_EQ(read_back, u"Waffles 11,204.00");
+  EXPECT_NE(written.find("11,204.00"), std::string::npos) << written;
+}
+
 }  // namespace
 }  // namespace folvane_pdf::testing
