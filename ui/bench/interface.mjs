@@ -1,13 +1,15 @@
 // The interface benchmark: the development server in Debian's Chromium on generated 20-, 500- and
 // 5,000-page PDFs. For each: click → first page drawn, a page turn and a delete → the page shown
 // again, frames a second while wheel scrolling for 5 s, and a thumbnail click on page N/2 → that
-// page drawn, with the page pictures requested on the way.
+// page drawn, with the page pictures requested on the way. Times are read on the page's clock,
+// from the click (or the key that opens) reaching the page to the frame that shows the picture.
 //
 //   npm run bench [-- --sizes 20,500,5000 --runs 3]
 //
 // FOLVANE_DEV_SERVER picks the server to measure (build/bin/folvane-dev-server by default); the
 // generated PDFs are kept in FOLVANE_BENCH_DIR (build/bench/interface-pdfs by default).
 import { existsSync, mkdirSync } from "node:fs";
+import { loadavg } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { launchBrowser, startServer } from "../tests/browser/harness.mjs";
@@ -37,16 +39,36 @@ async function pdfOf(pages) {
   return path;
 }
 
-/** Resolves once page `index` of the document view shows a decoded picture other than `except`. */
-function pageDrawn(page, index, except = null) {
-  return page.waitForFunction(
+/**
+ * Resolves once page `index` of the document view shows a decoded picture other than `except`,
+ * to the page's clock at the frame that found it.
+ */
+async function pageDrawn(page, index, except = null) {
+  const found = await page.waitForFunction(
     ([i, old]) => {
       const img = document.querySelector(`.page[data-page="${i}"] img.page__img`);
-      return img && img.complete && img.naturalWidth > 0 && img.getAttribute("src") !== old;
+      return img && img.complete && img.naturalWidth > 0 && img.getAttribute("src") !== old ? performance.now() : 0;
     },
     [index, except],
     { timeout: WAIT_LIMIT_MS, polling: "raf" },
   );
+  return found.jsonValue();
+}
+
+/**
+ * Clicks `selector` and gives the milliseconds from the click reaching the page to `drawn`
+ * (which resolves to the page's clock): the driver's own checks before it clicks are not the
+ * interface's time.
+ */
+async function timedClick(page, selector, drawn) {
+  await page.evaluate(() => {
+    window.__clickedAt = null;
+    window.addEventListener("pointerdown", () => (window.__clickedAt = performance.now()), { capture: true, once: true });
+  });
+  await page.click(selector);
+  const at = await drawn();
+  const clicked = await page.evaluate(() => window.__clickedAt);
+  return at - clicked;
 }
 
 const pictureOf = (page, index) =>
@@ -75,18 +97,14 @@ async function picturesRequested(page, during) {
 
 async function openDocument(page, path) {
   page.once("dialog", (dialog) => dialog.accept(path));
-  const t0 = performance.now();
+  const t0 = await page.evaluate(() => performance.now());
   await page.keyboard.press("Control+o");
-  await pageDrawn(page, 0);
-  return performance.now() - t0;
+  return (await pageDrawn(page, 0)) - t0;
 }
 
 async function change(page, button) {
   const before = await pictureOf(page, 0);
-  const t0 = performance.now();
-  await page.click(`.thumb[data-thumb="0"] button[aria-label="${button}"]`);
-  await pageDrawn(page, 0, before);
-  return performance.now() - t0;
+  return timedClick(page, `.thumb[data-thumb="0"] button[aria-label="${button}"]`, () => pageDrawn(page, 0, before));
 }
 
 async function scrollFps(page) {
@@ -131,10 +149,7 @@ async function thumbnailJump(page, pages) {
   await page.evaluate((i) => document.querySelector(`.thumb[data-thumb="${i}"]`).scrollIntoView({ block: "center" }), target);
   let ms = 0;
   const asked = await picturesRequested(page, async () => {
-    const t0 = performance.now();
-    await page.click(`.thumb[data-thumb="${target}"] .thumb__page`);
-    await pageDrawn(page, target);
-    ms = performance.now() - t0;
+    ms = await timedClick(page, `.thumb[data-thumb="${target}"] .thumb__page`, () => pageDrawn(page, target));
     await page.waitForTimeout(500);
   });
   const far = asked.filter((p) => Math.abs(p - target) > 3).length;
@@ -165,7 +180,8 @@ async function measure(browser, server, pages) {
 const server = await startServer();
 const browser = await launchBrowser();
 try {
-  console.log(`server: ${process.env.FOLVANE_DEV_SERVER ?? "build/bin/folvane-dev-server"}; ${RUNS} runs each, medians`);
+  const load = () => loadavg().map((l) => l.toFixed(1)).join(" ");
+  console.log(`server: ${process.env.FOLVANE_DEV_SERVER ?? "build/bin/folvane-dev-server"}; ${RUNS} runs each, medians; load average ${load()}`);
   console.log(
     "| pages | click → first page (ms) | page turn (ms) | delete (ms) | scroll fps | median frame (ms) | worst frame (ms) | thumbnail N/2 (ms) | pictures asked (far) |",
   );
@@ -180,6 +196,7 @@ try {
         `${m((r) => r.jump.ms).toFixed(0)} | ${m((r) => r.jump.asked)} (${m((r) => r.jump.far)}) |`,
     );
   }
+  console.log(`load average at the end: ${load()}`);
 } finally {
   await browser.close();
   await server.stop();
