@@ -102,9 +102,20 @@ async function openDocument(page, path) {
   return (await pageDrawn(page, 0)) - t0;
 }
 
+/** A page tool on page 0: the whole change, and of it the back end's reply as the browser saw it. */
 async function change(page, button) {
   const before = await pictureOf(page, 0);
-  return timedClick(page, `.thumb[data-thumb="0"] button[aria-label="${button}"]`, () => pageDrawn(page, 0, before));
+  let reply = NaN;
+  const listen = (request) => {
+    if (request.url().endsWith("/api/pdf_pages")) reply = request.timing().responseEnd;
+  };
+  page.on("requestfinished", listen);
+  try {
+    const ms = await timedClick(page, `.thumb[data-thumb="0"] button[aria-label="${button}"]`, () => pageDrawn(page, 0, before));
+    return { ms, reply };
+  } finally {
+    page.off("requestfinished", listen);
+  }
 }
 
 async function scrollFps(page) {
@@ -183,15 +194,15 @@ try {
   const load = () => loadavg().map((l) => l.toFixed(1)).join(" ");
   console.log(`server: ${process.env.FOLVANE_DEV_SERVER ?? "build/bin/folvane-dev-server"}; ${RUNS} runs each, medians; load average ${load()}`);
   console.log(
-    "| pages | click → first page (ms) | page turn (ms) | delete (ms) | scroll fps | median frame (ms) | worst frame (ms) | thumbnail N/2 (ms) | pictures asked (far) |",
+    "| pages | click → first page (ms) | page turn (ms) | delete (ms) | of which the reply (ms) | scroll fps | median frame (ms) | worst frame (ms) | thumbnail N/2 (ms) | pictures asked (far) |",
   );
-  console.log("|---|---|---|---|---|---|---|---|---|");
+  console.log("|---|---|---|---|---|---|---|---|---|---|");
   for (const pages of SIZES) {
     const runs = [];
     for (let r = 0; r < RUNS; r++) runs.push(await measure(browser, server, pages));
     const m = (pick) => median(runs.map(pick));
     console.log(
-      `| ${pages} | ${m((r) => r.open).toFixed(0)} | ${m((r) => r.turn).toFixed(0)} | ${m((r) => r.del).toFixed(0)} | ` +
+      `| ${pages} | ${m((r) => r.open).toFixed(0)} | ${m((r) => r.turn.ms).toFixed(0)} | ${m((r) => r.del.ms).toFixed(0)} | ${m((r) => r.del.reply).toFixed(0)} | ` +
         `${m((r) => r.scroll.fps).toFixed(1)} | ${m((r) => r.scroll.medianFrame).toFixed(1)} | ${m((r) => r.scroll.worstFrame).toFixed(0)} | ` +
         `${m((r) => r.jump.ms).toFixed(0)} | ${m((r) => r.jump.asked)} (${m((r) => r.jump.far)}) |`,
     );
