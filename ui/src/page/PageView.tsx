@@ -48,6 +48,15 @@ export interface PageViewProps {
   callbacks: PageCallbacks;
 }
 
+/** Whether any of the page shows in the document view now. */
+function inSight(page: HTMLElement | null): boolean {
+  const view = page?.closest(".doc-scroll");
+  if (!page || !view) return true;
+  const p = page.getBoundingClientRect();
+  const v = view.getBoundingClientRect();
+  return p.bottom > v.top && p.top < v.bottom;
+}
+
 function dragStyle(tool: ToolId, color: string, drag: PageDrag): CSSProperties {
   const base: CSSProperties = {
     left: Math.min(drag.x0, drag.x1),
@@ -91,6 +100,7 @@ function PageViewImpl(props: PageViewProps) {
     // Without a picture the request goes out at once, but after this commit's layout work, so a width
     // measured in the same commit replaces it instead of costing a second render.
     wait: (showing) => (showing ? RENDER_WAIT_MS : 0),
+    inSight: () => inSight(box.current),
   });
 
   useEffect(() => {

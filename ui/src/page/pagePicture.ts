@@ -4,6 +4,8 @@ import { useEffect, useRef, useState, type RefObject } from "react";
 import { renderPageUrl } from "../lib/api";
 
 export const PICTURE_RELEASE_MS = 1000;
+/** How much later than the pages in sight the pages only near the view ask for their pictures. */
+export const OUT_OF_SIGHT_LAG_MS = 4;
 
 /** Releases a replaced picture a little later, so the browser has drawn its successor first. */
 export function releaseLater(url: string | null): void {
@@ -58,18 +60,25 @@ export interface PictureRequest {
   wait: (showing: boolean) => number;
   /** Where pictures are kept and first looked for; without one, the component owns its pictures. */
   store?: PictureStore;
+  /**
+   * Whether the page is in sight when its request is due. Pages out of sight then ask a moment
+   * after those in sight, so the page the reader looks at is the first one the back end draws.
+   */
+  inSight?: () => boolean;
 }
 
 /**
  * The page's current picture. Only the latest request counts: a superseded reply is released unseen;
  * a failed render leaves whatever shows. The last picture is released when the component goes away.
  */
-export function usePagePicture({ id, index, version, pixels, wanted, keep, wait, store }: PictureRequest): string | null {
+export function usePagePicture({ id, index, version, pixels, wanted, keep, wait, store, inSight }: PictureRequest): string | null {
   const [picture, setPicture] = useState<string | null>(() => store?.get(index, version, pixels) ?? null);
   const shown = useRef<string | null>(picture);
   const latest = useRef(0);
   const waitFor = useRef(wait);
   waitFor.current = wait;
+  const sighted = useRef(inSight);
+  sighted.current = inSight;
 
   useEffect(() => {
     if (!wanted) {
@@ -89,7 +98,8 @@ export function usePagePicture({ id, index, version, pixels, wanted, keep, wait,
       setPicture(kept);
       return;
     }
-    const timer = window.setTimeout(() => {
+    let timer = 0;
+    const ask = () => {
       renderPageUrl(id, index, pixels).then(
         (url) => {
           if (request !== latest.current) {
@@ -105,6 +115,11 @@ export function usePagePicture({ id, index, version, pixels, wanted, keep, wait,
           // A failed render leaves the page as it is.
         },
       );
+    };
+    timer = window.setTimeout(() => {
+      const look = sighted.current;
+      if (look && !look()) timer = window.setTimeout(ask, OUT_OF_SIGHT_LAG_MS);
+      else ask();
     }, waitFor.current(shown.current !== null));
     return () => window.clearTimeout(timer);
   }, [wanted, keep, id, index, version, pixels, store]);

@@ -99,6 +99,23 @@ describe("long documents", () => {
     await page.context().close();
   });
 
+  it("after a jump the page in sight asks for its picture before the pages only near the view", async () => {
+    const { page, backend } = await openLong(40);
+    await page.waitForSelector(".page[data-page='0'] .page__img");
+    for (const target of [20, 33]) {
+      await page.locator(`.thumb[data-thumb='${target}'] .thumb__page`).scrollIntoViewIfNeeded();
+      await page.waitForTimeout(300);
+      const before = viewRenders(backend).length;
+      await page.locator(`.thumb[data-thumb='${target}'] .thumb__page`).click();
+      await page.waitForSelector(`.page[data-page='${target}'] .page__img`);
+      await page.waitForTimeout(400);
+      const asked = viewRenders(backend).slice(before).map((a) => a.page);
+      assert.equal(asked[0], target, `asked in this order: ${asked}`);
+      assert.ok(asked.includes(target - 1), `the page above, only near the view, asks too: ${asked}`);
+    }
+    await page.context().close();
+  });
+
   it("a page tool that moves the page in view goes there at once", async () => {
     const { page, backend } = await openLong(40);
     await page.locator(".thumb[data-thumb='20'] .thumb__page").scrollIntoViewIfNeeded();
