@@ -84,6 +84,13 @@ folvane_add_benchmark(NAME drawn_text_benchmark
     ${FOLVANE_REPLACE_DIR}/../testing/engine_fixture.cpp
   LIBS folvane_pdf_engine ZLIB::ZLIB GTest::gtest ENGINE)
 
+# The scanned-page harness: corpus pages scanned, lines replaced in an installed font and in the
+# page's letters, judged by the tesseract command, pdftotext and qpdf (run by hand).
+folvane_add_benchmark(NAME drawn_replace_harness
+  SOURCES ${FOLVANE_REPLACE_DIR}/drawn_replace_harness.cpp ${FOLVANE_REPLACE_DIR}/../ocr/ocr_test_pages.cpp
+    ${FOLVANE_REPLACE_DIR}/../testing/engine_fixture.cpp
+  LIBS folvane_pdf_engine ZLIB::ZLIB GTest::gtest ENGINE)
+
 # The corpus harness: every replacement judged by rendering, qpdf and pdftotext (run by hand).
 add_executable(replace_harness ${FOLVANE_REPLACE_DIR}/replace_harness.cpp)
 target_link_libraries(replace_harness PRIVATE folvane_pdf_engine PkgConfig::ICU)

@@ -1,0 +1,288 @@
+// Replacing text read from a picture, judged on scans of real pages: the first page of every
+// given PDF (by default the shared corpus) is scanned at 300 dpi with light noise, lines are
+// picked at their middles through the pick, and each is replaced through the replacement driver
+// with its first words in reverse order (letters the page has), once in an installed font and
+// once in the page's letters, each way on a document of its own. Per line it prints the accepted
+// attempt, the time, whether the tesseract command reads every new word back from Poppler's
+// rendering of the line, and whether pdftotext reads the new text; then a summary, and whether
+// qpdf finds each saved file valid.
+//
+//   drawn_replace_harness [--lines N] [PDF ...]
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <sstream>
+
+#include "ocr/ocr_test_pages.hpp"
+#include "ocr/picture_pick.hpp"
+#include "replace/drawn_block.hpp"
+#include "replace/replace_driver.hpp"
+#include "text/pick.hpp"
+
+namespace pdf_engine::testing {
+namespace {
+
+struct Row {
+  std::string file;
+  std::string way;       // "font" or "letters"
+  std::string outcome;   // the accepted attempt, or why there is none
+  bool accepted = false;
+  double millis = 0;
+  bool tesseract_reads = false;
+  bool pdftotext_reads = false;
+};
+
+std::vector<std::string> words_of(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+// Letters and digits only, in lower case.
+std::string letters_only(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c)) out += static_cast<char>(std::tolower(c));
+  }
+  return out;
+}
+
+// Every word of `text` (letters and digits of it) occurs in `read`.
+bool reads_every_word(const std::string& read, const std::string& text) {
+  const std::string haystack = letters_only(read);
+  for (const std::string& word : words_of(text)) {
+    const std::string needle = letters_only(word);
+    if (!needle.empty() && haystack.find(needle) == std::string::npos) return false;
+  }
+  return true;
+}
+
+// The line's first six words in reverse order: characters the page shows, in a new text.
+std::string reversed_words(const std::string& line) {
+  std::vector<std::string> words = words_of(line);
+  if (words.size() > 6) words.resize(6);
+  std::reverse(words.begin(), words.end());
+  std::string out;
+  for (const std::string& word : words) out += (out.empty() ? "" : " ") + word;
+  return out;
+}
+
+double page_height_of(const fs::path& pdf) {
+  const std::string info = run_command("pdfinfo " + quoted(pdf) + " 2>/dev/null").output;
+  double width = 0, height = 0;
+  if (const auto at = info.find("Page size:"); at != std::string::npos) {
+    std::sscanf(info.c_str() + at, "Page size: %lf x %lf", &width, &height);
+  }
+  return height;
+}
+
+// What the tesseract command reads in Poppler's 300 dpi rendering of page 1 across its width,
+// between `top` and `bottom` points from the top edge.
+std::string tesseract_reads(const fs::path& pdf, double top, double bottom, const fs::path& folder) {
+  const auto px = [](double points) { return std::to_string(static_cast<long>(std::max(0.0, points) * 300 / 72)); };
+  const fs::path stem = folder / "line";
+  run_command("pdftoppm -q -r 300 -f 1 -l 1 -gray -singlefile -png -y " + px(top) + " -H " + px(bottom - top) +
+              " -W 100000 " + quoted(pdf) + " " + quoted(stem));
+  return run_command("OMP_THREAD_LIMIT=1 tesseract " + quoted(fs::path(stem.string() + ".png")) +
+                     " - --psm 6 2>/dev/null")
+      .output;
+}
+
+// The default attempts, noting the strategy of the last one that succeeded.
+ReplaceAttempt noting_attempt(std::string& last_success) {
+  return [&last_success, inner = default_replace_attempt()](EngineState& state, AttemptRequest request) {
+    const ReplaceStrategy strategy = request.strategy;
+    auto reply = inner(state, std::move(request));
+    if (reply) last_success = std::string(strategy_name(strategy));
+    return reply;
+  };
+}
+
+struct PlannedLine {
+  ReadLine line;
+  std::string text;
+};
+
+// Up to `wanted` lines of at least three words, spread over the page.
+std::vector<PlannedLine> planned_lines(const fs::path& pdf, std::size_t wanted) {
+  std::vector<ReadLine> usable;
+  for (ReadLine& line : read_lines_with_mutool(pdf, 1)) {
+    if (words_of(line.text).size() >= 3 && line.size >= 6) usable.push_back(std::move(line));
+  }
+  std::vector<PlannedLine> out;
+  for (std::size_t k = 0; k < wanted && k < usable.size(); ++k) {
+    const ReadLine& line = usable[k * usable.size() / std::min(wanted, usable.size())];
+    out.push_back({line, reversed_words(line.text)});
+  }
+  return out;
+}
+
+class DrawnHarness {
+ public:
+  explicit DrawnHarness(fs::path work) : work_(std::move(work)) {}
+
+  void run_file(const fs::path& pdf, std::size_t wanted) {
+    // Poppler must draw the page to scan it (a file that needs a password, for one, is left out).
+    if (run_command("pdfinfo " + quoted(pdf) + " >/dev/null 2>&1").status != 0) {
+      std::printf("%-44s not scanned: Poppler cannot read it\n", pdf.filename().c_str());
+      return;
+    }
+    const fs::path scan = scanned_pdf(pdf, 1, 300, work_ / "scans");
+    const std::vector<PlannedLine> plan = planned_lines(pdf, wanted);
+    const double height = page_height_of(scan);
+    for (const bool from_page : {false, true}) run_way(pdf, scan, plan, height, from_page);
+  }
+
+  void print_summary() const {
+    std::size_t total = 0, accepted = 0, in_place = 0, tesseract = 0, pdftotext = 0;
+    for (const Row& row : rows_) {
+      ++total;
+      if (!row.accepted) continue;
+      ++accepted;
+      in_place += row.outcome == "InPlace";
+      tesseract += row.tesseract_reads;
+      pdftotext += row.pdftotext_reads;
+    }
+    std::printf("\nreplacements %zu, accepted %zu (in place %zu), tesseract reads every new word %zu, "
+                "pdftotext reads the new text %zu, saved files valid (qpdf) %zu of %zu\n",
+                total, accepted, in_place, tesseract, pdftotext, valid_files_, saved_files_);
+    for (const auto& [way, times] : times_) {
+      std::printf("median time, %s: %.0f ms over %zu\n", way.c_str(), median(times), times.size());
+    }
+  }
+
+ private:
+  static double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+  }
+
+  void run_way(const fs::path& pdf, const fs::path& scan, const std::vector<PlannedLine>& plan, double height,
+               bool from_page) {
+    const std::string way = from_page ? "letters" : "font";
+    EngineState state;
+    state.library = &pdfium();
+    const std::string id = "pdf_" + std::to_string(++opened_);
+    Document* opened = nullptr;
+    try {
+      opened = &open_test_document(state, id, scan, work_ / "undo" / id);
+    } catch (const std::exception& failure) {
+      std::printf("%-44s %-8s not opened: %s\n", pdf.filename().c_str(), way.c_str(), failure.what());
+      return;
+    }
+    Document& document = *opened;
+    std::string last_success;
+    const ReplaceAttempt attempt = noting_attempt(last_success);
+    std::vector<std::pair<PlannedLine, std::size_t>> replaced;  // with its row
+    bool first = true;
+    for (const PlannedLine& planned : plan) {
+      Row row{pdf.filename().string(), way};
+      const ReadLine& line = planned.line;
+      const app_core::PointArea click{static_cast<float>((line.left + line.right) / 2),
+                                      static_cast<float>(height - (line.top + line.baseline) / 2)};
+      auto picked = pick(state, id, 0, click, pick_from_picture);
+      if (!picked || !picked->block || !picked->block->drawn) {
+        row.outcome = "not picked: " + (picked ? picked->why.value_or("no block read from the picture")
+                                               : error_text(picked.error()));
+        rows_.push_back(row);
+        continue;
+      }
+      app_core::Block block = *picked->block;
+      block.drawn->from_page = from_page;
+      last_success.clear();
+      const auto start = std::chrono::steady_clock::now();
+      auto reply = replace(state, id, block, {planned.text}, app_core::Align::Left, attempt);
+      row.millis = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      row.accepted = static_cast<bool>(reply);
+      row.outcome = reply ? last_success : error_text(reply.error());
+      if (reply) {
+        times_[from_page ? (first ? "letters, first on the page" : "letters, later on the page") : "installed font"]
+            .push_back(row.millis);
+        first = false;
+        replaced.emplace_back(planned, rows_.size());
+      }
+      rows_.push_back(row);
+    }
+
+    const fs::path saved = work_ / (id + ".pdf");
+    const std::vector<unsigned char> bytes = document_bytes(document);
+    write_file(saved, bytes);
+    ++saved_files_;
+    valid_files_ += run_command("qpdf --check " + quoted(saved) + " >/dev/null 2>&1").status == 0;
+    const std::string layer = letters_only(run_command("pdftotext -q " + quoted(saved) + " -").output);
+    for (const auto& [planned, index] : replaced) {
+      Row& row = rows_[index];
+      row.tesseract_reads = reads_every_word(
+          tesseract_reads(saved, planned.line.top - 3, planned.line.bottom + 3, work_), planned.text);
+      row.pdftotext_reads = layer.find(letters_only(planned.text)) != std::string::npos;
+      std::printf("%-44s %-8s %-12s %7.0f ms  tesseract %-3s pdftotext %-3s  %s\n", row.file.c_str(),
+                  row.way.c_str(), row.outcome.c_str(), row.millis, row.tesseract_reads ? "yes" : "no",
+                  row.pdftotext_reads ? "yes" : "no", planned.text.c_str());
+    }
+    for (const Row& row : rows_) {
+      if (row.file == pdf.filename().string() && row.way == way && !row.accepted) {
+        std::printf("%-44s %-8s %s\n", row.file.c_str(), row.way.c_str(), row.outcome.c_str());
+      }
+    }
+    std::fflush(stdout);
+  }
+
+  static void write_file(const fs::path& path, const std::vector<unsigned char>& bytes) {
+    if (FILE* out = std::fopen(path.c_str(), "wb")) {
+      std::fwrite(bytes.data(), 1, bytes.size(), out);
+      std::fclose(out);
+    }
+  }
+
+  fs::path work_;
+  std::vector<Row> rows_;
+  std::map<std::string, std::vector<double>> times_;
+  std::size_t saved_files_ = 0;
+  std::size_t valid_files_ = 0;
+  int opened_ = 0;
+};
+
+std::vector<fs::path> default_pdfs() {
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::recursive_directory_iterator(FOLVANE_CORPUS_DIR)) {
+    if (entry.is_regular_file() && entry.path().extension() == ".pdf") found.push_back(entry.path());
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+}  // namespace
+}  // namespace pdf_engine::testing
+
+int main(int argc, char** argv) {
+  using namespace pdf_engine;
+  using namespace pdf_engine::testing;
+  std::size_t lines = 3;
+  std::vector<fs::path> pdfs;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--lines" && i + 1 < argc) {
+      lines = static_cast<std::size_t>(std::stoul(argv[++i]));
+    } else {
+      pdfs.emplace_back(arg);
+    }
+  }
+  if (pdfs.empty()) pdfs = default_pdfs();
+  if (auto bound = bind_pdfium(FOLVANE_PDFIUM_PATH); !bound) {
+    std::cerr << "the PDF library cannot be bound: " << bound.error() << "\n";
+    return 1;
+  }
+  const fs::path work = fs::temp_directory_path() / "folvane-drawn-harness";
+  fs::remove_all(work / "undo");
+  fs::create_directories(work / "scans");
+  DrawnHarness harness(work);
+  for (const fs::path& pdf : pdfs) harness.run_file(pdf, lines);
+  harness.print_summary();
+  return 0;
+}
