@@ -12,6 +12,7 @@
 
 #include "editor/document_page.hpp"
 #include "editor/page_geometry.hpp"
+#include "fonts/unicode_text.hpp"
 #include "testing/engine_fixture.hpp"
 
 namespace pdf_engine::testing {
@@ -119,6 +120,22 @@ fs::path scanned_pdf(const fs::path& source, int page, int dpi, const fs::path& 
   return out;
 }
 
+namespace {
+
+// A character as mutool's XML writes it: itself, a named entity or a numeric one ("&#xfc;").
+std::string xml_character(const std::string& c) {
+  if (c.rfind("&#x", 0) == 0) return utf8_from_code_points(std::u32string(1, static_cast<char32_t>(std::stoul(c.substr(3), nullptr, 16))));
+  if (c.rfind("&#", 0) == 0) return utf8_from_code_points(std::u32string(1, static_cast<char32_t>(std::stoul(c.substr(2)))));
+  if (c == "&amp;") return "&";
+  if (c == "&lt;") return "<";
+  if (c == "&gt;") return ">";
+  if (c == "&quot;") return "\"";
+  if (c == "&apos;") return "'";
+  return c;
+}
+
+}  // namespace
+
 std::vector<ReadLine> read_lines_with_mutool(const fs::path& pdf, int page) {
   const CommandResult read =
       run_command("mutool draw -F stext -o - " + quoted(pdf) + " " + std::to_string(page) + " 2>/dev/null");
@@ -143,13 +160,7 @@ std::vector<ReadLine> read_lines_with_mutool(const fs::path& pdf, int page) {
         line.size = size;
         line.colour = match[3];
       }
-      std::string c = match[4];
-      if (c == "&amp;") c = "&";
-      else if (c == "&lt;") c = "<";
-      else if (c == "&gt;") c = ">";
-      else if (c == "&quot;") c = "\"";
-      else if (c == "&apos;") c = "'";
-      line.text += c;
+      line.text += xml_character(match[4]);
     }
   }
   return lines;
