@@ -139,18 +139,20 @@ class DrawnHarness {
   }
 
   void print_summary() const {
-    std::size_t total = 0, accepted = 0, in_place = 0, tesseract = 0, pdftotext = 0;
+    std::size_t total = 0, picked = 0, accepted = 0, in_place = 0, tesseract = 0, pdftotext = 0;
     for (const Row& row : rows_) {
       ++total;
+      picked += row.outcome.rfind("not picked", 0) != 0;
       if (!row.accepted) continue;
       ++accepted;
       in_place += row.outcome == "InPlace";
       tesseract += row.tesseract_reads;
       pdftotext += row.pdftotext_reads;
     }
-    std::printf("\nreplacements %zu, accepted %zu (in place %zu), tesseract reads every new word %zu, "
-                "pdftotext reads the new text %zu, saved files valid (qpdf) %zu of %zu\n",
-                total, accepted, in_place, tesseract, pdftotext, valid_files_, saved_files_);
+    std::printf("\nlines tried %zu, picked from the picture %zu, replacements accepted %zu (in place %zu), "
+                "the tesseract command reads every new word %zu, pdftotext reads the new text %zu, saved files "
+                "valid (qpdf) %zu of %zu\n",
+                total, picked, accepted, in_place, tesseract, pdftotext, valid_files_, saved_files_);
     for (const auto& [way, times] : times_) {
       std::printf("median time, %s: %.0f ms over %zu\n", way.c_str(), median(times), times.size());
     }
