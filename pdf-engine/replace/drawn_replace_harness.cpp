@@ -132,8 +132,12 @@ class DrawnHarness {
       std::printf("%-44s not scanned: Poppler cannot read it\n", pdf.filename().c_str());
       return;
     }
-    const fs::path scan = scanned_pdf(pdf, 1, 300, work_ / "scans");
     const std::vector<PlannedLine> plan = planned_lines(pdf, wanted);
+    if (plan.empty()) {
+      std::printf("%-44s no line of three words on the first page\n", pdf.filename().c_str());
+      return;
+    }
+    const fs::path scan = scanned_pdf(pdf, 1, 300, work_ / "scans");
     const double height = page_height_of(scan);
     for (const bool from_page : {false, true}) run_way(pdf, scan, plan, height, from_page);
   }
