@@ -150,11 +150,11 @@ TEST_F(DrawnReplaceDispatch, AScannedLineReplacedInAnInstalledFontAndInThePagesL
     const char* page;  // in the corpus; its first page, scanned at 300 dpi
     bool from_page;
     const char* text;
-    const char* note_start;  // none: no note
+    const char* note;  // none: no note
   };
   const Case cases[] = {
       {kLibreOfficePage, false, "Quarterly figures were checked twice", nullptr},
-      // Words in letters the page has.
+      // Words in letters the page has: every one is cut from it, so the note names none missing.
       {kLibreOfficePage, true, "dolor magna sit amet", "Set in letters cut from this page."},
       {"004-pdflatex-4-pages/pdflatex-4-pages.pdf", false, "Quarterly figures were checked twice", nullptr},
       {"004-pdflatex-4-pages/pdflatex-4-pages.pdf", true, "the letters show information", "Set in letters cut from this page."},
@@ -174,11 +174,11 @@ TEST_F(DrawnReplaceDispatch, AScannedLineReplacedInAnInstalledFontAndInThePagesL
     ASSERT_TRUE(replaced.is_json()) << reply_text(replaced);
     const JsonValue* note = replaced.json_value().find("note");
     ASSERT_NE(note, nullptr);
-    if (c.note_start == nullptr) {
+    if (c.note == nullptr) {
       EXPECT_TRUE(note->is_null()) << reply_text(replaced);
     } else {
       ASSERT_TRUE(note->is_string()) << reply_text(replaced);
-      EXPECT_EQ(note->as_string().rfind(c.note_start, 0), 0u) << note->as_string();
+      EXPECT_EQ(note->as_string(), c.note);
     }
     EXPECT_NE(reply_text(replaced).find("\"edits\":1"), std::string::npos) << reply_text(replaced);
 
