@@ -29,6 +29,7 @@ folvane_add_test(NAME pdf_replace_tests
     ${FOLVANE_REPLACE_DIR}/block_over_test.cpp
     ${FOLVANE_REPLACE_DIR}/edit_band_test.cpp
     ${FOLVANE_REPLACE_DIR}/hidden_text_test.cpp
+    ${FOLVANE_REPLACE_DIR}/installed_font_attempts_test.cpp
     ${FOLVANE_REPLACE_DIR}/line_picture_placing_test.cpp
     ${FOLVANE_REPLACE_DIR}/page_objects_test.cpp
     ${FOLVANE_REPLACE_DIR}/real_page_alignment_test.cpp
