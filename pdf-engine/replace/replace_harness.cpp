@@ -305,6 +305,7 @@ class Harness {
         o.valid = run("qpdf --check " + quoted(out) + " >/dev/null 2>&1; echo $?").rfind("0", 0) == 0;
         const std::string text_after = page_text(out, page);
         judge_reading(o, old_texts, texts, text_before, text_after);
+        if (kind == "lacking") keep("-lacking");
         if (o.read_before && !o.reads_new)
           std::fprintf(stderr, "%zu not read: [%s] -> [%s]\n", outcomes_.size(), old_texts[0].c_str(), texts[0].c_str());
       }
