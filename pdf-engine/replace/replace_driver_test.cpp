@@ -99,6 +99,16 @@ class ReplaceDriver : public ::testing::Test {
 
   testing::Picture picture() { return testing::render_with_library(state.documents.at("pdf_1"), 0, 306); }
 
+  // In place and recoloured were tried and taken back with a warning each; the cover stayed.
+  void expect_covered_after_two_warnings() {
+    EXPECT_EQ(tried, (std::vector<ReplaceStrategy>{ReplaceStrategy::InPlace, ReplaceStrategy::Recoloured,
+                                                   ReplaceStrategy::Over}));
+    const std::string warnings = testing::take_logged_warnings();
+    EXPECT_NE(warnings.find("pixels elsewhere on it (InPlace); taking it back"), std::string::npos) << warnings;
+    EXPECT_NE(warnings.find("pixels elsewhere on it (Recoloured); taking it back"), std::string::npos) << warnings;
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 2) << warnings;
+  }
+
   EngineState state;
   testing::TempFolder temp;
   std::vector<ReplaceStrategy> tried;
@@ -162,12 +172,7 @@ TEST_F(ReplaceDriver, TwoSpoiledAttemptsFallBackToTheThirdWithTwoWarnings) {
   plan.notes[ReplaceStrategy::Over] = "Covered.";
   auto reply = run(plan);
   ASSERT_TRUE(reply) << error_text(reply.error());
-  EXPECT_EQ(tried, (std::vector<ReplaceStrategy>{ReplaceStrategy::InPlace, ReplaceStrategy::Recoloured,
-                                                 ReplaceStrategy::Over}));
-  const std::string warnings = testing::take_logged_warnings();
-  EXPECT_NE(warnings.find("pixels elsewhere on it (InPlace); taking it back"), std::string::npos) << warnings;
-  EXPECT_NE(warnings.find("pixels elsewhere on it (Recoloured); taking it back"), std::string::npos) << warnings;
-  EXPECT_EQ(warnings.find("(Over)"), std::string::npos) << warnings;
+  expect_covered_after_two_warnings();
   EXPECT_EQ(reply->note, "Covered.");
   EXPECT_EQ(reply->doc.edits, 1u);
   EXPECT_EQ(reply->doc.pages.at(0).version, 1u);
@@ -213,12 +218,7 @@ TEST_F(ReplaceDriver, ASymbolThatPaintsFarAboveItsLineSendsTheRealAttemptsToTheC
   };
   auto reply = replace(state, "pdf_1", *picked->block, {"Grand total"}, Align::Left, watched);
   ASSERT_TRUE(reply) << error_text(reply.error());
-  EXPECT_EQ(tried, (std::vector<ReplaceStrategy>{ReplaceStrategy::InPlace, ReplaceStrategy::Recoloured,
-                                                 ReplaceStrategy::Over}));
-  const std::string warnings = testing::take_logged_warnings();
-  EXPECT_NE(warnings.find("pixels elsewhere on it (InPlace); taking it back"), std::string::npos) << warnings;
-  EXPECT_NE(warnings.find("pixels elsewhere on it (Recoloured); taking it back"), std::string::npos) << warnings;
-  EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 2) << warnings;
+  expect_covered_after_two_warnings();
   EXPECT_EQ(reply->doc.edits, 1u);
   EXPECT_EQ(doc.undo.steps.size(), 1u);
   // Above the band nothing changed: the square is where it was.
