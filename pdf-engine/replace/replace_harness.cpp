@@ -55,6 +55,7 @@ struct Outcome {
   bool read_before = true;  // pdftotext read the old line's words in the original file
   std::optional<bool> round_trip;  // A -> B -> A gives the page back (in-font, in place)
   std::uint64_t round_trip_pixels = 0;  // pixels outside the band that differ after A -> B -> A
+  std::optional<bool> round_trip_poppler;  // and Poppler draws the saved file as the original
 };
 
 std::string run(const std::string& command) {
@@ -256,6 +257,12 @@ class Harness {
     o.reads_new = reads;
   }
 
+  // Poppler's drawing of the page at 100 dpi, as PPM bytes.
+  std::string poppler_page(const fs::path& file, int page) {
+    return run("pdftoppm -r 100 -f " + std::to_string(page + 1) + " -l " + std::to_string(page + 1) + " " + quoted(file) +
+               " 2>/dev/null");
+  }
+
   std::string page_text(const fs::path& file, int page) {
     return comparable(squeezed(run("pdftotext -q -f " + std::to_string(page + 1) + " -l " + std::to_string(page + 1) + " " +
                         quoted(file) + " - 2>/dev/null")));
@@ -318,16 +325,20 @@ class Harness {
           o.round_trip = back && restored && restored->pixels == before->pixels;
           if (back && restored) o.round_trip_pixels = count_changed_pixels(*before, *restored, band);
           keep("-aba");
+          const fs::path aba = work_ / "aba.pdf";
+          if (back && save_document(state_, kId, aba)) o.round_trip_poppler = poppler_page(aba, page) == poppler_page(pdf, page);
+
         } else {
           o.round_trip = false;
         }
       }
     }
-    std::printf("%zu\t%s\tp%d\t%s\t%s\t%llu\t%.1f ms\t%+lld B\t%s\t%s\t%s %llu\n", outcomes_.size(), o.file.c_str(), o.page, o.kind.c_str(),
+    std::printf("%zu\t%s\tp%d\t%s\t%s\t%llu\t%.1f ms\t%+lld B\t%s\t%s\t%s %llu\t%s\n", outcomes_.size(), o.file.c_str(), o.page, o.kind.c_str(),
                 o.strategy.c_str(), static_cast<unsigned long long>(o.outside), o.millis, o.growth,
                 o.accepted ? (o.valid ? "valid" : "INVALID") : "-", !o.accepted ? "-" : !o.read_before ? "unread before" : o.reads_new ? "reads" : "NOT READ",
                 o.round_trip ? (*o.round_trip ? "A-B-A same" : "A-B-A DIFFERS") : "",
-                static_cast<unsigned long long>(o.round_trip_pixels));
+                static_cast<unsigned long long>(o.round_trip_pixels),
+                o.round_trip_poppler ? (*o.round_trip_poppler ? "Poppler same" : "Poppler DIFFERS") : "");
     std::fflush(stdout);
     outcomes_.push_back(std::move(o));
   }
@@ -350,7 +361,7 @@ double percent(size_t part, size_t whole) { return whole == 0 ? 0 : 100.0 * part
 void summarise(const std::vector<Outcome>& all) {
   for (const char* kind : {"in-font", "lacking"}) {
     size_t n = 0, in_place_clean = 0, accepted = 0, valid = 0, reads = 0, readable = 0, trips = 0, trips_same = 0,
-           trips_band = 0;
+           trips_band = 0, trips_poppler = 0;
     std::vector<double> times;
     std::vector<long long> growths;
     for (const auto& o : all) {
@@ -362,6 +373,7 @@ void summarise(const std::vector<Outcome>& all) {
       reads += o.accepted && o.read_before && o.reads_new;
       readable += o.accepted && o.read_before;
       if (o.round_trip) trips += 1, trips_same += *o.round_trip, trips_band += o.round_trip_pixels == 0;
+      if (o.round_trip_poppler) trips_poppler += *o.round_trip_poppler;
       if (o.accepted) times.push_back(o.millis), growths.push_back(o.growth);
     }
     std::sort(times.begin(), times.end());
@@ -374,8 +386,9 @@ void summarise(const std::vector<Outcome>& all) {
       std::printf("; median %.1f ms, median growth %lld B", times[times.size() / 2], growths[growths.size() / 2]);
     }
     if (trips > 0) {
-      std::printf("; A-B-A gives the page back to the pixel %zu of %zu, and outside the edited line %zu of %zu",
-                  trips_same, trips, trips_band, trips);
+      std::printf("; A-B-A gives the page back to the pixel %zu of %zu (in Poppler's drawing of the saved file %zu), "
+                  "and outside the edited line %zu of %zu",
+                  trips_same, trips, trips_poppler, trips_band, trips);
     }
     std::printf("\n");
   }
@@ -403,7 +416,7 @@ int main(int argc, char** argv) {
   const fs::path work = fs::temp_directory_path() / ("folvane-replace-harness-" + std::to_string(::getpid()));
   fs::create_directories(work);
   Harness harness(work, keep);
-  std::printf("#\tfile\tpage\ttext\taccepted\tpixels outside\ttime\tgrowth\tqpdf\tpdftotext\tround trip\n");
+  std::printf("#\tfile\tpage\ttext\taccepted\tpixels outside\ttime\tgrowth\tqpdf\tpdftotext\tround trip\tPoppler round trip\n");
   for (const fs::path& pdf : pdfs_in(roots)) harness.file(pdf, pages, lines);
   summarise(harness.outcomes());
   fs::remove_all(work);
