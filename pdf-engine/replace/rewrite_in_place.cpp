@@ -203,7 +203,9 @@ EngineResult<void> rewrite_line(Rewrite& w, const app_core::BlockLine& line, con
     return total_order(run_start(a)) < total_order(run_start(b));
   });
   // The runs the new text still reads the same at the line's start and end stay as they are.
-  const KeptRuns kept = kept_runs(line_runs, line.text, text);
+  KeptRuns kept = kept_runs(line_runs, line.text, text);
+  // Words taken out between kept runs leave nothing to write: the line is written whole.
+  if (is_blank(kept.text)) kept = KeptRuns{0, line_runs.size(), text};
   const std::span<const TextRun> before(line_runs.data(), kept.start);
   const std::span<const TextRun> changed(line_runs.data() + kept.start, kept.end - kept.start);
   const std::span<const TextRun> after(line_runs.data() + kept.end, line_runs.size() - kept.end);

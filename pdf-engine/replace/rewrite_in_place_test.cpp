@@ -170,6 +170,12 @@ TEST_F(RewriteInPlace, RunsThatStillReadTheSameStayAndTheRestOfTheLineFollows) {
   EXPECT_NEAR(moved->box.left - please.box.left, middle->box.right - old_middle_right, 0.02);
   EXPECT_LT(moved->box.left, please.box.left - 8);  // "ten" is narrower than "thirty"
 
+  // The words between two kept runs taken out: the line is written whole.
+  Block note_line = pick_rect(70, 618, 300, 630);
+  ASSERT_TRUE(run(note_line, {"Note: please"}));
+  EXPECT_EQ(run_with_text("please"), nullptr);
+  EXPECT_NE(run_with_text("Note: please"), nullptr);
+
   // Three objects of one word each: the first and last stay, the middle one takes the new word.
   const TextRun three = *run_with_text("Three"), words = *run_with_text("words");
   const float separate_right = run_with_text("separate")->box.right;
