@@ -163,11 +163,13 @@ TEST_F(RewriteInPlace, RunsThatStillReadTheSameStayAndTheRestOfTheLineFollows) {
   const TextRun* note = run_with_text("Note:");
   ASSERT_NE(note, nullptr);
   EXPECT_NE(note->font_key.find("Helvetica-Bold"), std::string::npos) << note->font_key;
+  // run_with_text reads the runs again each time: what it found before is gone, so keep values.
   const TextRun* middle = run_with_text("pay within ten days");
   ASSERT_NE(middle, nullptr);
+  const float middle_right = middle->box.right;
   const TextRun* moved = run_with_text("please");
   ASSERT_NE(moved, nullptr);
-  EXPECT_NEAR(moved->box.left - please.box.left, middle->box.right - old_middle_right, 0.02);
+  EXPECT_NEAR(moved->box.left - please.box.left, middle_right - old_middle_right, 0.02);
   EXPECT_LT(moved->box.left, please.box.left - 8);  // "ten" is narrower than "thirty"
 
   // The words between two kept runs taken out: the line is written whole.
@@ -183,8 +185,9 @@ TEST_F(RewriteInPlace, RunsThatStillReadTheSameStayAndTheRestOfTheLineFollows) {
   ASSERT_TRUE(run(three_words, {"Three other words"}));
   EXPECT_EQ(run_with_text("Three")->box, three.box);
   ASSERT_NE(run_with_text("other"), nullptr);
-  EXPECT_NEAR(run_with_text("words")->box.left - words.box.left, run_with_text("other")->box.right - separate_right,
-              0.02);
+  const float words_left = run_with_text("words")->box.left;
+  const float other_right = run_with_text("other")->box.right;
+  EXPECT_NEAR(words_left - words.box.left, other_right - separate_right, 0.02);
 }
 
 TEST(KeptRuns, TheSameWordsWithTheSameSpacesAtEitherEndStay) {
