@@ -56,6 +56,7 @@ struct Outcome {
   std::optional<bool> round_trip;  // A -> B -> A gives the page back (in-font, in place)
   std::uint64_t round_trip_pixels = 0;  // pixels outside the band that differ after A -> B -> A
   std::optional<bool> round_trip_poppler;  // and Poppler draws the saved file as the original
+  std::optional<bool> round_trip_poppler_saved;  // ... as the original saved without a change
 };
 
 std::string run(const std::string& command) {
@@ -207,6 +208,8 @@ class Harness {
     if (!open(pdf)) return;
     auto count = pdfium().FPDF_GetPageCount(state_.documents.at(kId).pdf.handle());
     const long long plain_size = saved_size();
+    std::error_code ignored;
+    fs::copy_file(work_ / "saved.pdf", work_ / "plain.pdf", fs::copy_options::overwrite_existing, ignored);
     for (int page = 0; page < std::min<int>(count, max_pages); ++page) {
       if (!open(pdf)) return;
       for (const PagePoint& at : line_points(state_, kId, page, lines_per_page)) {
@@ -326,7 +329,11 @@ class Harness {
           if (back && restored) o.round_trip_pixels = count_changed_pixels(*before, *restored, band);
           keep("-aba");
           const fs::path aba = work_ / "aba.pdf";
-          if (back && save_document(state_, kId, aba)) o.round_trip_poppler = poppler_page(aba, page) == poppler_page(pdf, page);
+          if (back && save_document(state_, kId, aba)) {
+            const std::string drawn = poppler_page(aba, page);
+            o.round_trip_poppler = drawn == poppler_page(pdf, page);
+            o.round_trip_poppler_saved = drawn == poppler_page(work_ / "plain.pdf", page);
+          }
 
         } else {
           o.round_trip = false;
@@ -338,7 +345,10 @@ class Harness {
                 o.accepted ? (o.valid ? "valid" : "INVALID") : "-", !o.accepted ? "-" : !o.read_before ? "unread before" : o.reads_new ? "reads" : "NOT READ",
                 o.round_trip ? (*o.round_trip ? "A-B-A same" : "A-B-A DIFFERS") : "",
                 static_cast<unsigned long long>(o.round_trip_pixels),
-                o.round_trip_poppler ? (*o.round_trip_poppler ? "Poppler same" : "Poppler DIFFERS") : "");
+                !o.round_trip_poppler ? ""
+                : *o.round_trip_poppler ? "Poppler same"
+                : o.round_trip_poppler_saved.value_or(false) ? "Poppler same as saved"
+                : "Poppler DIFFERS");
     std::fflush(stdout);
     outcomes_.push_back(std::move(o));
   }
@@ -361,7 +371,7 @@ double percent(size_t part, size_t whole) { return whole == 0 ? 0 : 100.0 * part
 void summarise(const std::vector<Outcome>& all) {
   for (const char* kind : {"in-font", "lacking"}) {
     size_t n = 0, in_place_clean = 0, accepted = 0, valid = 0, reads = 0, readable = 0, trips = 0, trips_same = 0,
-           trips_band = 0, trips_poppler = 0;
+           trips_band = 0, trips_poppler = 0, trips_poppler_saved = 0;
     std::vector<double> times;
     std::vector<long long> growths;
     for (const auto& o : all) {
@@ -374,6 +384,7 @@ void summarise(const std::vector<Outcome>& all) {
       readable += o.accepted && o.read_before;
       if (o.round_trip) trips += 1, trips_same += *o.round_trip, trips_band += o.round_trip_pixels == 0;
       if (o.round_trip_poppler) trips_poppler += *o.round_trip_poppler;
+      if (o.round_trip_poppler_saved) trips_poppler_saved += *o.round_trip_poppler_saved;
       if (o.accepted) times.push_back(o.millis), growths.push_back(o.growth);
     }
     std::sort(times.begin(), times.end());
@@ -386,9 +397,9 @@ void summarise(const std::vector<Outcome>& all) {
       std::printf("; median %.1f ms, median growth %lld B", times[times.size() / 2], growths[growths.size() / 2]);
     }
     if (trips > 0) {
-      std::printf("; A-B-A gives the page back to the pixel %zu of %zu (in Poppler's drawing of the saved file %zu), "
-                  "and outside the edited line %zu of %zu",
-                  trips_same, trips, trips_poppler, trips_band, trips);
+      std::printf("; A-B-A gives the page back to the pixel %zu of %zu (in Poppler's drawing of the saved file %zu, "
+                  "%zu against the file saved without a change), and outside the edited line %zu of %zu",
+                  trips_same, trips, trips_poppler, trips_poppler_saved, trips_band, trips);
     }
     std::printf("\n");
   }
