@@ -500,10 +500,12 @@ class Writer {
     }
   }
   // True when the show's own relative operators, from the written text matrices, lead to the
-  // matrices the object was parsed with.
+  // matrices the object was parsed with. After a show whose text was set anew the text matrix is
+  // not known, but the line matrix is: operators that start from it (Td, TD, T*) or set both
+  // (Tm) still fit.
   bool relative_ops_fit(const TextShow& show) const {
-    if (!tm_known_) return false;
     fz_matrix tm = tm_, tlm = tlm_;
+    bool tm_known = tm_known_;
     float leading = state_.text.leading;
     for (const PositionOp& p : show.position_ops) {
       switch (p.kind) {
@@ -518,10 +520,11 @@ class Writer {
           tlm = tm;
           break;
         case PositionOp::Tstar: tlm = fz_pre_translate(tlm, 0, -leading); tm = tlm; break;
-        case PositionOp::TL: leading = p.v[0]; break;
+        case PositionOp::TL: leading = p.v[0]; continue;
       }
+      tm_known = true;
     }
-    return same_matrix(tm, show.tm_before) && same_matrix(tlm, show.tlm_before);
+    return tm_known && same_matrix(tm, show.tm_before) && same_matrix(tlm, show.tlm_before);
   }
   void write_position_ops(const TextShow& show) {
     for (const PositionOp& p : show.position_ops) {
@@ -602,7 +605,9 @@ class Writer {
     if (shows_bytes_without_font(object)) throw NotWritableAgain("text without a font");
     write_graphics_state(target_state);  // flushes pending text when something changes
     const TextShow& show = *object.text;
-    bool relative = !object.changed && relative_ops_fit(show);
+    // A show whose text was set anew starts where it did: its own operators still place it, which
+    // keeps other readers' arithmetic (Poppler's) the same as for the original.
+    bool relative = relative_ops_fit(show);
     if (relative) {
       write_position_ops(show);
     } else if (!tm_known_ || !same_matrix(tm_, show.tm_before) ||
