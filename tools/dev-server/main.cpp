@@ -3,6 +3,7 @@
 #include <glib-unix.h>
 #include <libsoup/soup.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -51,11 +52,15 @@ struct PendingCall {
   unsigned status;
   std::string content_type;
   std::string body;
+  // Set by the worker once the answer is written. GLib's hand-off to the main loop orders the
+  // two threads already, but with futexes ThreadSanitizer cannot see; this pair it can.
+  std::atomic<bool> answered{false};
 };
 
 // Answers a paused message on the main loop's thread.
 gboolean finish_call(gpointer data) {
   auto* call = static_cast<PendingCall*>(data);
+  (void)call->answered.load(std::memory_order_acquire);
   soup_server_message_set_status(call->message, call->status, nullptr);
   soup_message_headers_replace(soup_server_message_get_response_headers(call->message), "Cache-Control", "no-store");
   soup_server_message_set_response(call->message, call->content_type.c_str(), SOUP_MEMORY_COPY, call->body.data(),
@@ -109,6 +114,7 @@ void spawn_call(Server& server, PendingCall* call, std::string command, app_core
       call->status = 400;
       call->body = reply.error_sentence();
     }
+    call->answered.store(true, std::memory_order_release);
     g_main_context_invoke(nullptr, finish_call, call);
   });
 }
