@@ -75,7 +75,8 @@ class InstalledFontAttempts : public ::testing::Test {
     EXPECT_GE(embedded, 2) << fonts;
   }
   AttemptRequest request(std::vector<std::string> texts, Align align, ReplaceStrategy strategy) {
-    return AttemptRequest{"pdf_1", in_page, std::move(texts), align, strategy, before};
+    // The request holds a reference to the id: it must outlive the request, not be a temporary.
+    return AttemptRequest{document_id, in_page, std::move(texts), align, strategy, before};
   }
   std::vector<TextRun> runs_now() {
     auto page = load_document_page(pdfium(), state.documents.at("pdf_1").pdf.handle(), 0);
@@ -100,6 +101,7 @@ class InstalledFontAttempts : public ::testing::Test {
             testing::run_command("pdftotext -f 1 -l 1 " + testing::quoted(out) + " -").output};
   }
 
+  const std::string document_id = "pdf_1";
   EngineState state;
   testing::TempFolder temp;
   RegionPicture before;
