@@ -33,6 +33,7 @@
 #include "core/dispatcher.hpp"
 #include "records/json_parse.hpp"
 #include "records/json_write.hpp"
+#include "testing/bench_timing.hpp"
 
 extern char** environ;
 
@@ -44,16 +45,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRenderWidth = 1200;
 const fs::path kCorpus = FOLVANE_CORPUS_DIR;
 
-double elapsed_ms(Clock::time_point since) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
-}
+using pdf_engine::testing::median;
 
-double median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const size_t mid = values.size() / 2;
-  return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
+double elapsed_ms(Clock::time_point since) { return pdf_engine::testing::milliseconds_since(since); }
 
 std::string json_text(const std::string& text) { return app_core::write_json(app_core::JsonValue(text)); }
 

@@ -6,12 +6,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 
 #include "ocr/measured_lines.hpp"
 #include "ocr/picture_pick.hpp"
 #include "ocr/ocr_test_pages.hpp"
 #include "ocr/text_recognition.hpp"
+#include "testing/bench_timing.hpp"
 
 namespace pdf_engine::testing {
 namespace {
@@ -30,12 +30,7 @@ struct ScannedPage {
     page = render_whole_page(document, 0, 4.0f);
     // The same pixels in grey for the command.
     pgm = folder / "page.pgm";
-    std::ofstream out(pgm, std::ios::binary);
-    out << "P5\n" << page.width << " " << page.height << "\n255\n";
-    for (std::uint64_t i = 0; i < page.width * page.height; ++i) {
-      const std::uint8_t* p = &page.pixels[i * 4];
-      out.put(static_cast<char>(luminance(p[2], p[1], p[0])));
-    }
+    write_grey_pgm(page, pgm);
   }
 };
 
@@ -44,21 +39,11 @@ ScannedPage& scanned_page() {
   return page;
 }
 
-double milliseconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 // Ours and the command in turns, so that both see the same load; medians and their ratio.
 void BM_RecogniseLetterPageBesideCommand(benchmark::State& state) {
   ScannedPage& scan = scanned_page();
   recognize_region(scan.page.pixels.data(), scan.page.width, scan.page.height, scan.page.scale);  // loads the data
-  const std::string command = "OMP_THREAD_LIMIT=1 tesseract " + quoted(scan.pgm) + " - --dpi " +
-                              std::to_string(static_cast<int>(scan.page.scale * 72)) + " >/dev/null 2>&1";
+  const std::string command = tesseract_command(scan.pgm, static_cast<int>(scan.page.scale * 72));
   std::vector<double> ours, theirs;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();

@@ -13,6 +13,7 @@
 #include "editor/document_page.hpp"
 #include "editor/page_geometry.hpp"
 #include "fonts/unicode_text.hpp"
+#include "raster/ink_analysis.hpp"
 #include "testing/engine_fixture.hpp"
 
 namespace pdf_engine::testing {
@@ -185,6 +186,19 @@ RegionPicture render_whole_page(const Document& document, std::uint32_t index, f
                        std::fmin(geometry.bottom, geometry.bottom + geometry.height),
                        std::fmax(geometry.left, geometry.left + geometry.width),
                        std::fmax(geometry.bottom, geometry.bottom + geometry.height), scale);
+}
+
+void write_grey_pgm(const RegionPicture& picture, const fs::path& path) {
+  std::ofstream out(path, std::ios::binary);
+  out << "P5\n" << picture.width << " " << picture.height << "\n255\n";
+  for (std::uint64_t i = 0; i < picture.width * picture.height; ++i) {
+    const std::uint8_t* p = &picture.pixels[i * 4];
+    out.put(static_cast<char>(luminance(p[2], p[1], p[0])));
+  }
+}
+
+std::string tesseract_command(const fs::path& picture, int dpi) {
+  return "OMP_THREAD_LIMIT=1 tesseract " + quoted(picture) + " - --dpi " + std::to_string(dpi) + " >/dev/null 2>&1";
 }
 
 }  // namespace pdf_engine::testing

@@ -45,4 +45,12 @@ RegionPicture render_region(const Document& document, std::uint32_t index, float
 // The page's whole visible box.
 RegionPicture render_whole_page(const Document& document, std::uint32_t index, float scale);
 
+// The picture in grey as a binary PGM file, so that the tesseract command reads the same pixels
+// as our recogniser.
+void write_grey_pgm(const RegionPicture& picture, const fs::path& path);
+
+// The tesseract command on one thread reading `picture` at `dpi`, its text thrown away: the peer
+// the recognition benchmarks time beside our own code.
+std::string tesseract_command(const fs::path& picture, int dpi);
+
 }  // namespace pdf_engine::testing

@@ -21,6 +21,7 @@
 #include "ocr/picture_pick.hpp"
 #include "replace/drawn_block.hpp"
 #include "replace/replace_driver.hpp"
+#include "testing/bench_timing.hpp"
 #include "text/pick.hpp"
 
 namespace pdf_engine::testing {
@@ -163,12 +164,6 @@ class DrawnHarness {
   }
 
  private:
-  static double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-  }
-
   void run_way(const fs::path& pdf, const fs::path& scan, const std::vector<PlannedLine>& plan, double height,
                bool from_page) {
     const std::string way = from_page ? "letters" : "font";
@@ -204,7 +199,7 @@ class DrawnHarness {
       last_success.clear();
       const auto start = std::chrono::steady_clock::now();
       auto reply = replace(state, id, block, {planned.text}, app_core::Align::Left, attempt);
-      row.millis = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      row.millis = milliseconds_since(start);
       row.accepted = static_cast<bool>(reply);
       row.outcome = reply ? last_success : error_text(reply.error());
       if (reply) {

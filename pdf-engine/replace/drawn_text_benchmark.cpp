@@ -6,9 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
-#include <fstream>
 
 #include "fonts/unicode_text.hpp"
 #include "ocr/ocr_test_pages.hpp"
@@ -16,6 +14,7 @@
 #include "replace/letters_layout.hpp"
 #include "replace/page_letters_store.hpp"
 #include "replace/replace_driver.hpp"
+#include "testing/bench_timing.hpp"
 #include "text/pick.hpp"
 
 namespace pdf_engine::testing {
@@ -37,12 +36,7 @@ struct ScannedLetterPage {
     const RegionPicture page = render_whole_page(document, 0, 4.0f);
     scale = page.scale;
     pgm = folder / "page.pgm";
-    std::ofstream out(pgm, std::ios::binary);
-    out << "P5\n" << page.width << " " << page.height << "\n255\n";
-    for (std::uint64_t i = 0; i < page.width * page.height; ++i) {
-      const std::uint8_t* p = &page.pixels[i * 4];
-      out.put(static_cast<char>(luminance(p[2], p[1], p[0])));
-    }
+    write_grey_pgm(page, pgm);
   }
 };
 
@@ -51,19 +45,9 @@ ScannedLetterPage& scanned_page() {
   return page;
 }
 
-double milliseconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 void BM_PageLettersFirstAndSecondReplacement(benchmark::State& state) {
   ScannedLetterPage& page = scanned_page();
-  const std::string command = "OMP_THREAD_LIMIT=1 tesseract " + quoted(page.pgm) + " - --dpi " +
-                              std::to_string(static_cast<int>(page.scale * 72)) + " >/dev/null 2>&1";
+  const std::string command = tesseract_command(page.pgm, static_cast<int>(page.scale * 72));
   std::vector<double> first, second, theirs;
   double letters = 0;
   for (auto _ : state) {
@@ -141,8 +125,7 @@ std::optional<app_core::Block> picked_line(EngineState& engine, const ReadLine& 
 // `tesseract` command reading the page's pixels, which is most of the first one's work.
 void BM_ReplaceOnAScannedPage(benchmark::State& state) {
   ScannedLetterPage& page = scanned_page();
-  const std::string command = "OMP_THREAD_LIMIT=1 tesseract " + quoted(page.pgm) + " - --dpi " +
-                              std::to_string(static_cast<int>(page.scale * 72)) + " >/dev/null 2>&1";
+  const std::string command = tesseract_command(page.pgm, static_cast<int>(page.scale * 72));
   const std::vector<ReadLine> lines = read_lines_with_mutool(page.source, 1);
   if (lines.size() < 6) {
     state.SkipWithError("the page's lines could not be read");

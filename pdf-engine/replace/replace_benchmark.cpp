@@ -66,7 +66,8 @@ std::vector<std::string> turned_texts(const app_core::Block& block) {
   return texts;
 }
 
-void BM_ReplaceFirstAttempt(benchmark::State& bench) {
+// Replaces the benchmark's line through `attempt` once per iteration, each undone untimed.
+void time_replacements(benchmark::State& bench, const ReplaceAttempt& attempt) {
   if (!bind()) return bench.SkipWithError("the PDF library cannot be bound");
   EngineState state;
   const Line& line = kLines[bench.range(0)];
@@ -74,7 +75,7 @@ void BM_ReplaceFirstAttempt(benchmark::State& bench) {
   if (!block) return bench.SkipWithError("nothing picked");
   const auto texts = turned_texts(*block);
   for (auto _ : bench) {
-    auto reply = replace(state, "pdf_1", *block, texts, app_core::Align::Left);
+    auto reply = replace(state, "pdf_1", *block, texts, app_core::Align::Left, attempt);
     if (!reply) return bench.SkipWithError(error_text(reply.error()).c_str());
     bench.PauseTiming();
     undo_last_step(state, "pdf_1");
@@ -84,13 +85,9 @@ void BM_ReplaceFirstAttempt(benchmark::State& bench) {
   bench.SetLabel(line.file);
 }
 
+void BM_ReplaceFirstAttempt(benchmark::State& bench) { time_replacements(bench, default_replace_attempt()); }
+
 void BM_ReplaceAllThreeAttempts(benchmark::State& bench) {
-  if (!bind()) return bench.SkipWithError("the PDF library cannot be bound");
-  EngineState state;
-  const Line& line = kLines[bench.range(0)];
-  auto block = open_and_pick(state, line);
-  if (!block) return bench.SkipWithError("nothing picked");
-  const auto texts = turned_texts(*block);
   const ReplaceAttempt real = default_replace_attempt();
   // The first two attempts also paint a square far from the line, so they are taken back; the
   // third covers the line and sets nothing over it (a blank text), which needs no installed font.
@@ -113,15 +110,7 @@ void BM_ReplaceAllThreeAttempts(benchmark::State& bench) {
     pdfium().FPDFPage_GenerateContent(loaded->get());
     return reply;
   };
-  for (auto _ : bench) {
-    auto reply = replace(state, "pdf_1", *block, texts, app_core::Align::Left, spoiling);
-    if (!reply) return bench.SkipWithError(error_text(reply.error()).c_str());
-    bench.PauseTiming();
-    undo_last_step(state, "pdf_1");
-    block->version = state.documents.at("pdf_1").page_versions[0];
-    bench.ResumeTiming();
-  }
-  bench.SetLabel(line.file);
+  time_replacements(bench, spoiling);
 }
 
 // The peer: pdftoppm drawing the same page at 1.5 pixels a point (108 dpi), a whole command.
