@@ -45,12 +45,19 @@ timeout 120 chromium --headless --no-sandbox --disable-gpu --no-pdf-header-foote
   --user-data-dir="$work/home/chromium" --print-to-pdf="$work/chromium/article.pdf" \
   "file://$sources/article.html" >/dev/null 2>&1
 test -s "$work/chromium/article.pdf"
+# With its print header and footer (the date, the title, the address and the page number).
+timeout 120 chromium --headless --no-sandbox --disable-gpu \
+  --user-data-dir="$work/home/chromium" --print-to-pdf="$work/chromium/notice.pdf" \
+  "file://$sources/notice.html" >/dev/null 2>&1
+test -s "$work/chromium/notice.pdf"
 
 # Ghostscript from hand-written PostScript, and groff through PostScript or its own PDF writer.
 ps2pdf "$sources/shapes.ps" "$work/ghostscript/shapes.pdf"
 groff -ms -t -Tps "$sources/report.ms" > "$work/home/report.ps"
 ps2pdf "$work/home/report.ps" "$work/groff/report-ps2pdf.pdf"
 groff -ms -t -Tpdf "$sources/report.ms" > "$work/groff/report-gropdf.pdf"
+groff -ms -Tps "$sources/columns.ms" > "$work/home/columns.ps"
+ps2pdf "$work/home/columns.ps" "$work/groff/columns-ps2pdf.pdf"
 
 # Tesseract: invisible text over a scan (a page of the groff report as a grey picture).
 pdftoppm -r 200 -f 1 -l 1 -gray -png "$work/groff/report-ps2pdf.pdf" "$work/home/scan"

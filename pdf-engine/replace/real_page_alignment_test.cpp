@@ -9,6 +9,7 @@
 
 #include "editor/document_page.hpp"
 #include "editor/page_geometry.hpp"
+#include "replace/new_text_check.hpp"
 #include "replace/replace_driver.hpp"
 #include "replace/replace_test_pages.hpp"
 #include "testing/engine_fixture.hpp"
@@ -148,7 +149,14 @@ TEST_F(RealPageAlignment, LeftOnATwoColumnPageLeavesTheOtherColumnAlone) {
     ASSERT_EQ(line.lines.size(), 1u);
     ASSERT_EQ(line.lines[0].text, text);
     ASSERT_LT(line.rect.right, 301);
-    EXPECT_EQ(replace_watched(line, line.lines[0].text + " and more", Align::Left), ReplaceStrategy::InPlace);
+    // Longer, the line would print over the other column's words: every attempt is refused.
+    const std::string longer = line.lines[0].text + " and more";
+    auto refused = replace(state, "pdf_1", line, {longer}, Align::Left);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, kPrintsOverTextSentence);
+    // Shorter, it changes in place and the other column does not follow it.
+    const std::string shorter = line.lines[0].text.substr(0, line.lines[0].text.rfind(' '));
+    EXPECT_EQ(replace_watched(line, shorter, Align::Left), ReplaceStrategy::InPlace);
     std::vector<TextRun> now;
     for (TextRun& run : runs())
       if (run.box.left > 305) now.push_back(std::move(run));

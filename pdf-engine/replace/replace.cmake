@@ -15,8 +15,10 @@ target_sources(folvane_pdf_engine PRIVATE
   ${FOLVANE_REPLACE_DIR}/line_canvas.cpp
   ${FOLVANE_REPLACE_DIR}/line_over.cpp
   ${FOLVANE_REPLACE_DIR}/line_picture_placing.cpp
+  ${FOLVANE_REPLACE_DIR}/new_text_check.cpp
   ${FOLVANE_REPLACE_DIR}/object_colours.cpp
   ${FOLVANE_REPLACE_DIR}/page_letters_store.cpp
+  ${FOLVANE_REPLACE_DIR}/page_glyphs.cpp
   ${FOLVANE_REPLACE_DIR}/page_objects.cpp
   ${FOLVANE_REPLACE_DIR}/paper_cover.cpp
   ${FOLVANE_REPLACE_DIR}/picked_block.cpp
@@ -31,12 +33,15 @@ folvane_add_test(NAME pdf_replace_tests
     ${FOLVANE_REPLACE_DIR}/hidden_text_test.cpp
     ${FOLVANE_REPLACE_DIR}/installed_font_attempts_test.cpp
     ${FOLVANE_REPLACE_DIR}/line_picture_placing_test.cpp
+    ${FOLVANE_REPLACE_DIR}/new_text_check_test.cpp
     ${FOLVANE_REPLACE_DIR}/page_objects_test.cpp
     ${FOLVANE_REPLACE_DIR}/real_page_alignment_test.cpp
     ${FOLVANE_REPLACE_DIR}/replace_driver_test.cpp
     ${FOLVANE_REPLACE_DIR}/rewrite_in_place_test.cpp
     ${FOLVANE_REPLACE_DIR}/replace_test_pages.cpp
+    ${FOLVANE_REPLACE_DIR}/text_landing_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../testing/engine_fixture.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../testing/line_read_back.cpp
   LIBS folvane_pdf_engine folvane_app_core)
 add_dependencies(pdf_replace_tests pdfium producer_pdfs)
 
@@ -93,7 +98,8 @@ folvane_add_benchmark(NAME drawn_replace_harness
   LIBS folvane_pdf_engine ZLIB::ZLIB GTest::gtest ENGINE)
 
 # The corpus harness: every replacement judged by rendering, qpdf and pdftotext (run by hand).
-add_executable(replace_harness ${FOLVANE_REPLACE_DIR}/replace_harness.cpp)
+add_executable(replace_harness ${FOLVANE_REPLACE_DIR}/replace_harness.cpp ${FOLVANE_REPLACE_DIR}/../testing/line_read_back.cpp
+  ${FOLVANE_REPLACE_DIR}/../testing/engine_fixture.cpp)
 target_link_libraries(replace_harness PRIVATE folvane_pdf_engine PkgConfig::ICU)
 set_target_properties(replace_harness PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
 target_compile_definitions(replace_harness PRIVATE

@@ -7,6 +7,8 @@
 #include "engine/document_summary.hpp"
 #include "engine/log_target.hpp"
 #include "replace/edit_band.hpp"
+#include "replace/new_text_check.hpp"
+#include "replace/page_glyphs.hpp"
 #include "replace/picked_block.hpp"
 #include "undo/change_protocol.hpp"
 #include "undo/snapshot.hpp"
@@ -22,6 +24,25 @@ void log_rejected_attempt(std::uint32_t page, std::uint64_t changed, ReplaceStra
   log_target("pdf_engine::editor")
       ->warn("Changing text on page {} altered {} pixels elsewhere on it ({}); taking it back",
              static_cast<std::uint64_t>(page) + 1, changed, strategy_name(strategy));
+}
+
+void log_unsound_attempt(std::uint32_t page, TextLanding landing, ReplaceStrategy strategy) {
+  log_target("pdf_engine::editor")
+      ->warn("Changing text on page {} {} ({}); taking it back", static_cast<std::uint64_t>(page) + 1,
+             text_landing_reason(landing), strategy_name(strategy));
+}
+
+// How the attempt's text lands inside the band, judged on the renderings the driver made.
+EngineResult<TextLanding> judge_attempt_text(EngineState& state, const std::string& id, const AttemptRequest& request,
+                                             const EditBand& band, const std::vector<PageGlyph>& glyphs_before,
+                                             const RegionPicture& after) {
+  auto glyphs_after = document_page_glyphs(state, id, request.block.page, band);
+  if (!glyphs_after) return engine_failure(std::move(glyphs_after).error());
+  const bool drawn = request.block.drawn.has_value();
+  return judge_text_landing(TextLandingInputs{request.block, request.texts,
+                                              drawn || request.strategy == ReplaceStrategy::Over,
+                                              drawn && request.block.drawn->from_page, request.before, after,
+                                              glyphs_before, *glyphs_after});
 }
 
 // The accepted attempt: the snapshot becomes its undo step.
@@ -111,8 +132,13 @@ EngineResult<app_core::EditReply> replace_text(EngineState& state, const std::st
   if (!taken) return engine_failure(std::move(taken).error());
   PdfBytes snapshot = std::move(taken).value();
 
+  auto glyphs_before = document_page_glyphs(state, id, page, band);
+  if (!glyphs_before) return engine_failure(std::move(glyphs_before).error());
+
+  TextLanding last_landing = TextLanding::Sound;
   for (ReplaceStrategy strategy : kStrategies) {
-    auto reply = attempt(state, AttemptRequest{id, block, texts, align, strategy, *before});
+    const AttemptRequest request{id, block, texts, align, strategy, *before};
+    auto reply = attempt(state, request);
     if (!reply) {
       auto restored = restore_keeping_rewriting_facts(state, id, [&] {
         return replace_document_bytes(state.documents, id, std::move(snapshot));
@@ -127,14 +153,26 @@ EngineResult<app_core::EditReply> replace_text(EngineState& state, const std::st
       return engine_failure(std::move(after).error());
     }
     const std::uint64_t changed = count_changed_pixels(*before, *after, band);
-    if (changed <= budget) return accept_attempt(state, id, std::move(snapshot), std::move(reply->note));
-
-    log_rejected_attempt(page, changed, strategy);
+    last_landing = TextLanding::Sound;
+    if (changed <= budget) {
+      auto landing = judge_attempt_text(state, id, request, band, *glyphs_before, *after);
+      if (!landing) {
+        auto rolled = roll_back_change(state.documents, id, page, earlier_dirty, std::move(snapshot));
+        if (!rolled) return engine_failure(std::move(rolled).error());
+        return engine_failure(std::move(landing).error());
+      }
+      if (*landing == TextLanding::Sound) return accept_attempt(state, id, std::move(snapshot), std::move(reply->note));
+      last_landing = *landing;
+      log_unsound_attempt(page, last_landing, strategy);
+    } else {
+      log_rejected_attempt(page, changed, strategy);
+    }
     auto rolled = restore_keeping_rewriting_facts(state, id, [&] {
       return roll_back_change(state.documents, id, page, earlier_dirty, snapshot);
     });
     if (!rolled) return engine_failure(std::move(rolled).error());
   }
+  if (last_landing != TextLanding::Sound) return engine_failure(text_landing_sentence(last_landing));
   return engine_failure(kAllAttemptsSpoiledSentence);
 }
 

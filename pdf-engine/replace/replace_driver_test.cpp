@@ -93,8 +93,10 @@ class ReplaceDriver : public ::testing::Test {
     };
   }
 
-  EngineResult<EditReply> run(const Plan& plan, Block block = total_block()) {
-    return replace(state, "pdf_1", std::move(block), {"Total 43"}, Align::Left, attempt_following(plan));
+  // The seamed attempts paint and leave the line's text as it is, so that is the text typed.
+  EngineResult<EditReply> run(const Plan& plan, Block block = total_block(),
+                              std::vector<std::string> texts = {"Total 42"}) {
+    return replace(state, "pdf_1", std::move(block), std::move(texts), Align::Left, attempt_following(plan));
   }
 
   testing::Picture picture() { return testing::render_with_library(state.documents.at("pdf_1"), 0, 306); }
@@ -170,7 +172,8 @@ TEST_F(ReplaceDriver, TwoSpoiledAttemptsFallBackToTheThirdWithTwoWarnings) {
   plan.paints[ReplaceStrategy::Recoloured] = Paint{PageRect{300, 400, 400, 500}, 0x00ff00};
   plan.paints[ReplaceStrategy::Over] = Paint{PageRect{72, 98, 120, 107}, 0x0000ff};
   plan.notes[ReplaceStrategy::Over] = "Covered.";
-  auto reply = run(plan);
+  // Covering takes the line's words out of sight: the line is emptied.
+  auto reply = run(plan, total_block(), {""});
   ASSERT_TRUE(reply) << error_text(reply.error());
   expect_covered_after_two_warnings();
   EXPECT_EQ(reply->note, "Covered.");
@@ -190,7 +193,8 @@ TEST_F(ReplaceDriver, TwoSpoiledAttemptsFallBackToTheThirdWithTwoWarnings) {
 // No seam: after the edited word, on its baseline, a symbol of a Type3 font that also paints a
 // large square far above the line. Rewriting the word in place moves the symbol along with the
 // longer text, and its square with it, far outside the edited band, in place and recoloured
-// alike; covering the word and setting the new text over it moves nothing, and is accepted.
+// alike; covering the word and setting the new text over it moves nothing, and is accepted (the
+// new word still ends before the symbol).
 TEST_F(ReplaceDriver, ASymbolThatPaintsFarAboveItsLineSendsTheRealAttemptsToTheCover) {
   const std::string content = "BT /F1 10 Tf 72 100 Td (Total) Tj ET BT /T3 10 Tf 104 100 Td (a) Tj ET";
   const std::string glyph = "600 0 d0 50 0 500 700 re f 0 30000 5000 5000 re f";
@@ -216,7 +220,7 @@ TEST_F(ReplaceDriver, ASymbolThatPaintsFarAboveItsLineSendsTheRealAttemptsToTheC
     tried.push_back(request.strategy);
     return real(s, std::move(request));
   };
-  auto reply = replace(state, "pdf_1", *picked->block, {"Grand total"}, Align::Left, watched);
+  auto reply = replace(state, "pdf_1", *picked->block, {"Grand"}, Align::Left, watched);
   ASSERT_TRUE(reply) << error_text(reply.error());
   expect_covered_after_two_warnings();
   EXPECT_EQ(reply->doc.edits, 1u);
@@ -230,7 +234,7 @@ TEST_F(ReplaceDriver, ASymbolThatPaintsFarAboveItsLineSendsTheRealAttemptsToTheC
   // The covered line reads the new text.
   auto again = pick(state, "pdf_1", 0, app_core::RectArea{Rect{70, 97, 100, 108}});
   ASSERT_TRUE(again && again->block);
-  EXPECT_NE(again->block->lines.at(0).text.find("Grand total"), std::string::npos) << again->block->lines.at(0).text;
+  EXPECT_NE(again->block->lines.at(0).text.find("Grand"), std::string::npos) << again->block->lines.at(0).text;
 }
 
 TEST_F(ReplaceDriver, WhenEveryAttemptSpoilsThePageItIsExactlyAsBefore) {
@@ -303,7 +307,7 @@ TEST_F(ReplaceDriver, TheRewritingFactsSurviveARollBackOfTheSameBytes) {
   plan.paints[ReplaceStrategy::InPlace] = Paint{PageRect{100, 400, 300, 600}, 0x000000};
   auto attempt = attempt_following(plan);
   std::vector<bool> cache_seen;
-  auto reply = replace(state, "pdf_1", total_block(), {"x"}, Align::Left,
+  auto reply = replace(state, "pdf_1", total_block(), {"Total 42"}, Align::Left,
                        [&](EngineState& s, AttemptRequest request) {
                          Document& d = s.documents.at("pdf_1");
                          cache_seen.push_back(d.rewriting_cache.has_value());

@@ -3,14 +3,14 @@
 // replacement driver, once with a text of characters the line already shows and once with
 // characters its font lacks, and reports per line which attempt was accepted, how many pixels
 // changed outside the edited band, the time, the file's growth, whether qpdf finds the saved
-// file valid and whether pdftotext reads the new text instead of the old. In-font changes
-// accepted in place are changed back, and the page must come back to the pixel.
+// file valid and whether pdftotext reads the new text instead of the old. The edited lines are
+// also read back with pdftotext -bbox: the band's words must read the new text word for word,
+// none on top of another and none outside the visible box. In-font changes accepted in place are
+// changed back, and the page must come back to the pixel.
 //
 //   replace_harness [--pages N] [--lines N] [PDF or folder ...]
 
-#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
-#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,12 +29,14 @@
 #include "engine/pdfium_binding.hpp"
 #include "fonts/unicode_text.hpp"
 #include "replace/edit_band.hpp"
+#include "replace/notes.hpp"
 #include "replace/picked_block.hpp"
 #include "replace/replace_driver.hpp"
 #include "text/pick.hpp"
 #include "text/text_lines.hpp"
 #include "text/text_runs.hpp"
 #include "text/unicode_text.hpp"
+#include "testing/line_read_back.hpp"
 
 namespace fs = std::filesystem;
 using namespace pdf_engine;
@@ -53,6 +55,8 @@ struct Outcome {
   bool valid = false;
   bool reads_new = false;
   bool read_before = true;  // pdftotext read the old line's words in the original file
+  bool lines_sound = false;  // pdftotext -bbox: the band reads as typed, no overlap, nothing pushed out
+  testing::LineReading reading;
   std::optional<bool> round_trip;  // A -> B -> A gives the page back (in-font, in place)
   std::uint64_t round_trip_pixels = 0;  // pixels outside the band that differ after A -> B -> A
   std::optional<bool> round_trip_poppler;  // and Poppler draws the saved file as the original
@@ -86,17 +90,7 @@ std::string squeezed(std::string_view text) {
 
 // Text as pdftotext and the pick may both spell it: compatibility-composed (NFKC), so ligatures
 // read as their letters and a letter with a combining accent as one character either way.
-std::string comparable(std::string_view text) {
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
-  if (U_FAILURE(status)) return std::string(text);
-  icu::UnicodeString normal =
-      nfkc->normalize(icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size()))), status);
-  std::string out;
-  if (U_FAILURE(status)) return std::string(text);
-  normal.toUTF8String(out);
-  return out;
-}
+std::string comparable(std::string_view text) { return compatibility_composed(text); }
 
 // The words of a line, each without a trailing hyphen (pdftotext joins a word broken at the line's
 // end with its rest on the next line).
@@ -315,6 +309,10 @@ class Harness {
         o.valid = run("qpdf --check " + quoted(out) + " >/dev/null 2>&1; echo $?").rfind("0", 0) == 0;
         const std::string text_after = page_text(out, page);
         judge_reading(o, old_texts, texts, text_before, text_after);
+        const bool past_edge = reply->note && reply->note->find(kPastTheEdgeNote) != std::string::npos;
+        o.reading = testing::judge_edited_lines(testing::pdftotext_words(out, page), block, texts, past_edge);
+        o.lines_sound = o.reading.reads_typed && !o.reading.words_overlap && !o.reading.outside_page;
+        if (!o.lines_sound) std::fprintf(stderr, "%zu line: %s\n", outcomes_.size(), o.reading.problem.c_str());
         if (kind == "lacking") keep("-lacking");
         if (o.read_before && !o.reads_new)
           std::fprintf(stderr, "%zu not read: [%s] -> [%s]\n", outcomes_.size(), old_texts[0].c_str(), texts[0].c_str());
@@ -340,9 +338,10 @@ class Harness {
         }
       }
     }
-    std::printf("%zu\t%s\tp%d\t%s\t%s\t%llu\t%.1f ms\t%+lld B\t%s\t%s\t%s %llu\t%s\n", outcomes_.size(), o.file.c_str(), o.page, o.kind.c_str(),
+    std::printf("%zu\t%s\tp%d\t%s\t%s\t%llu\t%.1f ms\t%+lld B\t%s\t%s\t%s\t%s %llu\t%s\n", outcomes_.size(), o.file.c_str(), o.page, o.kind.c_str(),
                 o.strategy.c_str(), static_cast<unsigned long long>(o.outside), o.millis, o.growth,
                 o.accepted ? (o.valid ? "valid" : "INVALID") : "-", !o.accepted ? "-" : !o.read_before ? "unread before" : o.reads_new ? "reads" : "NOT READ",
+                !o.accepted ? "-" : o.lines_sound ? "line sound" : !o.reading.reads_typed ? "LINE MISREAD" : o.reading.words_overlap ? "WORDS OVERLAP" : "PUSHED OUT",
                 o.round_trip ? (*o.round_trip ? "A-B-A same" : "A-B-A DIFFERS") : "",
                 static_cast<unsigned long long>(o.round_trip_pixels),
                 !o.round_trip_poppler ? ""
@@ -371,7 +370,7 @@ double percent(size_t part, size_t whole) { return whole == 0 ? 0 : 100.0 * part
 void summarise(const std::vector<Outcome>& all) {
   for (const char* kind : {"in-font", "lacking"}) {
     size_t n = 0, in_place_clean = 0, accepted = 0, valid = 0, reads = 0, readable = 0, trips = 0, trips_same = 0,
-           trips_band = 0, trips_poppler = 0, trips_poppler_saved = 0;
+           trips_band = 0, trips_poppler = 0, trips_poppler_saved = 0, sound = 0, clean_outside = 0;
     std::vector<double> times;
     std::vector<long long> growths;
     for (const auto& o : all) {
@@ -382,6 +381,8 @@ void summarise(const std::vector<Outcome>& all) {
       valid += o.accepted && o.valid;
       reads += o.accepted && o.read_before && o.reads_new;
       readable += o.accepted && o.read_before;
+      sound += o.accepted && o.lines_sound;
+      clean_outside += o.accepted && o.outside == 0;
       if (o.round_trip) trips += 1, trips_same += *o.round_trip, trips_band += o.round_trip_pixels == 0;
       if (o.round_trip_poppler) trips_poppler += *o.round_trip_poppler;
       if (o.round_trip_poppler_saved) trips_poppler_saved += *o.round_trip_poppler_saved;
@@ -393,6 +394,9 @@ void summarise(const std::vector<Outcome>& all) {
                 "valid files %zu of %zu accepted; pdftotext reads the change %zu of %zu (of %zu accepted; it did not read "
                 "the old line in the original in the others)",
                 kind, n, percent(in_place_clean, n), percent(accepted, n), valid, accepted, reads, readable, accepted);
+    std::printf("; the edited lines read back as typed (pdftotext -bbox: word for word, no two words overlapping, "
+                "none outside the page) %zu of %zu (%.1f %%; refused %zu); 0 pixels changed outside the band %zu of %zu accepted",
+                sound, n, percent(sound, n), n - accepted, clean_outside, accepted);
     if (!times.empty()) {
       std::printf("; median %.1f ms, median growth %lld B", times[times.size() / 2], growths[growths.size() / 2]);
     }
@@ -427,7 +431,7 @@ int main(int argc, char** argv) {
   const fs::path work = fs::temp_directory_path() / ("folvane-replace-harness-" + std::to_string(::getpid()));
   fs::create_directories(work);
   Harness harness(work, keep);
-  std::printf("#\tfile\tpage\ttext\taccepted\tpixels outside\ttime\tgrowth\tqpdf\tpdftotext\tround trip\tPoppler round trip\n");
+  std::printf("#\tfile\tpage\ttext\taccepted\tpixels outside\ttime\tgrowth\tqpdf\tpdftotext\tpdftotext -bbox\tround trip\tPoppler round trip\n");
   for (const fs::path& pdf : pdfs_in(roots)) harness.file(pdf, pages, lines);
   summarise(harness.outcomes());
   fs::remove_all(work);

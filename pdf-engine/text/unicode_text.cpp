@@ -1,5 +1,8 @@
 #include "text/unicode_text.hpp"
 
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
 
 #include "fonts/unicode_text.hpp"
@@ -57,6 +60,18 @@ std::string lower_for_name_tests(std::string_view utf8) {
       out += c;
     }
   }
+  return out;
+}
+
+std::string compatibility_composed(std::string_view utf8) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
+  if (U_FAILURE(status)) return std::string(utf8);
+  const icu::UnicodeString normal = nfkc->normalize(
+      icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size()))), status);
+  if (U_FAILURE(status)) return std::string(utf8);
+  std::string out;
+  normal.toUTF8String(out);
   return out;
 }
 

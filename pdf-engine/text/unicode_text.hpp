@@ -22,4 +22,8 @@ bool is_blank(std::string_view utf8);
 // other character is kept, which cannot change the outcome of such a test.
 std::string lower_for_name_tests(std::string_view utf8);
 
+// Compatibility-composed (NFKC): a ligature reads as its letters, a letter with a combining accent
+// as one character, however the text was spelt. The text unchanged when it cannot be normalised.
+std::string compatibility_composed(std::string_view utf8);
+
 }  // namespace pdf_engine

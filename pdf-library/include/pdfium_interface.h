@@ -33,6 +33,7 @@ typedef unsigned short FPDF_WCHAR; /* one UTF-16LE code unit */
 typedef struct _FS_MATRIX_ { float a, b, c, d, e, f; } FS_MATRIX;
 typedef struct _FS_SIZEF { float width, height; } FS_SIZEF;
 typedef struct _FS_QUADPOINTSF { float x1, y1, x2, y2, x3, y3, x4, y4; } FS_QUADPOINTSF;
+typedef struct _FS_RECTF_ { float left, top, right, bottom; } FS_RECTF;
 
 /* The caller's block writer for saving: WriteBlock returns nonzero on success. */
 typedef struct FPDF_FILEWRITE_ {
@@ -225,7 +226,12 @@ typedef struct _FPDF_FORMFILLINFO {
   X(FPDF_TEXTPAGE, FPDFText_LoadPage, (FPDF_PAGE page))                                          \
   X(void, FPDFText_ClosePage, (FPDF_TEXTPAGE text_page))                                         \
   X(int, FPDFText_CountChars, (FPDF_TEXTPAGE text_page))                                         \
-  X(unsigned int, FPDFText_GetUnicode, (FPDF_TEXTPAGE text_page, int index))
+  X(unsigned int, FPDFText_GetUnicode, (FPDF_TEXTPAGE text_page, int index))                    \
+  /* where a character stands, in page space: its origin on the baseline, its size, and its   \
+   * advance from the font's descender to its ascender; false for the "\r\n" between lines */ \
+  X(FPDF_BOOL, FPDFText_GetCharOrigin, (FPDF_TEXTPAGE text_page, int index, double* x, double* y)) \
+  X(double, FPDFText_GetFontSize, (FPDF_TEXTPAGE text_page, int index))                          \
+  X(FPDF_BOOL, FPDFText_GetLooseCharBox, (FPDF_TEXTPAGE text_page, int index, FS_RECTF* rect))
 
 #define FOLVANE_DECLARE_PDFIUM_FUNCTION(ret, name, params) FPDF_EXPORT ret name params;
 FOLVANE_PDFIUM_FUNCTIONS(FOLVANE_DECLARE_PDFIUM_FUNCTION)

@@ -7,8 +7,9 @@ using namespace folvane_pdf;
 namespace {
 
 // Counts (or, with `out`, writes) the characters of a structured-text page: each line's
-// characters, "\r\n" between lines.
-size_t collect_chars(fz_stext_page* stext, unsigned int* out) {
+// characters, "\r\n" between lines. `places` gets each character's place in page space, through
+// `to_page` (the inverse of the page's own transform).
+size_t collect_chars(fz_stext_page* stext, unsigned int* out, CharPlace* places, fz_matrix to_page) {
   size_t n = 0;
   bool first_line = true;
   for (fz_stext_block* block = stext->first_block; block; block = block->next) {
@@ -24,11 +25,24 @@ size_t collect_chars(fz_stext_page* stext, unsigned int* out) {
       first_line = false;
       for (fz_stext_char* ch = line->first_char; ch; ch = ch->next) {
         if (out) out[n] = static_cast<unsigned int>(ch->c);
+        if (places) {
+          const fz_point origin = fz_transform_point(ch->origin, to_page);
+          const fz_rect box = fz_rect_from_quad(fz_transform_quad(ch->quad, to_page));
+          places[n] = CharPlace{true, origin.x, origin.y, ch->size, box.x0, box.y0, box.x1, box.y1};
+        }
         ++n;
       }
     }
   }
   return n;
+}
+
+const CharPlace* place_of(FPDF_TEXTPAGE text_page, int index) {
+  if (text_page == nullptr || index < 0) return nullptr;
+  const auto& places = from_handle(text_page)->places;
+  if (static_cast<size_t>(index) >= places.size()) return nullptr;
+  const CharPlace& place = places[static_cast<size_t>(index)];
+  return place.placed ? &place : nullptr;
 }
 
 }  // namespace
@@ -42,8 +56,13 @@ FPDF_TEXTPAGE FPDFText_LoadPage(FPDF_PAGE page_handle) {
     fz_context* ctx = page->ctx();
     pdf_page* loaded = nullptr;
     fz_stext_page* stext = nullptr;
+    fz_matrix to_page = fz_identity;
     const bool ok = guarded_call(ctx, [&]() noexcept {
       loaded = load_pdf_page(*page);
+      fz_rect unused;
+      fz_matrix page_ctm;
+      pdf_page_transform(ctx, loaded, &unused, &page_ctm);
+      to_page = fz_invert_matrix(page_ctm);
       fz_stext_options options{};
       // Keep white space as the file says it (a no-break space stays U+00A0, a tab a tab).
       options.flags = FZ_STEXT_PRESERVE_WHITESPACE;
@@ -57,8 +76,10 @@ FPDF_TEXTPAGE FPDFText_LoadPage(FPDF_PAGE page_handle) {
     auto* text = new TextPageHandle;
     text->page = page;
     try {
-      text->chars.resize(collect_chars(stext, nullptr));
-      collect_chars(stext, text->chars.data());
+      const size_t count = collect_chars(stext, nullptr, nullptr, to_page);
+      text->chars.resize(count);
+      text->places.resize(count);
+      collect_chars(stext, text->chars.data(), text->places.data(), to_page);
     } catch (...) {
       fz_drop_stext_page(ctx, stext);
       delete text;
@@ -80,6 +101,30 @@ unsigned int FPDFText_GetUnicode(FPDF_TEXTPAGE text_page, int index) {
   if (text_page == nullptr || index < 0) return 0;
   const auto& chars = from_handle(text_page)->chars;
   return static_cast<size_t>(index) < chars.size() ? chars[static_cast<size_t>(index)] : 0;
+}
+
+}
+
+extern "C" {
+
+FPDF_BOOL FPDFText_GetCharOrigin(FPDF_TEXTPAGE text_page, int index, double* x, double* y) {
+  const CharPlace* place = place_of(text_page, index);
+  if (place == nullptr || x == nullptr || y == nullptr) return false;
+  *x = place->origin_x;
+  *y = place->origin_y;
+  return true;
+}
+
+double FPDFText_GetFontSize(FPDF_TEXTPAGE text_page, int index) {
+  const CharPlace* place = place_of(text_page, index);
+  return place != nullptr ? place->size : 0;
+}
+
+FPDF_BOOL FPDFText_GetLooseCharBox(FPDF_TEXTPAGE text_page, int index, FS_RECTF* rect) {
+  const CharPlace* place = place_of(text_page, index);
+  if (place == nullptr || rect == nullptr) return false;
+  *rect = FS_RECTF{place->left, place->top, place->right, place->bottom};
+  return true;
 }
 
 }

@@ -147,6 +147,55 @@ TEST_F(TextReading, TextFontsAndMatricesOfAPage) {
   FPDFText_ClosePage(text_page);
 }
 
+// Where characters stand, in page space whatever the crop box: the origin on the baseline, the
+// size, and the advance from the font's descender to its ascender; the line break between two
+// lines has no place.
+TEST_F(TextReading, CharactersStandWhereTheyAreDrawnInPageSpace) {
+  for (const char* crop : {"", "/CropBox [50 60 562 752]"}) {
+    SCOPED_TRACE(crop);
+    const std::string content = "BT /F1 12 Tf 72 700 Td [(Hello) -250 (world)] TJ ET BT /F1 20 Tf 72 600 Td (A) Tj ET";
+    LoadedDocument document(make_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] ") + crop +
+            " /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+    }));
+    ASSERT_NE(document.doc, nullptr);
+    LoadedPage page(document.doc, 0);
+    FPDF_TEXTPAGE text_page = FPDFText_LoadPage(page.page);
+    ASSERT_NE(text_page, nullptr);
+    std::u32string chars;
+    for (int i = 0; i < FPDFText_CountChars(text_page); ++i) chars.push_back(FPDFText_GetUnicode(text_page, i));
+    const auto at = [&](char32_t c) { return static_cast<int>(chars.find(c)); };
+    ASSERT_NE(chars.find(U'w'), std::u32string::npos);
+    double x = 0, y = 0;
+    FS_RECTF box{};
+    // "H" at the line's start; "w" after "Hello" (2278 units) and the TJ gap of 250, at 12 points.
+    ASSERT_TRUE(FPDFText_GetCharOrigin(text_page, at(U'H'), &x, &y));
+    EXPECT_NEAR(x, 72, 0.01);
+    EXPECT_NEAR(y, 700, 0.01);
+    EXPECT_NEAR(FPDFText_GetFontSize(text_page, at(U'H')), 12, 0.01);
+    ASSERT_TRUE(FPDFText_GetLooseCharBox(text_page, at(U'H'), &box));
+    EXPECT_NEAR(box.left, 72, 0.01);
+    EXPECT_NEAR(box.right, 72 + 0.722 * 12, 0.01);
+    EXPECT_LT(box.bottom, 700);
+    EXPECT_GT(box.top, 700 + 0.6 * 12);
+    ASSERT_TRUE(FPDFText_GetCharOrigin(text_page, at(U'w'), &x, &y));
+    EXPECT_NEAR(x, 72 + (2.278 + 0.25) * 12, 0.01);
+    ASSERT_TRUE(FPDFText_GetCharOrigin(text_page, at(U'A'), &x, &y));
+    EXPECT_NEAR(y, 600, 0.01);
+    EXPECT_NEAR(FPDFText_GetFontSize(text_page, at(U'A')), 20, 0.01);
+    // The line break and indices off the page have no place.
+    EXPECT_FALSE(FPDFText_GetCharOrigin(text_page, at(U'\n'), &x, &y));
+    EXPECT_FALSE(FPDFText_GetLooseCharBox(text_page, -1, &box));
+    EXPECT_FALSE(FPDFText_GetLooseCharBox(text_page, FPDFText_CountChars(text_page), &box));
+    EXPECT_EQ(FPDFText_GetFontSize(nullptr, 0), 0);
+    FPDFText_ClosePage(text_page);
+  }
+}
+
 TEST_F(TextReading, FontsAddedForNewTextReadLikePageFonts) {
   LoadedDocument document(make_single_page_pdf("/MediaBox [0 0 300 300]"));
   LoadedPage page(document.doc, 0);

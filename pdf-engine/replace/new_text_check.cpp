@@ -1,0 +1,289 @@
+#include "replace/new_text_check.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <unordered_map>
+
+#include "fonts/unicode_text.hpp"
+#include "replace/block_over.hpp"
+#include "replace/paper_cover.hpp"
+#include "text/unicode_text.hpp"
+
+namespace pdf_engine {
+
+namespace {
+
+// How far a character may stand from where it stood and still be the same one (points).
+constexpr float kSamePlace = 0.05f;
+// Pixels that must change where two characters meet before it counts as printing over.
+constexpr std::uint64_t kOverprintPixels = 3;
+
+struct PixelSpan {
+  std::int64_t c0 = 0, r0 = 0, c1 = 0, r1 = 0;  // [c0, c1) x [r0, r1)
+};
+
+float column_of(const RegionPicture& p, float x) { return p.scale * (x - p.box_left) - p.origin_x; }
+float row_of(const RegionPicture& p, float y) { return p.scale * (p.box_top - y) - p.origin_y; }
+
+PixelSpan pixels_of(const RegionPicture& p, const PageRect& box) {
+  auto clamp = [](double v, std::uint64_t limit) {
+    if (!(v > 0)) return std::int64_t{0};
+    return static_cast<std::int64_t>(std::min<double>(v, static_cast<double>(limit)));
+  };
+  return PixelSpan{clamp(std::floor(column_of(p, box.left)), p.width), clamp(std::floor(row_of(p, box.top)), p.height),
+                   clamp(std::ceil(column_of(p, box.right)), p.width), clamp(std::ceil(row_of(p, box.bottom)), p.height)};
+}
+
+// Inside the rendering of the visible box, give or take a point.
+bool in_view(const RegionPicture& p, const PageRect& box) {
+  const float slack = p.scale;
+  return column_of(p, box.left) >= -slack && column_of(p, box.right) <= static_cast<float>(p.width) + slack &&
+         row_of(p, box.top) >= -slack && row_of(p, box.bottom) <= static_cast<float>(p.height) + slack;
+}
+
+const std::uint8_t* pixel(const RegionPicture& p, std::int64_t c, std::int64_t r) {
+  return p.pixels.data() + (static_cast<std::uint64_t>(r) * p.width + static_cast<std::uint64_t>(c)) * 4;
+}
+
+// Blue, green, red of a pixel against red, green, blue of a colour.
+bool differs_from(const std::uint8_t* bgra, const Rgba& colour) {
+  return std::abs(bgra[0] - colour[2]) > 40 || std::abs(bgra[1] - colour[1]) > 40 || std::abs(bgra[2] - colour[0]) > 40;
+}
+
+std::uint64_t changed_pixels(const RegionPicture& before, const RegionPicture& after, const PixelSpan& span) {
+  std::uint64_t changed = 0;
+  for (std::int64_t r = span.r0; r < span.r1; ++r)
+    for (std::int64_t c = span.c0; c < span.c1; ++c) {
+      const std::uint8_t* a = pixel(before, c, r);
+      const std::uint8_t* b = pixel(after, c, r);
+      changed += std::abs(a[0] - b[0]) > 40 || std::abs(a[1] - b[1]) > 40 || std::abs(a[2] - b[2]) > 40;
+    }
+  return changed;
+}
+
+bool has_ink(const RegionPicture& picture, const PixelSpan& span, const Rgba& paper) {
+  for (std::int64_t r = span.r0; r < span.r1; ++r)
+    for (std::int64_t c = span.c0; c < span.c1; ++c)
+      if (differs_from(pixel(picture, c, r), paper)) return true;
+  return false;
+}
+
+bool same_place(const PageRect& a, const PageRect& b) {
+  return std::fabs(a.left - b.left) <= kSamePlace && std::fabs(a.right - b.right) <= kSamePlace &&
+         std::fabs(a.bottom - b.bottom) <= kSamePlace && std::fabs(a.top - b.top) <= kSamePlace;
+}
+
+bool centre_inside(const PageRect& box, const std::vector<PageRect>& areas) {
+  const float x = (box.left + box.right) / 2, y = (box.bottom + box.top) / 2;
+  return std::any_of(areas.begin(), areas.end(),
+                     [&](const PageRect& a) { return a.left <= x && x <= a.right && a.bottom <= y && y <= a.top; });
+}
+
+// Characters that draw nothing of their own: soft hyphen, zero-width and joining marks.
+bool draws_nothing(char32_t c) {
+  return c == 0xAD || (c >= 0x200B && c <= 0x200F) || (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF ||
+         (c >= 0xFE00 && c <= 0xFE0F);
+}
+
+bool right_to_left(char32_t c) {
+  return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+}
+
+// Letters without white space, compatibility-composed.
+std::string comparable_letters(std::u32string text) {
+  std::u32string letters;
+  for (char32_t c : utf8_code_points(compatibility_composed(utf8_from_code_points(text))))
+    if (!is_unicode_white_space(c)) letters.push_back(c);
+  return utf8_from_code_points(letters);
+}
+
+class Landing {
+ public:
+  explicit Landing(const TextLandingInputs& in) : in_(in) {
+    for (const app_core::BlockLine& line : in.block.lines) {
+      line_boxes_.push_back(line_box(line));
+      papers_.push_back(sample_paper_colour(in.before, line_boxes_.back()));
+    }
+    classify();
+  }
+
+  TextLanding verdict() {
+    if (prints_over_text()) return TextLanding::PrintsOverText;
+    const TextLanding ink = ink_of_fresh_glyphs();
+    if (ink != TextLanding::Sound) return ink;
+    if (!in_.picture_text && !reads_as_typed()) return TextLanding::NotShownAsTyped;
+    return TextLanding::Sound;
+  }
+
+ private:
+  // Which characters after the attempt stand where they stood (kept) and which are new or moved
+  // (fresh); kept ones under a cover are out of sight.
+  void classify() {
+    const auto& before = in_.glyphs_before;
+    const auto& after = in_.glyphs_after;
+    std::unordered_map<char32_t, std::vector<std::size_t>> by_char;
+    for (std::size_t i = 0; i < before.size(); ++i) by_char[before[i].c].push_back(i);
+    std::vector<bool> used(before.size(), false);
+    for (std::size_t i = 0; i < after.size(); ++i) {
+      bool kept = false;
+      if (auto same = by_char.find(after[i].c); same != by_char.end()) {
+        for (std::size_t b : same->second) {
+          if (used[b] || !same_place(before[b].box, after[i].box)) continue;
+          used[b] = kept = true;
+          break;
+        }
+      }
+      if (!kept) fresh_.push_back(i);
+      else if (!(in_.lines_covered && centre_inside(after[i].box, line_boxes_))) kept_.push_back(i);
+    }
+    // Characters that left their place outside the picked lines were pushed along.
+    for (std::size_t b = 0; b < before.size(); ++b)
+      if (!used[b] && !centre_inside(before[b].box, line_boxes_)) gone_from_outside_.push_back(b);
+  }
+
+  bool pushed(const PageGlyph& g) const {
+    return std::any_of(gone_from_outside_.begin(), gone_from_outside_.end(), [&](std::size_t b) {
+      const PageGlyph& was = in_.glyphs_before[b];
+      return was.c == g.c && std::fabs(was.origin_y - g.origin_y) <= kSamePlace && std::fabs(was.size - g.size) <= kSamePlace;
+    });
+  }
+
+  // A new or moved character over a kept one: most of their height shared, more of their width
+  // than a kerned pair or an italic overhang shares, and the pixels there changed.
+  bool prints_over_text() const {
+    for (std::size_t f : fresh_) {
+      const PageGlyph& g = in_.glyphs_after[f];
+      for (std::size_t k : kept_) {
+        const PageGlyph& other = in_.glyphs_after[k];
+        const float overlap_x = std::fmin(g.box.right, other.box.right) - std::fmax(g.box.left, other.box.left);
+        const float overlap_y = std::fmin(g.box.top, other.box.top) - std::fmax(g.box.bottom, other.box.bottom);
+        if (!(overlap_x > 0 && overlap_y > 0)) continue;
+        const float height = std::fmin(g.box.top - g.box.bottom, other.box.top - other.box.bottom);
+        const float width = std::fmin(g.box.right - g.box.left, other.box.right - other.box.left);
+        float em = std::fmin(std::fabs(g.size), std::fabs(other.size));
+        if (!(em > 0)) em = height;
+        if (overlap_y < 0.5f * height || overlap_x < 0.15f * em || overlap_x < 0.25f * width) continue;
+        const PageRect shared{std::fmax(g.box.left, other.box.left), std::fmax(g.box.bottom, other.box.bottom),
+                              std::fmin(g.box.right, other.box.right), std::fmin(g.box.top, other.box.top)};
+        if (changed_pixels(in_.before, in_.after, pixels_of(in_.after, shared)) >= kOverprintPixels) return true;
+      }
+    }
+    return false;
+  }
+
+  const Rgba& paper_near(float baseline) const {
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < papers_.size(); ++i)
+      if (std::fabs(in_.block.lines[i].baseline - baseline) < std::fabs(in_.block.lines[best].baseline - baseline)) best = i;
+    return papers_[best];
+  }
+
+  // Every fresh character leaves ink where it stands; a pushed one also stays in sight.
+  TextLanding ink_of_fresh_glyphs() const {
+    if (papers_.empty()) return TextLanding::Sound;
+    for (std::size_t f : fresh_) {
+      const PageGlyph& g = in_.glyphs_after[f];
+      const bool was_pushed = pushed(g);
+      if (!in_view(in_.after, g.box)) {
+        if (was_pushed) return TextLanding::PushesTextOutOfSight;
+        continue;  // new text past the page's edge has a note of its own
+      }
+      if (in_.picture_text || draws_nothing(g.c) || !(g.box.right - g.box.left > kSamePlace)) continue;
+      if (has_ink(in_.after, pixels_of(in_.after, g.box), paper_near(g.origin_y))) continue;
+      return was_pushed ? TextLanding::PushesTextOutOfSight : TextLanding::NotShownAsTyped;
+    }
+    return TextLanding::Sound;
+  }
+
+  // The letters in sight whose baseline lies between `low` and `high`, left to right; a letter
+  // drawn twice in one place (a bold made by drawing again) once.
+  std::u32string letters_between(float low, float high) const {
+    std::vector<const PageGlyph*> line;
+    for (const auto* list : {&kept_, &fresh_})
+      for (std::size_t i : *list) {
+        const PageGlyph& g = in_.glyphs_after[i];
+        if (g.origin_y >= low && g.origin_y <= high) line.push_back(&g);
+      }
+    std::stable_sort(line.begin(), line.end(), [](const PageGlyph* a, const PageGlyph* b) { return a->origin_x < b->origin_x; });
+    std::u32string letters;
+    const PageGlyph* last = nullptr;
+    for (const PageGlyph* g : line) {
+      if (last && last->c == g->c && std::fabs(last->origin_x - g->origin_x) < 0.1f * std::fabs(g->size)) continue;
+      letters.push_back(g->c);
+      last = g;
+    }
+    return letters;
+  }
+
+  bool line_reads(const std::string& typed, float low, float high) const {
+    const std::u32string points = utf8_code_points(typed);
+    if (std::any_of(points.begin(), points.end(), right_to_left)) return true;  // read right to left: not judged
+    const std::string wanted = comparable_letters(points);
+    return wanted.empty() || comparable_letters(letters_between(low, high)).find(wanted) != std::string::npos;
+  }
+
+  bool reads_as_typed() const {
+    const app_core::Block& block = in_.block;
+    for (std::size_t i = 0; i < block.lines.size(); ++i) {
+      const std::string text = line_text(in_.texts, i);
+      if (is_blank_text(text)) continue;
+      const app_core::BlockLine& line = block.lines[i];
+      const float size = std::fabs(line.size);
+      const float low = std::fmin(line.rect.bottom, line.baseline - 0.3f * size) - 0.1f;
+      const float high = std::fmax(line.rect.top, line.baseline + 0.3f * size) + 0.1f;
+      if (!line_reads(text, low, high)) return false;
+    }
+    // Texts below the last line: from the last line, or from the last line that was written.
+    app_core::Block written = block;
+    while (!written.lines.empty() && is_blank_text(line_text(in_.texts, written.lines.size() - 1))) written.lines.pop_back();
+    const std::vector<ExtraText> extras = extra_texts_below(block, in_.texts);
+    const std::vector<ExtraText> from_written = extra_texts_below(written, in_.texts);
+    const float size = block.lines.empty() ? 0 : std::fabs(block.lines.back().size);
+    auto reads_at = [&](const ExtraText& extra) {
+      return line_reads(extra.text, extra.baseline - 0.3f * size, extra.baseline + 0.3f * size);
+    };
+    for (std::size_t i = 0; i < extras.size(); ++i) {
+      if (!reads_at(extras[i]) && !(i < from_written.size() && reads_at(from_written[i]))) return false;
+    }
+    return true;
+  }
+
+  const TextLandingInputs& in_;
+  std::vector<PageRect> line_boxes_;
+  std::vector<Rgba> papers_;
+  std::vector<std::size_t> fresh_;              // after the attempt: new or moved
+  std::vector<std::size_t> kept_;               // after the attempt: where they stood, in sight
+  std::vector<std::size_t> gone_from_outside_;  // before: left their place outside the lines
+};
+
+}  // namespace
+
+TextLanding judge_text_landing(const TextLandingInputs& inputs) {
+  if (inputs.before.width != inputs.after.width || inputs.before.height != inputs.after.height) return TextLanding::Sound;
+  return Landing(inputs).verdict();
+}
+
+std::string_view text_landing_reason(TextLanding landing) {
+  switch (landing) {
+    case TextLanding::Sound: return "lands soundly";
+    case TextLanding::PrintsOverText: return "would print over other text on it";
+    case TextLanding::PushesTextOutOfSight: return "would push text on it out of sight";
+    case TextLanding::NotShownAsTyped: return "would not show the new text as typed";
+  }
+  return "lands soundly";
+}
+
+const char* text_landing_sentence(TextLanding landing) {
+  switch (landing) {
+    case TextLanding::PrintsOverText: return kPrintsOverTextSentence;
+    case TextLanding::PushesTextOutOfSight: return kPushesOutOfSightSentence;
+    case TextLanding::NotShownAsTyped: return kNotShownAsTypedSentence;
+    case TextLanding::Sound: break;
+  }
+  return kNotShownAsTypedSentence;
+}
+
+}  // namespace pdf_engine

@@ -1,0 +1,107 @@
+// The check of where an attempt's text lands, on hand-made pages: the page before and after the
+// attempt are rendered and read by the library, and the verdict names what a reader would see.
+#include "replace/new_text_check.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "replace/replace_test_pages.hpp"
+#include "testing/engine_fixture.hpp"
+#include "testing/temp_folder.hpp"
+
+namespace pdf_engine {
+namespace {
+
+// Helvetica 12 at baseline 700: "Harbour" at 72 and "office" at 130, the next line at 685.
+const std::string kLine = "BT /F1 12 Tf 72 700 Td (Harbour) Tj ET BT /F1 12 Tf 130 700 Td (office) Tj ET ";
+const std::string kNextLine = "BT /F1 12 Tf 72 685 Td (next line) Tj ET ";
+const std::string kFollowing = "BT /F1 12 Tf 500 700 Td (twelve) Tj ET ";
+
+app_core::Block harbour_block() {
+  app_core::BlockLine line;
+  line.text = "Harbour office";
+  line.rect = app_core::Rect{72, 697.4f, 164, 708.6f};
+  line.baseline = 700;
+  line.size = 12;
+  app_core::Block block;
+  block.lines = {line};
+  block.rect = line.rect;
+  return block;
+}
+
+class NewTextCheck : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (auto reason = testing::bind_test_library()) GTEST_SKIP() << *reason;
+  }
+
+  TextLanding judge(const std::string& before, const std::string& after, const std::vector<std::string>& texts,
+                    bool covered = false) {
+    state.documents.clear();
+    testing::open_test_document(state, "before", testing::write_pdf(temp.path(), "before.pdf", testing::pdf_with_content(before)),
+                                temp.path());
+    testing::open_test_document(state, "after", testing::write_pdf(temp.path(), "after.pdf", testing::pdf_with_content(after)),
+                                temp.path());
+    const app_core::Block block = harbour_block();
+    const EditBand band = edit_band_for(block, texts.size());
+    auto picture_before = with_document_page(state, "before", 0);
+    auto picture_after = with_document_page(state, "after", 0);
+    auto glyphs_before = document_page_glyphs(state, "before", 0, band);
+    auto glyphs_after = document_page_glyphs(state, "after", 0, band);
+    EXPECT_TRUE(picture_before && picture_after && glyphs_before && glyphs_after);
+    if (!(picture_before && picture_after && glyphs_before && glyphs_after)) return TextLanding::Sound;
+    return judge_text_landing(TextLandingInputs{block, texts, covered, false, *picture_before, *picture_after,
+                                                *glyphs_before, *glyphs_after});
+  }
+
+  EngineState state;
+  testing::TempFolder temp;
+};
+
+TEST_F(NewTextCheck, NamesWhatAReaderWouldSeeInsideTheBand) {
+  const std::vector<std::string> inserted = {"Harbour main office"};
+  struct Case {
+    const char* name;
+    std::string before, after;
+    std::vector<std::string> texts;
+    bool covered;
+    TextLanding verdict;
+  } cases[] = {
+      {"a word inserted and the next word moved along", kLine + kNextLine,
+       "BT /F1 12 Tf 72 700 Td (Harbour main) Tj ET BT /F1 12 Tf 160 700 Td (office) Tj ET " + kNextLine, inserted,
+       false, TextLanding::Sound},
+      {"a word inserted over the next kept word", kLine + kNextLine,
+       "BT /F1 12 Tf 72 700 Td (Harbour main) Tj ET BT /F1 12 Tf 130 700 Td (office) Tj ET " + kNextLine, inserted,
+       false, TextLanding::PrintsOverText},
+      {"a new letter kerned into a kept one, as A and V touch", "BT /F1 12 Tf 72 700 Td (A) Tj ET " + kNextLine,
+       "BT /F1 12 Tf 72 700 Td (A) Tj ET BT /F1 12 Tf 79.04 700 Td (V) Tj ET " + kNextLine, {"AV"}, false,
+       TextLanding::Sound},
+      {"a second typed line set over the page's next line", kLine + kNextLine,
+       kLine + kNextLine + "BT /F1 12 Tf 72 685.6 Td (over it) Tj ET ", {"Harbour office", "over it"}, false,
+       TextLanding::PrintsOverText},
+      {"the new words invisible", kLine, "BT 3 Tr /F1 12 Tf 72 700 Td (Harbour main office) Tj ET ", inserted, false,
+       TextLanding::NotShownAsTyped},
+      {"the new words drawn, but reading otherwise", kLine, "BT /F1 12 Tf 72 700 Td (Harbour mian office) Tj ET ",
+       inserted, false, TextLanding::NotShownAsTyped},
+      {"a following run pushed past the page's edge", kLine + kFollowing,
+       "BT /F1 12 Tf 72 700 Td (Harbour main office) Tj ET BT /F1 12 Tf 600 700 Td (twelve) Tj ET ", inserted, false,
+       TextLanding::PushesTextOutOfSight},
+      {"a following run pushed behind the clip it is drawn in",
+       kLine + "q 0 0 560 792 re W n " + kFollowing + "Q ",
+       "BT /F1 12 Tf 72 700 Td (Harbour main office) Tj ET q 0 0 560 792 re W n "
+       "BT /F1 12 Tf 545 700 Td (twelve) Tj ET Q ",
+       inserted, false, TextLanding::PushesTextOutOfSight},
+      {"the old words covered and the new ones set over them", kLine + kNextLine,
+       kLine + kNextLine + "1 1 1 rg 71 696 100 14 re f 0 g BT /F1 12 Tf 72 700 Td (Harbour main office) Tj ET ", inserted,
+       true, TextLanding::Sound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(judge(c.before, c.after, c.texts, c.covered), c.verdict);
+  }
+}
+
+}  // namespace
+}  // namespace pdf_engine

@@ -1,0 +1,156 @@
+// Where a replacement's text lands inside its band, on pages of the producers that showed each
+// fault: the edited line is read back with pdftotext -bbox (the new words in order, none on top
+// of another, none outside the page) and the page is looked at. An attempt whose text prints
+// over other text, pushes a run out of sight or does not show is taken back like one that
+// spoils the page, and when no attempt lands soundly the sentence says why.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "editor/save_document.hpp"
+#include "replace/new_text_check.hpp"
+#include "replace/replace_driver.hpp"
+#include "replace/replace_test_pages.hpp"
+#include "testing/engine_fixture.hpp"
+#include "testing/line_read_back.hpp"
+#include "testing/temp_folder.hpp"
+#include "text/pick.hpp"
+
+namespace pdf_engine {
+namespace {
+
+namespace fs = std::filesystem;
+using app_core::Align;
+using app_core::Block;
+
+fs::path producer_pdf(const std::string& relative) { return fs::path(FOLVANE_PRODUCER_PDF_DIR) / relative; }
+
+// Pixels of the page's rendering close to a colour.
+int pixels_near(const testing::Picture& picture, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  int count = 0;
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) {
+      const std::uint8_t* p = picture.at(x, y);
+      count += std::abs(p[0] - r) < 40 && std::abs(p[1] - g) < 40 && std::abs(p[2] - b) < 40;
+    }
+  return count;
+}
+
+class TextLanding : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (auto reason = testing::bind_test_library()) GTEST_SKIP() << *reason;
+    testing::take_logged_warnings();
+  }
+
+  // Opens a copy of the file and picks the line through the word `word` (the `nth` from the top).
+  Block pick_line(const fs::path& source, const std::string& word, int nth = 0) {
+    state.documents.clear();
+    const fs::path copy = temp / source.filename();
+    fs::copy_file(source, copy, fs::copy_options::overwrite_existing);
+    testing::open_test_document(state, "pdf_1", copy, temp.path());
+    const testing::ReadPage read = testing::pdftotext_words(copy, 0);
+    std::vector<const testing::ReadWord*> found;
+    for (const auto& w : read.words)
+      if (w.text == word) found.push_back(&w);
+    EXPECT_GT(found.size(), static_cast<std::size_t>(nth)) << "\"" << word << "\" on the page";
+    if (found.size() <= static_cast<std::size_t>(nth)) return Block{};
+    std::stable_sort(found.begin(), found.end(), [](auto* a, auto* b) { return a->top > b->top; });
+    const testing::ReadWord& at = *found[nth];
+    auto picked = pick(state, "pdf_1", 0, app_core::PointArea{(at.left + at.right) / 2, (at.bottom + at.top) / 2});
+    EXPECT_TRUE(picked && picked->block) << word;
+    return picked && picked->block ? *picked->block : Block{};
+  }
+
+  // Replaces the picked block, watching which attempts ran; the saved file is read back.
+  EngineResult<app_core::EditReply> replace_watched(const Block& block, const std::vector<std::string>& texts) {
+    tried.clear();
+    const ReplaceAttempt real = default_replace_attempt();
+    auto watched = [&](EngineState& s, AttemptRequest request) {
+      tried.push_back(request.strategy);
+      return real(s, std::move(request));
+    };
+    auto reply = replace(state, "pdf_1", block, texts, Align::Left, watched);
+    if (reply) {
+      const fs::path saved = temp / "saved.pdf";
+      EXPECT_TRUE(save_document(state, "pdf_1", saved));
+      reading = testing::judge_edited_lines(testing::pdftotext_words(saved, 0), block, texts);
+    }
+    return reply;
+  }
+
+  EngineState state;
+  testing::TempFolder temp;
+  std::vector<ReplaceStrategy> tried;
+  testing::LineReading reading;
+};
+
+// Each edit either lands where a reader reads it as typed, or is refused with the reason; before,
+// each was accepted in place, silently, with the new text on top of other text or out of sight.
+TEST_F(TextLanding, EditsThatWouldPrintOverOrHideTextLandSoundlyOrAreRefusedWithTheReason) {
+  struct Case {
+    const char* name;
+    fs::path file;
+    std::string word;
+    int nth;
+    std::function<std::vector<std::string>(const std::string&)> texts;
+    const char* refusal;
+  } cases[] = {
+      {"Chromium's print header, one object per word: a word inserted before the next kept word",
+       producer_pdf("chromium/notice.pdf"), "Harbour", 0,
+       [](const std::string& old) {
+         std::string text = old;
+         text.insert(text.find("Harbour") + 7, " main");
+         return std::vector<std::string>{text};
+       },
+       kPrintsOverTextSentence},
+      {"two lines typed where one was (Shift+Enter): the second over the paragraph's next line",
+       producer_pdf("chromium/notice.pdf"), "weekly", 1,
+       [](const std::string& old) { return std::vector<std::string>{old, "and a second line typed under it"}; },
+       kPrintsOverTextSentence},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Block block = pick_line(c.file, c.word, c.nth);
+    ASSERT_FALSE(block.lines.empty());
+    const std::vector<std::string> texts = c.texts(block.lines[0].text);
+    auto reply = replace_watched(block, texts);
+    const std::string warnings = testing::take_logged_warnings();
+    if (!reply) {
+      EXPECT_EQ(reply.error().message, c.refusal) << warnings;
+      continue;
+    }
+    EXPECT_TRUE(reading.reads_typed && !reading.words_overlap && !reading.outside_page)
+        << reading.problem << "\nstrategies tried: " << tried.size() << "\n" << warnings;
+  }
+}
+
+// A right-aligned Chromium line whose last run is bold and green: a longer word before it, kept
+// to the left, pushes the green run past the page's clip, where it vanishes.
+TEST_F(TextLanding, ALongerLineDoesNotPushItsGreenRunOutOfSight) {
+  const Block block = pick_line(producer_pdf("chromium/notice.pdf"), "Ships");
+  ASSERT_FALSE(block.lines.empty());
+  const testing::Picture before = testing::render_with_library(state.documents.at("pdf_1"), 0, 420);
+  const int green_before = pixels_near(before, 0x00, 0xaa, 0x77);
+  ASSERT_GT(green_before, 20) << "the green run is drawn";
+  std::string text = block.lines[0].text;
+  text.replace(text.find("Ships"), 5, "Big ships");
+  auto reply = replace_watched(block, {text});
+  const std::string warnings = testing::take_logged_warnings();
+  if (!reply) {
+    EXPECT_NE(warnings.find("would push text on it out of sight (InPlace)"), std::string::npos) << warnings;
+    EXPECT_TRUE(reply.error().message == kPushesOutOfSightSentence || reply.error().message == kPrintsOverTextSentence)
+        << reply.error().message;
+    return;
+  }
+  const testing::Picture after = testing::render_with_library(state.documents.at("pdf_1"), 0, 420);
+  EXPECT_GT(pixels_near(after, 0x00, 0xaa, 0x77), green_before * 9 / 10) << "the green run is still in sight\n" << warnings;
+  EXPECT_TRUE(reading.reads_typed && !reading.words_overlap) << reading.problem;
+}
+
+}  // namespace
+}  // namespace pdf_engine

@@ -1,0 +1,142 @@
+#include "testing/line_read_back.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <regex>
+
+#include "fonts/unicode_text.hpp"
+#include "replace/block_over.hpp"
+#include "replace/edit_band.hpp"
+#include "testing/engine_fixture.hpp"
+#include "text/unicode_text.hpp"
+
+namespace pdf_engine::testing {
+
+namespace {
+
+std::string from_xml(std::string text) {
+  static const std::pair<const char*, const char*> entities[] = {
+      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&#39;", "'"}, {"&amp;", "&"}};
+  for (const auto& [entity, plain] : entities) {
+    for (std::size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1))
+      text.replace(at, std::string(entity).size(), plain);
+  }
+  return text;
+}
+
+// The words of a typed text, compatibility-composed.
+std::vector<std::string> typed_words(const std::string& text) {
+  std::vector<std::string> words;
+  std::u32string word;
+  for (char32_t c : utf8_code_points(compatibility_composed(text))) {
+    if (is_unicode_white_space(c)) {
+      if (!word.empty()) words.push_back(utf8_from_code_points(word));
+      word.clear();
+    } else {
+      word.push_back(c);
+    }
+  }
+  if (!word.empty()) words.push_back(utf8_from_code_points(word));
+  return words;
+}
+
+// The words whose middle lies between `low` and `high`, left to right.
+std::vector<const ReadWord*> words_between(const ReadPage& page, float low, float high) {
+  std::vector<const ReadWord*> row;
+  for (const ReadWord& w : page.words) {
+    const float middle = (w.bottom + w.top) / 2;
+    if (middle >= low && middle <= high) row.push_back(&w);
+  }
+  std::stable_sort(row.begin(), row.end(), [](const ReadWord* a, const ReadWord* b) { return a->left < b->left; });
+  return row;
+}
+
+std::string joined(const std::vector<const ReadWord*>& row) {
+  std::string out;
+  for (const ReadWord* w : row) out += (out.empty() ? "" : " ") + w->text;
+  return out;
+}
+
+// The typed words stand in the row one after another.
+bool row_reads(const std::vector<const ReadWord*>& row, const std::vector<std::string>& words) {
+  if (words.empty()) return true;
+  std::vector<std::string> read;
+  for (const ReadWord* w : row) {
+    for (std::string& part : typed_words(w->text)) read.push_back(std::move(part));
+  }
+  return std::search(read.begin(), read.end(), words.begin(), words.end()) != read.end();
+}
+
+}  // namespace
+
+ReadPage pdftotext_words(const std::filesystem::path& pdf, int page) {
+  const std::string n = std::to_string(page + 1);
+  const std::string xml = run_command("pdftotext -q -bbox -f " + n + " -l " + n + " " + quoted(pdf) + " -").output;
+  ReadPage read;
+  static const std::regex page_size(R"re(<page width="([\d.]+)" height="([\d.]+)")re");
+  static const std::regex word(
+      R"re(<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re");
+  std::smatch size;
+  if (!std::regex_search(xml, size, page_size)) return read;
+  read.width = std::stof(size[1]);
+  read.height = std::stof(size[2]);
+  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), word); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    read.words.push_back(ReadWord{from_xml(m[5]), std::stof(m[1]), read.height - std::stof(m[4]), std::stof(m[3]),
+                                  read.height - std::stof(m[2])});
+  }
+  return read;
+}
+
+LineReading judge_edited_lines(const ReadPage& page, const app_core::Block& block, const std::vector<std::string>& texts,
+                               bool past_edge_noted) {
+  LineReading verdict;
+  auto check_row = [&](const std::string& text, float low, float high) {
+    const auto row = words_between(page, low, high);
+    if (row_reads(row, typed_words(text))) return;
+    verdict.reads_typed = false;
+    verdict.problem += "reads \"" + joined(row) + "\" for \"" + text + "\"; ";
+  };
+  for (std::size_t i = 0; i < block.lines.size(); ++i) {
+    const std::string text = line_text(texts, i);
+    if (is_blank_text(text)) continue;
+    const app_core::BlockLine& line = block.lines[i];
+    const float size = std::fabs(line.size);
+    check_row(text, std::fmin(line.rect.bottom, line.baseline) - 0.1f * size, line.rect.top + 0.1f * size);
+  }
+  if (!block.lines.empty()) {
+    const float size = std::fabs(block.lines.back().size);
+    for (const ExtraText& extra : extra_texts_below(block, texts))
+      check_row(extra.text, extra.baseline - 0.2f * size, extra.baseline + 0.8f * size);
+  }
+
+  const EditBand band = edit_band_for(block, texts.size());
+  const auto in_band = words_between(page, band.low, band.high);
+  std::vector<std::string> new_words;
+  for (const std::string& t : texts)
+    for (std::string& w : typed_words(t)) new_words.push_back(std::move(w));
+  for (std::size_t a = 0; a < in_band.size(); ++a) {
+    const ReadWord& w = *in_band[a];
+    if (w.right > page.width + 1 || w.left < -1) {
+      const auto parts = typed_words(w.text);
+      const bool is_new = parts.size() == 1 && std::find(new_words.begin(), new_words.end(), parts[0]) != new_words.end();
+      if (!(past_edge_noted && is_new)) {
+        verdict.outside_page = true;
+        verdict.problem += "\"" + w.text + "\" stands outside the page; ";
+      }
+    }
+    for (std::size_t b = a + 1; b < in_band.size(); ++b) {
+      const ReadWord& v = *in_band[b];
+      const float height = std::fmin(w.top - w.bottom, v.top - v.bottom);
+      const float overlap_x = std::fmin(w.right, v.right) - std::fmax(w.left, v.left);
+      const float overlap_y = std::fmin(w.top, v.top) - std::fmax(w.bottom, v.bottom);
+      if (overlap_y > 0.5f * height && overlap_x > std::fmax(0.5f, 0.1f * height)) {
+        verdict.words_overlap = true;
+        verdict.problem += "\"" + w.text + "\" and \"" + v.text + "\" overlap; ";
+      }
+    }
+  }
+  return verdict;
+}
+
+}  // namespace pdf_engine::testing
