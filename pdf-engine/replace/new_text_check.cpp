@@ -201,13 +201,24 @@ class Landing {
   // The letters in sight whose baseline lies between `low` and `high`, left to right; a letter
   // drawn twice in one place (a bold made by drawing again) once.
   std::u32string letters_between(float low, float high) const {
+    // In the text page's order first, so that the parts of a ligature, which share one place,
+    // keep their order.
+    std::vector<std::size_t> in_sight(kept_);
+    in_sight.insert(in_sight.end(), fresh_.begin(), fresh_.end());
+    std::sort(in_sight.begin(), in_sight.end());
     std::vector<const PageGlyph*> line;
-    for (const auto* list : {&kept_, &fresh_})
-      for (std::size_t i : *list) {
-        const PageGlyph& g = in_.glyphs_after[i];
-        if (g.origin_y >= low && g.origin_y <= high) line.push_back(&g);
-      }
-    std::stable_sort(line.begin(), line.end(), [](const PageGlyph* a, const PageGlyph* b) { return a->origin_x < b->origin_x; });
+    for (std::size_t i : in_sight) {
+      const PageGlyph& g = in_.glyphs_after[i];
+      if (g.origin_y >= low && g.origin_y <= high) line.push_back(&g);
+    }
+    // A part without a width of its own (the second letter of a ligature) goes with the one before.
+    std::vector<std::pair<float, const PageGlyph*>> keyed;
+    for (const PageGlyph* g : line) {
+      const bool no_width = !(g->box.right - g->box.left > 0.01f);
+      keyed.emplace_back(no_width && !keyed.empty() ? keyed.back().first : g->origin_x, g);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < keyed.size(); ++i) line[i] = keyed[i].second;
     std::u32string letters;
     const PageGlyph* last = nullptr;
     for (const PageGlyph* g : line) {

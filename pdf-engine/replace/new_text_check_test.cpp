@@ -40,10 +40,14 @@ class NewTextCheck : public ::testing::Test {
   TextLanding judge(const std::string& before, const std::string& after, const std::vector<std::string>& texts,
                     bool covered = false) {
     state.documents.clear();
-    testing::open_test_document(state, "before", testing::write_pdf(temp.path(), "before.pdf", testing::pdf_with_content(before)),
-                                temp.path());
-    testing::open_test_document(state, "after", testing::write_pdf(temp.path(), "after.pdf", testing::pdf_with_content(after)),
-                                temp.path());
+    // Times in its standard encoding as /F2, where \257 is the fl ligature.
+    const std::string times = "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>";
+    testing::open_test_document(
+        state, "before", testing::write_pdf(temp.path(), "before.pdf", testing::pdf_with_content(before, "", times)),
+        temp.path());
+    testing::open_test_document(
+        state, "after", testing::write_pdf(temp.path(), "after.pdf", testing::pdf_with_content(after, "", times)),
+        temp.path());
     const app_core::Block block = harbour_block();
     const EditBand band = edit_band_for(block, texts.size());
     auto picture_before = with_document_page(state, "before", 0);
@@ -83,6 +87,8 @@ TEST_F(NewTextCheck, NamesWhatAReaderWouldSeeInsideTheBand) {
        TextLanding::PrintsOverText},
       {"the new words invisible", kLine, "BT 3 Tr /F1 12 Tf 72 700 Td (Harbour main office) Tj ET ", inserted, false,
        TextLanding::NotShownAsTyped},
+      {"a ligature's two letters read in their order", kLine, "BT /F2 12 Tf 72 700 Td (Wa\\257es office) Tj ET ",
+       {"Waﬂes office"}, false, TextLanding::Sound},
       {"the new words drawn, but reading otherwise", kLine, "BT /F1 12 Tf 72 700 Td (Harbour mian office) Tj ET ",
        inserted, false, TextLanding::NotShownAsTyped},
       {"a following run pushed past the page's edge", kLine + kFollowing,

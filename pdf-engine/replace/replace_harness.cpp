@@ -56,6 +56,7 @@ struct Outcome {
   bool reads_new = false;
   bool read_before = true;  // pdftotext read the old line's words in the original file
   bool lines_sound = false;  // pdftotext -bbox: the band reads as typed, no overlap, nothing pushed out
+  bool lines_judged = true;  // ... and it read the original line so
   testing::LineReading reading;
   std::optional<bool> round_trip;  // A -> B -> A gives the page back (in-font, in place)
   std::uint64_t round_trip_pixels = 0;  // pixels outside the band that differ after A -> B -> A
@@ -287,6 +288,11 @@ class Harness {
     move_block_to_page(in_page, *geometry);
     const EditBand band = edit_band_for(in_page, texts.size());
 
+    // Judged only where pdftotext reads the original line as the pick did, words apart.
+    const testing::ReadPage original = testing::pdftotext_words(pdf, page);
+    const testing::LineReading as_it_was = testing::judge_edited_lines(original, block, old_texts);
+    o.lines_judged = as_it_was.reads_typed && !as_it_was.words_overlap && !as_it_was.outside_page;
+
     std::string last_tried;
     const ReplaceAttempt real = default_replace_attempt();
     auto watched = [&](EngineState& s, AttemptRequest request) {
@@ -310,9 +316,11 @@ class Harness {
         const std::string text_after = page_text(out, page);
         judge_reading(o, old_texts, texts, text_before, text_after);
         const bool past_edge = reply->note && reply->note->find(kPastTheEdgeNote) != std::string::npos;
-        o.reading = testing::judge_edited_lines(testing::pdftotext_words(out, page), block, texts, past_edge);
+        testing::ReadPage now = testing::pdftotext_words(out, page);
+        if (last_tried == "Over") now = testing::without_covered_words(std::move(now), original, block);
+        o.reading = testing::judge_edited_lines(now, block, texts, past_edge);
         o.lines_sound = o.reading.reads_typed && !o.reading.words_overlap && !o.reading.outside_page;
-        if (!o.lines_sound) std::fprintf(stderr, "%zu line: %s\n", outcomes_.size(), o.reading.problem.c_str());
+        if (o.lines_judged && !o.lines_sound) std::fprintf(stderr, "%zu line: %s\n", outcomes_.size(), o.reading.problem.c_str());
         if (kind == "lacking") keep("-lacking");
         if (o.read_before && !o.reads_new)
           std::fprintf(stderr, "%zu not read: [%s] -> [%s]\n", outcomes_.size(), old_texts[0].c_str(), texts[0].c_str());
@@ -341,7 +349,7 @@ class Harness {
     std::printf("%zu\t%s\tp%d\t%s\t%s\t%llu\t%.1f ms\t%+lld B\t%s\t%s\t%s\t%s %llu\t%s\n", outcomes_.size(), o.file.c_str(), o.page, o.kind.c_str(),
                 o.strategy.c_str(), static_cast<unsigned long long>(o.outside), o.millis, o.growth,
                 o.accepted ? (o.valid ? "valid" : "INVALID") : "-", !o.accepted ? "-" : !o.read_before ? "unread before" : o.reads_new ? "reads" : "NOT READ",
-                !o.accepted ? "-" : o.lines_sound ? "line sound" : !o.reading.reads_typed ? "LINE MISREAD" : o.reading.words_overlap ? "WORDS OVERLAP" : "PUSHED OUT",
+                !o.accepted ? "-" : !o.lines_judged ? "unjudged" : o.lines_sound ? "line sound" : !o.reading.reads_typed ? "LINE MISREAD" : o.reading.words_overlap ? "WORDS OVERLAP" : "PUSHED OUT",
                 o.round_trip ? (*o.round_trip ? "A-B-A same" : "A-B-A DIFFERS") : "",
                 static_cast<unsigned long long>(o.round_trip_pixels),
                 !o.round_trip_poppler ? ""
@@ -370,7 +378,7 @@ double percent(size_t part, size_t whole) { return whole == 0 ? 0 : 100.0 * part
 void summarise(const std::vector<Outcome>& all) {
   for (const char* kind : {"in-font", "lacking"}) {
     size_t n = 0, in_place_clean = 0, accepted = 0, valid = 0, reads = 0, readable = 0, trips = 0, trips_same = 0,
-           trips_band = 0, trips_poppler = 0, trips_poppler_saved = 0, sound = 0, clean_outside = 0;
+           trips_band = 0, trips_poppler = 0, trips_poppler_saved = 0, sound = 0, clean_outside = 0, unjudged = 0;
     std::vector<double> times;
     std::vector<long long> growths;
     for (const auto& o : all) {
@@ -381,7 +389,8 @@ void summarise(const std::vector<Outcome>& all) {
       valid += o.accepted && o.valid;
       reads += o.accepted && o.read_before && o.reads_new;
       readable += o.accepted && o.read_before;
-      sound += o.accepted && o.lines_sound;
+      sound += o.accepted && o.lines_judged && o.lines_sound;
+      unjudged += !o.lines_judged;
       clean_outside += o.accepted && o.outside == 0;
       if (o.round_trip) trips += 1, trips_same += *o.round_trip, trips_band += o.round_trip_pixels == 0;
       if (o.round_trip_poppler) trips_poppler += *o.round_trip_poppler;
@@ -395,8 +404,9 @@ void summarise(const std::vector<Outcome>& all) {
                 "the old line in the original in the others)",
                 kind, n, percent(in_place_clean, n), percent(accepted, n), valid, accepted, reads, readable, accepted);
     std::printf("; the edited lines read back as typed (pdftotext -bbox: word for word, no two words overlapping, "
-                "none outside the page) %zu of %zu (%.1f %%; refused %zu); 0 pixels changed outside the band %zu of %zu accepted",
-                sound, n, percent(sound, n), n - accepted, clean_outside, accepted);
+                "none outside the page) %zu of %zu (%.1f %%; refused %zu; not judged where pdftotext -bbox did not read "
+                "the original line so: %zu); 0 pixels changed outside the band %zu of %zu accepted",
+                sound, n - unjudged, percent(sound, n - unjudged), n - accepted, unjudged, clean_outside, accepted);
     if (!times.empty()) {
       std::printf("; median %.1f ms, median growth %lld B", times[times.size() / 2], growths[growths.size() / 2]);
     }

@@ -152,5 +152,17 @@ TEST_F(TextLanding, ALongerLineDoesNotPushItsGreenRunOutOfSight) {
   EXPECT_TRUE(reading.reads_typed && !reading.words_overlap) << reading.problem;
 }
 
+// A ligature's second letter has no width of its own and stands where the next letter starts: the
+// line still reads as typed (a groff table row through ps2pdf, "Waﬄes", and a character Times lacks).
+TEST_F(TextLanding, ALineWithALigatureReadsBackInItsOrder) {
+  const Block block = pick_line(producer_pdf("groff/report-ps2pdf.pdf"), "Waffles");
+  ASSERT_FALSE(block.lines.empty());
+  std::string text = block.lines[0].text;
+  text.insert(text.find(' '), " \u2603");
+  auto reply = replace_watched(block, {text});
+  ASSERT_TRUE(reply) << error_text(reply.error()) << "\n" << testing::take_logged_warnings();
+  EXPECT_TRUE(reading.reads_typed && !reading.words_overlap) << reading.problem;
+}
+
 }  // namespace
 }  // namespace pdf_engine

@@ -139,4 +139,21 @@ LineReading judge_edited_lines(const ReadPage& page, const app_core::Block& bloc
   return verdict;
 }
 
+ReadPage without_covered_words(ReadPage page, const ReadPage& before, const app_core::Block& block) {
+  auto on_a_line = [&](const ReadWord& w) {
+    const float x = (w.left + w.right) / 2, y = (w.bottom + w.top) / 2;
+    return std::any_of(block.lines.begin(), block.lines.end(), [&](const app_core::BlockLine& line) {
+      return line.rect.left <= x && x <= line.rect.right && line.rect.bottom <= y && y <= line.rect.top;
+    });
+  };
+  auto same = [](const ReadWord& a, const ReadWord& b) {
+    return a.text == b.text && std::fabs(a.left - b.left) < 0.05f && std::fabs(a.right - b.right) < 0.05f &&
+           std::fabs(a.bottom - b.bottom) < 0.05f && std::fabs(a.top - b.top) < 0.05f;
+  };
+  std::erase_if(page.words, [&](const ReadWord& w) {
+    return on_a_line(w) && std::any_of(before.words.begin(), before.words.end(), [&](const ReadWord& b) { return same(w, b); });
+  });
+  return page;
+}
+
 }  // namespace pdf_engine::testing

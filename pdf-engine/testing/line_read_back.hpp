@@ -38,4 +38,8 @@ struct LineReading {
 LineReading judge_edited_lines(const ReadPage& page, const app_core::Block& block, const std::vector<std::string>& texts,
                                bool past_edge_noted = false);
 
+// The page without the words that stand exactly where they stood in `before` on the block's lines:
+// the old words a cover hides (pdftotext reads them beneath the new ones).
+ReadPage without_covered_words(ReadPage page, const ReadPage& before, const app_core::Block& block);
+
 }  // namespace pdf_engine::testing

@@ -336,6 +336,44 @@ describe("replacing text on the real back end", () => {
     await page.context().close();
   });
 
+  it("a word of a groff two-column page (through ps2pdf): the other column stays, the line reads the new words", async (t) => {
+    if (!REAL_COMMANDS.every((cmd) => suite.server.real.has(cmd))) return t.skip("the real back end does not replace text yet");
+    const source = join(PRODUCER_PDFS, "groff/columns-ps2pdf.pdf");
+    assert.ok(existsSync(source), `${source} is made by the build's producer_pdfs target`);
+    const copy = copyInto(work, source, "columns.pdf");
+    const { size, lines } = firstPageLines(copy);
+    const middle = size.width / 2;
+    const line = lines.find((l) => l.xMax < middle && l.text.includes("white letters"));
+    assert.ok(line, "a line of the left column");
+    const otherColumn = (all) => all.filter((l) => l.xMin > middle).map((l) => l.words);
+    const wanted = line.text.replace("white", "red");
+    const { page } = await suite.openApp();
+    await openPdf(page, copy);
+    await eventually(() => keepPicture(page, "original"));
+    const block = await clickLine(page, size, line);
+    assert.ok(block.rect.right < middle, "the pick keeps to its column");
+    await typeAndEnter(page, wanted);
+    await page.waitForSelector(".edit__field", { state: "detached" });
+    assert.equal(await page.locator(".toast--error").count(), 0);
+    await pictureChangedInBand(page, "original", lineBand(block, size));
+
+    await page.keyboard.press("Control+s");
+    const edited = copy.replace(/\.pdf$/, " (edited).pdf");
+    await page.waitForSelector(`.toast:has-text('Saved as ${basename(edited)}.')`);
+    const after = firstPageLines(edited);
+    // The other column's words, their text and their places, are as they were.
+    assert.deepEqual(otherColumn(after.lines), otherColumn(lines));
+    // The edited line reads the new words in order, none on top of the next.
+    const now = after.lines.find((l) => l.xMax < middle && Math.abs(l.yMin - line.yMin) < 1);
+    assert.ok(now, "the edited line is where it was");
+    assert.equal(now.text, wanted);
+    for (let i = 1; i < now.words.length; i++) {
+      assert.ok(now.words[i].xMin >= now.words[i - 1].xMax - 0.1, `"${now.words[i - 1].text}" and "${now.words[i].text}" do not overlap`);
+    }
+    assert.ok(qpdfAccepts(edited), "qpdf accepts the saved file");
+    await page.context().close();
+  });
+
   it("a line of a scan: Page letters draws it in the scan's own letters and its hidden words go with it", async (t) => {
     if (!REAL_COMMANDS.every((cmd) => suite.server.real.has(cmd))) return t.skip("the real back end does not replace text yet");
     const copy = tesseractScan();
