@@ -207,6 +207,118 @@ TEST_F(AddText, TheNoteNamesTheLastInstalledFontAndUndoTakesEverything) {
   EXPECT_EQ(doc().font_cache.installed.size(), 1u);
 }
 
+// The embedded TrueType and OpenType programs of a saved file (the test file's own font is a
+// Type 1 program), as qpdf writes its objects out uncompressed.
+int font_programs(const fs::path& file) {
+  auto shown = testing::run_command("qpdf --qdf --object-streams=disable " + testing::quoted(file) + " -");
+  int count = 0;
+  for (const char* key : {"/FontFile2 ", "/FontFile3 "})
+    for (size_t at = shown.output.find(key); at != std::string::npos; at = shown.output.find(key, at + 1)) ++count;
+  return count;
+}
+
+// pdffonts' rows for fonts whose name holds `name`: "TAG+Name ... emb sub".
+std::vector<std::string> font_rows(const std::string& listing, const std::string& name) {
+  std::vector<std::string> rows;
+  for (size_t start = 0; start < listing.size();) {
+    size_t end = listing.find('\n', start);
+    if (end == std::string::npos) end = listing.size();
+    std::string row = listing.substr(start, end - start);
+    if (row.find(name) != std::string::npos) rows.push_back(row);
+    start = end + 1;
+  }
+  return rows;
+}
+
+bool tagged_embedded_subset(const std::string& row) {
+  if (row.size() < 8 || row[6] != '+') return false;
+  for (int i = 0; i < 6; ++i)
+    if (row[i] < 'A' || row[i] > 'Z') return false;
+  return row.find(" yes yes ") != std::string::npos;  // emb yes, sub yes
+}
+
+// The saved file is sound and holds the installed font as one tagged, embedded subset.
+void expect_one_tagged_subset(const fs::path& file, const std::string& name) {
+  auto checked = testing::run_command("qpdf --check " + testing::quoted(file));
+  EXPECT_EQ(checked.status, 0) << checked.output;
+  EXPECT_EQ(font_programs(file), 1);
+  std::vector<std::string> rows = font_rows(testing::run_command("pdffonts " + testing::quoted(file)).output, name);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_TRUE(tagged_embedded_subset(rows[0])) << rows[0];
+}
+
+TEST_F(AddText, AnInstalledFontIsOneTaggedProgramThatGrowsWithEachEdit) {
+  const std::vector<std::string> lines = {"Alpha one", "Beta \u017C\u00F3\u0142\u0107", "Gamma \u0118\u015A\u0104 xyz"};
+  for (size_t i = 0; i < lines.size(); ++i) {
+    app_core::NewText text = new_text(lines[i], "Liberation Serif");
+    text.y = 700 - 40 * static_cast<float>(i);
+    ASSERT_TRUE(add_text(state, "pdf_1", 0, text)) << i;
+  }
+  EXPECT_EQ(doc().font_cache.installed.size(), 1u);
+  fs::path out = save("three.pdf");
+  expect_one_tagged_subset(out, "LiberationSerif");
+  std::string text = tool("pdftotext -raw " + testing::quoted(out) + " -");
+  for (const std::string& line : lines) EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+
+  // Poppler draws every line where we draw it: the grown program holds the first lines' glyphs too.
+  EngineState again;
+  Document& reopened = testing::open_test_document(again, "pdf_2", out, temp.path());
+  // The open document too: it draws the first lines from the grown program, not the one it
+  // loaded for them.
+  testing::Picture ours = testing::render_with_library(reopened, 0, 595);
+  testing::Picture live = testing::render_with_library(doc(), 0, 595);
+  testing::Picture poppler = testing::render_with_poppler(out, 1);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const int top = 842 - (700 - 40 * static_cast<int>(i)) - 14, bottom = top + 18;
+    size_t ink_ours = 0, ink_live = 0, ink_poppler = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = 95; x < 300; ++x) {
+        ink_ours += ours.at(x, y)[1] < 128;
+        ink_live += live.at(x, y)[1] < 128;
+        ink_poppler += poppler.at(x, y)[1] < 128;
+      }
+    EXPECT_GT(ink_poppler, 100u) << lines[i];
+    EXPECT_NEAR(static_cast<double>(ink_ours), static_cast<double>(ink_poppler), ink_poppler * 0.1) << lines[i];
+    EXPECT_EQ(ink_live, ink_ours) << lines[i];
+  }
+
+  // The same file reopened: a fourth edit grows the program found in it instead of adding one.
+  app_core::NewText fourth = new_text("Delta \u0143", "Liberation Serif");
+  fourth.y = 500;
+  ASSERT_TRUE(add_text(again, "pdf_2", 0, fourth));
+  EXPECT_EQ(again.documents.at("pdf_2").font_cache.installed.size(), 1u);
+  fs::path grown = temp / "four.pdf";
+  ASSERT_TRUE(save_document(again, "pdf_2", grown));
+  EXPECT_EQ(font_programs(grown), 1);
+  text = tool("pdftotext -raw " + testing::quoted(grown) + " -");
+  for (const std::string& line : lines) EXPECT_NE(text.find(line), std::string::npos) << line;
+  EXPECT_NE(text.find("Delta \u0143"), std::string::npos) << text;
+}
+
+TEST_F(AddText, AfterAnUndoTheFontInTheDocumentGrowsAgain) {
+  app_core::NewText first = new_text("Kept line", "DejaVu Serif");
+  app_core::NewText second = new_text("Undone \u0142\u0105", "DejaVu Serif");
+  app_core::NewText third = new_text("Later \u015B\u017A", "DejaVu Serif");
+  second.y = 560, third.y = 520;
+  ASSERT_TRUE(add_text(state, "pdf_1", 0, first));
+  ASSERT_TRUE(add_text(state, "pdf_1", 0, second));
+  ASSERT_TRUE(undo_last_step(state, "pdf_1"));
+  fs::path undone = save("undone.pdf");
+  expect_one_tagged_subset(undone, "DejaVuSerif");
+  std::string text = tool("pdftotext -raw " + testing::quoted(undone) + " -");
+  EXPECT_NE(text.find("Kept line"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Undone"), std::string::npos) << text;
+
+  ASSERT_TRUE(add_text(state, "pdf_1", 0, third));
+  fs::path out = save("later.pdf");
+  expect_one_tagged_subset(out, "DejaVuSerif");
+  text = tool("pdftotext -raw " + testing::quoted(out) + " -");
+  EXPECT_NE(text.find("Kept line"), std::string::npos) << text;
+  EXPECT_NE(text.find("Later \u015B\u017A"), std::string::npos) << text;
+  // The undone letters are not in the font that was grown for the third line.
+  EXPECT_EQ(text.find("\u0142"), std::string::npos) << text;
+}
+
 TEST(NewTextPlacement, MatricesTurnWithThePage) {
   struct Case {
     PageGeometry page;

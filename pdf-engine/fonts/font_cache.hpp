@@ -1,6 +1,6 @@
 #pragma once
-// The fonts loaded into one open document for new text, so that the same font for the same
-// characters is loaded once.
+// The fonts loaded into one open document for new text: one program per installed font, grown
+// as later texts need more of its characters.
 
 #include <filesystem>
 #include <map>
@@ -12,23 +12,23 @@
 
 namespace pdf_engine {
 
-// A font file and the set of printable characters it was loaded for: each once, ascending.
-struct FontCacheKey {
-  std::filesystem::path path;
+// An installed font's program in the document.
+struct EmbeddedFont {
+  FPDF_FONT font = nullptr;
+  // The printable characters it was made for (or, found in the document, maps), each once,
+  // ascending. A whole file writes whatever the font has, so nothing is listed for it.
   std::u32string chars;
-  bool operator==(const FontCacheKey&) const = default;
-};
-
-struct FontCacheKeyHash {
-  size_t operator()(const FontCacheKey& key) const {
-    return FontPathHash{}(key.path) * 31 + std::hash<std::u32string>{}(key.chars);
-  }
+  bool whole = false;
+  std::string tag;  // of the subset; empty for a whole file
 };
 
 // Handles of the document's current library document; they close with it (PdfDocument).
 struct DocumentFonts {
-  std::unordered_map<FontCacheKey, FPDF_FONT, FontCacheKeyHash> installed;
+  std::unordered_map<std::filesystem::path, EmbeddedFont, FontPathHash> installed;
   std::map<std::string, FPDF_FONT> standard;  // by standard font name
+  // The name each installed file's subsets are marked with in the document (from its content);
+  // it outlives the library document.
+  std::unordered_map<std::filesystem::path, std::string, FontPathHash> sources;
   void clear() {
     installed.clear();
     standard.clear();

@@ -1,6 +1,7 @@
 #include "fonts/font_embedding.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -21,43 +22,111 @@ std::optional<FontBytes> read_font_file(const std::filesystem::path& path) {
   return bytes;
 }
 
-FPDF_FONT load(const PdfiumCalls& library, FPDF_DOCUMENT document, const FontBytes& bytes) {
+// The name of an installed file in the marks of its subsets: its content, so the same font
+// installed elsewhere (or on another computer) is the same font.
+std::string source_name(const FontBytes& bytes) {
+  uint64_t hash = 0xCBF29CE484222325ull;
+  for (unsigned char byte : bytes) hash = (hash ^ byte) * 0x100000001B3ull;
+  char name[40];
+  std::snprintf(name, sizeof name, "%016llx-%zu", static_cast<unsigned long long>(hash), bytes.size());
+  return name;
+}
+
+const std::string& source_of(DocumentFonts& fonts, const std::filesystem::path& path, const FontBytes& bytes) {
+  auto known = fonts.sources.find(path);
+  if (known == fonts.sources.end()) known = fonts.sources.emplace(path, source_name(bytes)).first;
+  return known->second;
+}
+
+bool holds(const EmbeddedFont& font, const std::u32string& chars) {
+  return font.whole || std::includes(font.chars.begin(), font.chars.end(), chars.begin(), chars.end());
+}
+
+std::u32string united(const std::u32string& a, const std::u32string& b) {
+  std::u32string both;
+  std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(both));
+  return both;
+}
+
+// What a subset found in the document holds: the characters its program maps, and its tag.
+EmbeddedFont found_subset(const PdfiumCalls& library, FPDF_FONT font) {
+  EmbeddedFont found{font, {}, false, {}};
+  size_t needed = 0;
+  if (library.FPDFFont_GetFontData(font, nullptr, 0, &needed) && needed > 0) {
+    FontBytes program(needed);
+    if (library.FPDFFont_GetFontData(font, program.data(), program.size(), &needed) && needed == program.size())
+      found.chars = mapped_characters(program);
+  }
+  std::vector<char> name(library.FPDFFont_GetBaseFontName(font, nullptr, 0) + 1, '\0');
+  library.FPDFFont_GetBaseFontName(font, name.data(), name.size());
+  if (std::string_view(name.data()).size() > 7 && name[6] == '+') found.tag.assign(name.data(), 6);
+  return found;
+}
+
+FPDF_FONT load_whole(const PdfiumCalls& library, FPDF_DOCUMENT document, const FontBytes& bytes) {
   return library.FPDFText_LoadFont(document, bytes.data(), static_cast<unsigned>(bytes.size()),
                                    FPDF_FONT_TRUETYPE, 1);
 }
 
 }  // namespace
 
-FontCacheKey font_cache_key(const std::filesystem::path& path, std::string_view text) {
+std::u32string font_chars(std::string_view text) {
   std::u32string chars = printable_chars(utf8_code_points(text));
   std::sort(chars.begin(), chars.end());
   chars.erase(std::unique(chars.begin(), chars.end()), chars.end());
-  return FontCacheKey{path, std::move(chars)};
+  return chars;
 }
 
 FPDF_FONT embed_font_for_text(const PdfiumCalls& library, Document& document,
                               const std::filesystem::path& path, std::string_view text) {
-  FontCacheKey key = font_cache_key(path, text);
-  if (auto cached = document.font_cache.installed.find(key); cached != document.font_cache.installed.end())
-    return cached->second;
+  const std::u32string wanted = font_chars(text);
+  DocumentFonts& fonts = document.font_cache;
+  auto held = fonts.installed.find(path);
+  if (held != fonts.installed.end() && holds(held->second, wanted)) return held->second.font;
+
   std::optional<FontBytes> bytes = read_font_file(path);
   if (!bytes || bytes->size() > UINT32_MAX) return nullptr;
-
   FPDF_DOCUMENT pdf = document.pdf.handle();
-  FPDF_FONT font = nullptr;
-  SubsetResult subset = subset_font_for_text(*bytes, utf8_code_points(text));
+  const std::string& source = source_of(fonts, path, *bytes);
+  if (held == fonts.installed.end()) {
+    // A subset this document got before (an edit before an undo or a roll-back, or an earlier
+    // session) is the one to grow.
+    if (FPDF_FONT found = library.FPDFText_FindSubsetFont(pdf, source.c_str())) {
+      document.pdf.keep_font(found);
+      held = fonts.installed.emplace(path, found_subset(library, found)).first;
+      if (holds(held->second, wanted)) return found;
+    }
+  }
+  const bool growing = held != fonts.installed.end() && !held->second.whole;
+  const std::u32string chars = growing ? united(held->second.chars, wanted) : wanted;
+  SubsetResult subset = subset_font_for_text(*bytes, chars);
   // A font that lacks a letter of the text would be rejected by the read-back anyway, and
   // loading it would only leave its whole file in the document.
   if (std::holds_alternative<FontLacksText>(subset)) return nullptr;
-  if (const FontBytes* cut = std::get_if<FontBytes>(&subset)) font = load(library, pdf, *cut);
-  if (!font) font = load(library, pdf, *bytes);
+  if (const FontBytes* cut = std::get_if<FontBytes>(&subset)) {
+    const std::string tag = subset_tag(*cut);
+    const auto size = static_cast<unsigned>(cut->size());
+    if (growing) {
+      EmbeddedFont& grown = held->second;
+      if (tag == grown.tag || library.FPDFFont_ReplaceSubset(grown.font, cut->data(), size, tag.c_str())) {
+        grown.chars = chars;
+        grown.tag = tag;
+        return grown.font;
+      }
+    } else if (FPDF_FONT font = library.FPDFText_LoadSubsetFont(pdf, cut->data(), size, tag.c_str(), source.c_str())) {
+      document.pdf.keep_font(font);
+      fonts.installed.insert_or_assign(path, EmbeddedFont{font, chars, false, tag});
+      return font;
+    }
+  }
+  FPDF_FONT font = load_whole(library, pdf, *bytes);
   if (!font) {
     const EngineError error = pdf_error_message(library_error_from_code(library.FPDF_GetLastError()));
     log_target("pdf_engine::editor")->info("PDFium could not load {}: {}", path_display_text(path), error.message);
     return nullptr;
   }
   document.pdf.keep_font(font);
-  document.font_cache.installed.emplace(std::move(key), font);
+  fonts.installed.insert_or_assign(path, EmbeddedFont{font, {}, true, {}});
   return font;
 }
 

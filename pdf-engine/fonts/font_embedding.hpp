@@ -1,6 +1,6 @@
 #pragma once
-// Loading an installed font into an open document for one text: a subset when one can be made,
-// else the whole file; remembered per document by file and set of characters.
+// Loading an installed font into an open document for one text: one subset per installed font
+// and document, grown when a later text needs characters it lacks, else the whole file.
 
 #include <filesystem>
 #include <string>
@@ -12,13 +12,17 @@
 
 namespace pdf_engine {
 
-// The cache key of a font file for a text: the text's printable characters, each once, ascending.
-FontCacheKey font_cache_key(const std::filesystem::path& path, std::string_view text);
+// The text's printable characters, each once, ascending.
+std::u32string font_chars(std::string_view text);
 
 // The document's font for the file and the (UTF-8) text, or null when the file cannot be read,
 // lacks a glyph for a character of the text that is not white space, or the library refuses both
-// the subset and the whole file ("PDFium could not load {}: {}" is logged). A loaded font is
-// remembered in the document's font cache and closes with its library document.
+// the subset and the whole file ("PDFium could not load {}: {}" is logged).
+// The document keeps one subset of each installed font: the one it already holds (loaded by this
+// document's earlier edits, or found in the file, marked with the installed file's content) serves
+// as it is when it has the text's characters, and is otherwise cut again for the characters of
+// both and put in its place, so text already written with it keeps drawing and reading.
+// A loaded font is remembered in the document's font cache and closes with its library document.
 FPDF_FONT embed_font_for_text(const PdfiumCalls& library, Document& document,
                               const std::filesystem::path& path, std::string_view text);
 

@@ -36,6 +36,15 @@ std::string display_name_of(std::string_view name) {
   return std::string(trimmed(name.substr(0, name.find('('))));
 }
 
+// "Caladea Regular" of family "Caladea": a face a family's plain name stands for.
+bool is_regular_face_of(std::string_view display, std::string_view family) {
+  const std::string display_key = font_name_key(display);
+  const std::string family_key = font_name_key(family);
+  if (display_key.compare(0, family_key.size(), family_key) != 0) return false;
+  const std::string_view style = std::string_view(display_key).substr(family_key.size());
+  return style.empty() || style == "regular" || style == "roman" || style == "book" || style == "normal";
+}
+
 void add_entry(FontIndex& index, const FontEntry& entry, const std::filesystem::path& fonts_folder) {
   // File names are lower-cased for the extension test only; ASCII covers every extension taken.
   const std::string lower = ascii_lower(entry.file);
@@ -44,6 +53,11 @@ void add_entry(FontIndex& index, const FontEntry& entry, const std::filesystem::
   std::filesystem::path path = file.is_absolute() ? file : fonts_folder / file;
   const std::string display = display_name_of(entry.name);
   index.by_path.try_emplace(path, display);
+  const std::string family(trimmed(entry.family));
+  if (!family.empty()) {
+    index.family_by_path.try_emplace(path, family);
+    if (is_regular_face_of(display, family)) index.by_key.try_emplace(font_name_key(family), path);
+  }
 
   std::string_view rest = display;
   while (true) {

@@ -27,6 +27,8 @@ struct FontIndex {
   std::unordered_map<std::string, std::filesystem::path> by_key;
   // font file -> its display name (the first one listed for it; may be empty).
   std::unordered_map<std::filesystem::path, std::string, FontPathHash> by_path;
+  // font file -> its family without style words ("Caladea" for "Caladea Regular"), when listed.
+  std::unordered_map<std::filesystem::path, std::string, FontPathHash> family_by_path;
 };
 
 // One installed font found for a key: an independent copy of what the index holds.
@@ -38,10 +40,12 @@ struct InstalledFont {
 };
 
 // One entry of an installed-font list: the name the computer lists the file under (such as
-// "Liberation Sans Bold", or "Cambria & Cambria Math" for a collection) and the file itself.
+// "Liberation Sans Bold", or "Cambria & Cambria Math" for a collection), the file itself, and
+// the family of its first face without style words ("Liberation Sans"; empty when not known).
 struct FontEntry {
   std::string name;
   std::string file;
+  std::string family = {};
 };
 
 // Where a relative entry file is looked for.
@@ -52,7 +56,9 @@ inline const std::filesystem::path DEFAULT_FONTS_FOLDER = "/usr/share/fonts";
 // - a relative file is joined to `fonts_folder`;
 // - the display name is the entry name before its first "(", trimmed;
 // - every "&"-separated part of the display name gives a key; a key already held keeps its
-//   file, unless that file is a .ttc collection and the new one is not.
+//   file, unless that file is a .ttc collection and the new one is not;
+// - a regular face (its display name is the family's with nothing, "Regular", "Roman", "Book"
+//   or "Normal" after it) also gives the family's key, when no other file holds that key.
 FontIndex build_font_index(const std::vector<FontEntry>& machine, const std::vector<FontEntry>& user,
                            const std::filesystem::path& fonts_folder = DEFAULT_FONTS_FOLDER);
 

@@ -98,6 +98,30 @@ TEST_F(FontIndexRules, KeysAndFilesFollowTheListRules) {
   EXPECT_EQ(find_font_by_key(index, "gamma")->family, "gamma");
 }
 
+TEST_F(FontIndexRules, ARegularFaceAlsoAnswersToItsFamily) {
+  for (auto name : {"cr.ttf", "cb.ttf", "p.otf", "sc.ttf", "t.ttf", "tb.ttf", "n.ttf"}) file(name);
+  const std::string dir = folder_.path().string() + "/";
+  FontIndex index = build_font_index(
+      {
+          {"Caladea Bold", dir + "cb.ttf", "Caladea"},  // not the regular face
+          {"Caladea Regular", dir + "cr.ttf", "Caladea"},
+          {"P052 Roman", dir + "p.otf", "P052"},
+          {"Serif Condensed", dir + "sc.ttf", "Serif"},  // a width is no regular face
+          {"Taken", dir + "t.ttf"},                       // the key is held: it stays
+          {"Taken Book", dir + "tb.ttf", "Taken"},
+          {"Nameless", dir + "n.ttf"},                    // no family known
+      },
+      {});
+  const std::pair<std::string, std::string> keys[] = {
+      {"caladea", "cr.ttf"}, {"caladearegular", "cr.ttf"}, {"caladeabold", "cb.ttf"}, {"p052", "p.otf"},
+      {"serif", ""},         {"taken", "t.ttf"},           {"takenbook", "tb.ttf"},
+  };
+  for (const auto& [key, found] : keys) EXPECT_EQ(lookup_path(index, key), found) << key;
+  EXPECT_EQ(index.family_by_path.at(folder_.path() / "cr.ttf"), "Caladea");
+  EXPECT_EQ(index.family_by_path.count(folder_.path() / "n.ttf"), 0u);
+  EXPECT_EQ(find_font_by_key(index, "caladea")->family, "Caladea Regular");  // the face's own name
+}
+
 TEST_F(FontIndexRules, LookupsTestTheFileFollowingLinks) {
   fs::path real = file("real.ttf");
   fs::create_directory(folder_.path() / "folder.ttf");
@@ -130,6 +154,7 @@ TEST(FontIndexOfRealFonts, FolderOfLiberationDejaVuAndUrwFonts) {
       "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf",
       "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf",
       "/usr/share/fonts/opentype/urw-base35/P052-Roman.otf",
+      "/usr/share/fonts/truetype/crosextra/Caladea-Regular.ttf",
   };
   for (const char* f : files) {
     ASSERT_TRUE(fs::exists(f)) << f << " (scripts/setup.sh installs it)";
@@ -151,6 +176,8 @@ TEST(FontIndexOfRealFonts, FolderOfLiberationDejaVuAndUrwFonts) {
       {"dejavusansmonobold", "DejaVu Sans Mono Bold", "DejaVuSansMono-Bold.ttf"},
       {"nimbussans", "Nimbus Sans", "NimbusSans-Regular.otf"},  // the readable full name
       {"p052roman", "P052 Roman", "P052-Roman.otf"},
+      {"p052", "P052 Roman", "P052-Roman.otf"},  // the family names its regular face too
+      {"caladea", "Caladea Regular", "Caladea-Regular.ttf"},
   };
   for (const Case& c : cases) {
     std::optional<InstalledFont> font = find_font_by_key(index, c.key);
@@ -158,6 +185,13 @@ TEST(FontIndexOfRealFonts, FolderOfLiberationDejaVuAndUrwFonts) {
     EXPECT_EQ(font->family, c.family);
     EXPECT_EQ(font->path.filename(), c.file);
   }
+  // Families as fontconfig reads them, without style words.
+  const std::pair<std::string, std::string> families[] = {
+      {"LiberationSans-Bold.ttf", "Liberation Sans"}, {"LiberationSerif-Italic.ttf", "Liberation Serif"},
+      {"DejaVuSansMono-Bold.ttf", "DejaVu Sans Mono"}, {"P052-Roman.otf", "P052"},
+      {"Caladea-Regular.ttf", "Caladea"},
+  };
+  for (const auto& [file, family] : families) EXPECT_EQ(index.family_by_path.at(folder.path() / file), family) << file;
   EXPECT_FALSE(find_font_by_key(index, "liberationserif"));  // only its italic is in the folder
 }
 

@@ -23,9 +23,11 @@ std::vector<app_core::JsonValue> font_list(const FontIndex& index) {
     for (const std::string& key : keys_with_stand_ins(font_name_key(family))) {
       std::optional<InstalledFont> font = find_font_by_key(index, key);
       if (!font) continue;
-      if (std::find(listed.begin(), listed.end(), font->family) == listed.end()) {
-        listed.push_back(font->family);
-        entries.push_back(font_list_entry(font->family, false));
+      auto family = index.family_by_path.find(font->path);
+      const std::string& name = family != index.family_by_path.end() ? family->second : font->family;
+      if (std::find(listed.begin(), listed.end(), name) == listed.end()) {
+        listed.push_back(name);
+        entries.push_back(font_list_entry(name, false));
       }
       break;
     }

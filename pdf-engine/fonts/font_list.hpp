@@ -19,7 +19,8 @@ app_core::JsonValue font_list_entry(std::string_view family, bool standard);
 
 // The three standard PDF families always, then for each other family the installed font that
 // serves it (the family itself, else its first installed stand-in) under the installed font's
-// own name, each name once, in table order.
+// own family name without style words (its display name when the family is not known), each
+// name once, in table order.
 std::vector<app_core::JsonValue> font_list(const FontIndex& index);
 
 }  // namespace pdf_engine

@@ -63,9 +63,11 @@ TEST(ScanSystemFonts, TheMachinesListOffersTheInstalledStandIns) {
     std::string ext = path.extension().native();
     EXPECT_TRUE(ext == ".ttf" || ext == ".otf" || ext == ".ttc" || ext == ".TTF" || ext == ".OTF") << path;
   }
-  // scripts/setup.sh installs Liberation, DejaVu, Carlito and Caladea.
+  // scripts/setup.sh installs Liberation, DejaVu, Carlito and Caladea; families are listed
+  // without style words (Caladea's regular face is "Caladea Regular").
   std::string list = written(font_list(index));
-  for (auto family : {"Liberation Sans", "Carlito", "Caladea Regular", "DejaVu Serif", "DejaVu Sans"})
+  EXPECT_EQ(list.find("Regular"), std::string::npos) << list;
+  for (auto family : {"Liberation Sans", "Carlito", "Caladea", "DejaVu Serif", "DejaVu Sans"})
     EXPECT_NE(list.find(std::string(R"("family":")") + family + '"'), std::string::npos) << family << list;
   EXPECT_EQ(list.find("Arial"), std::string::npos);
 }

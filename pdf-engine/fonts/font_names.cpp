@@ -43,7 +43,51 @@ ClassFallbacks class_fallbacks(const FontFacts& facts) {
   return {"Arial", "Segoe UI"};
 }
 
+bool is_separator(char c) { return c == ' ' || c == '-' || c == '_'; }
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+// The shortest spelling with a blank among the installed names that write the family's letters.
+template <class Names>
+std::string best_spelling(std::string_view family, const Names& names) {
+  if (family.find(' ') != std::string_view::npos) return std::string(family);
+  std::optional<std::string> best;
+  for (std::string_view name : names) {
+    std::optional<std::string> spelled = spelled_like(family, name);
+    if (spelled && spelled->find(' ') != std::string::npos && (!best || *spelled < *best)) best = std::move(spelled);
+  }
+  return best ? *best : std::string(family);
+}
+
 }  // namespace
+
+std::optional<std::string> spelled_like(std::string_view name, std::string_view installed) {
+  size_t at = 0;
+  bool matched_any = false;
+  for (char c : name) {
+    if (is_separator(c)) continue;
+    while (at < installed.size() && is_separator(installed[at])) ++at;
+    if (at == installed.size() || ascii_lower(installed[at]) != ascii_lower(c)) return std::nullopt;
+    ++at;
+    matched_any = true;
+  }
+  if (!matched_any || (at < installed.size() && !is_separator(installed[at]))) return std::nullopt;
+  return std::string(installed.substr(0, at));
+}
+
+std::string display_family(std::string_view family, const FontIndex& index) {
+  std::vector<std::string_view> names;
+  names.reserve(index.by_path.size() + index.family_by_path.size());
+  for (const auto& [path, name] : index.family_by_path) names.push_back(name);
+  for (const auto& [path, name] : index.by_path) names.push_back(name);
+  return best_spelling(family, names);
+}
+
+std::string display_family(std::string_view family, const std::vector<InstalledFont>& installed) {
+  std::vector<std::string_view> names;
+  for (const InstalledFont& font : installed) names.push_back(font.family);
+  return best_spelling(family, names);
+}
 
 std::string_view strip_subset_tag(std::string_view name) {
   size_t plus = name.find('+');

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <set>
+#include <tuple>
 
 #include "fonts/font_aliases.hpp"
 #include "testing/temp_folder.hpp"
@@ -22,6 +23,32 @@ TEST(FontNames, StripSubsetTag) {
       {"Arial", "Arial"},          {"ABCDEF+Arial+Bold", "Arial+Bold"},
   };
   for (const auto& [name, stripped] : cases) EXPECT_EQ(strip_subset_tag(name), stripped) << name;
+}
+
+TEST(FontNames, FamiliesWithoutBlanksAreWrittenAsTheInstalledOnes) {
+  const std::tuple<std::string, std::string, std::optional<std::string>> spellings[] = {
+      {"DejaVuSerif", "DejaVu Serif Bold", "DejaVu Serif"},
+      {"liberation-serif", "Liberation Serif", "Liberation Serif"},
+      {"DejaVuSans", "DejaVu Sans Mono", "DejaVu Sans"},
+      {"DejaVuSans", "DejaVu SansMono", std::nullopt},  // the start must end a word
+      {"Liberation", "Liberation Serif", "Liberation"},
+      {"Arial", "Liberation Sans", std::nullopt},
+      {"", "Liberation Sans", std::nullopt},
+      {"LiberationSerifItalicX", "Liberation Serif Italic", std::nullopt},
+  };
+  for (const auto& [name, installed, spelled] : spellings) EXPECT_EQ(spelled_like(name, installed), spelled) << name;
+
+  FontIndex index;
+  index.by_path = {{"/f/a.ttf", "Liberation Serif Bold"}, {"/f/b.ttf", "Caladea Regular"}};
+  index.family_by_path = {{"/f/c.ttf", "DejaVu Serif"}};
+  const std::pair<std::string, std::string> families[] = {
+      {"LiberationSerif", "Liberation Serif"}, {"DejaVuSerif", "DejaVu Serif"}, {"Caladea", "Caladea"},
+      {"Nimbus Roman", "Nimbus Roman"},         {"TimesNewRoman", "TimesNewRoman"}, {"", ""},
+  };
+  for (const auto& [family, shown] : families) EXPECT_EQ(display_family(family, index), shown) << family;
+  const std::vector<InstalledFont> found = {{"/f/d.ttf", "DejaVu Sans Bold"}};
+  EXPECT_EQ(display_family("DejaVuSans", found), "DejaVu Sans");
+  EXPECT_EQ(display_family("DejaVuSerif", found), "DejaVuSerif");
 }
 
 TEST(FontNames, NormalizeFontName) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <memory>
 
 #include "engine/log_target.hpp"
@@ -83,6 +84,9 @@ SubsetResult subset_font_for_text(const FontBytes& bytes, std::u32string_view te
     log_target("pdf_engine::subset")->info("Could not cut the font down ({}); it goes in whole", "no memory for the subsetter");
     return NoSubset{};
   }
+  // Glyph ids stay those of the font, so a later subset of it for more characters can take this
+  // one's place under text already written with glyph ids as codes.
+  hb_subset_input_set_flags(input.get(), HB_SUBSET_FLAGS_RETAIN_GIDS);
   hb_set_t* glyph_set = hb_subset_input_glyph_set(input.get());
   for (hb_codepoint_t glyph : glyphs) hb_set_add(glyph_set, glyph);
   // The character map must map the text's characters, or the subset's comes out empty.
@@ -121,6 +125,29 @@ SubsetResult subset_font_for_text(const FontBytes& bytes, std::u32string_view te
     if (glyph_of(check.get(), c) == 0) return NoSubset{};
   }
   return out;
+}
+
+std::string subset_tag(const FontBytes& subset) {
+  // FNV-1a over the bytes, written as six base-26 digits.
+  uint64_t hash = 0xCBF29CE484222325ull;
+  for (unsigned char byte : subset) hash = (hash ^ byte) * 0x100000001B3ull;
+  std::string tag(6, 'A');
+  for (char& letter : tag) {
+    letter = static_cast<char>('A' + hash % 26);
+    hash /= 26;
+  }
+  return tag;
+}
+
+std::u32string mapped_characters(const FontBytes& font) {
+  std::u32string chars;
+  Face face = face_of(font.data(), font.size());
+  if (!face) return chars;
+  std::unique_ptr<hb_set_t, decltype(&hb_set_destroy)> unicodes(hb_set_create(), hb_set_destroy);
+  hb_face_collect_unicodes(face.get(), unicodes.get());
+  for (hb_codepoint_t c = HB_SET_VALUE_INVALID; hb_set_next(unicodes.get(), &c);)
+    if (!is_control(c)) chars += static_cast<char32_t>(c);
+  return chars;
 }
 
 }  // namespace pdf_engine

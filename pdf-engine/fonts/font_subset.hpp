@@ -23,12 +23,20 @@ struct NoSubset {};
 
 using SubsetResult = std::variant<FontBytes, FontLacksText, NoSubset>;
 
-// A subset of font 0 of the file that keeps glyph 0, the glyphs of the text's characters and of
+// A subset of font 0 of the file, with the glyph ids of the font, that keeps glyph 0, the glyphs of the text's characters and of
 // the space, and the tables cmap, head, hhea, hmtx, maxp, name, OS/2, post, cvt, fpgm and prep
 // besides the outlines; its character map maps the text's characters (and the space) to their
 // kept glyphs. Every character of the text that is not white space must map to a glyph in the
 // subset read back, else NoSubset. A file that does not read as a font gives NoSubset. The
 // subsetter's failure is logged ("Could not cut the font down (...); it goes in whole").
 SubsetResult subset_font_for_text(const FontBytes& font, std::u32string_view text);
+
+// The subset tag of a subset: six capitals made from its bytes, so the same subset is always
+// named the same.
+std::string subset_tag(const FontBytes& subset);
+
+// The printable characters the font's character map maps, ascending; empty for bytes that hold
+// no font.
+std::u32string mapped_characters(const FontBytes& font);
 
 }  // namespace pdf_engine

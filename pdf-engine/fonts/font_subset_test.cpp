@@ -45,6 +45,21 @@ struct FontLook {
     hb_face_destroy(face);
     hb_blob_destroy(blob);
   }
+  // Glyphs the subset kept: the others are left empty and without width at their ids.
+  unsigned kept() const {
+    unsigned count = 0;
+    for (hb_codepoint_t g = 0; g < glyphs; ++g) {
+      hb_glyph_extents_t extents{};
+      if (hb_font_get_glyph_h_advance(font, g) != 0 || (hb_font_get_glyph_extents(font, g, &extents) && extents.width != 0))
+        ++count;
+    }
+    return count;
+  }
+  hb_codepoint_t glyph(char32_t c) const {
+    hb_codepoint_t id = 0;
+    hb_font_get_nominal_glyph(font, c, &id);
+    return id;
+  }
   bool has_table(const char* tag) const {
     return std::find(tables.begin(), tables.end(), hb_tag_from_string(tag, 4)) != tables.end();
   }
@@ -60,9 +75,14 @@ TEST(FontSubset, KeepsTheTextsGlyphsAndTheNamedTables) {
   FontLook look(subset);
   // glyph 0, the space and the eleven distinct letters, plus the parts that accented letters
   // are composed of (base letters and accents)
-  EXPECT_GE(look.glyphs, 13u);
-  EXPECT_LE(look.glyphs, 30u);
-  for (char32_t c : std::u32string(U"Za\u017C\u00F3\u0142\u0107 g\u0119\u015Bl\u0105")) EXPECT_TRUE(look.maps(c)) << int(c);
+  EXPECT_GE(look.kept(), 13u);
+  EXPECT_LE(look.kept(), 30u);
+  // Each at its glyph id in the whole font, so a bigger subset can take this one's place.
+  FontLook font(whole);
+  for (char32_t c : std::u32string(U"Za\u017C\u00F3\u0142\u0107 g\u0119\u015Bl\u0105")) {
+    EXPECT_TRUE(look.maps(c)) << int(c);
+    EXPECT_EQ(look.glyph(c), font.glyph(c)) << int(c);
+  }
   EXPECT_FALSE(look.maps(U'Q'));
   for (const char* tag : {"cmap", "head", "hhea", "hmtx", "maxp", "name", "OS/2", "post", "cvt ", "fpgm", "prep", "glyf", "loca"})
     EXPECT_TRUE(look.has_table(tag)) << tag;
@@ -87,16 +107,16 @@ TEST(FontSubset, WhatTheFontLacksAndWhatItMayLack) {
   // White space it lacks (ideographic space) is allowed; tabs and line feeds are not looked up.
   SubsetResult spaced = subset_font_for_text(whole, U"a\u3000b\tc\n");
   ASSERT_TRUE(std::holds_alternative<FontBytes>(spaced));
-  EXPECT_EQ(FontLook(std::get<FontBytes>(spaced)).glyphs, 5u);  // notdef, space, a, b, c
+  EXPECT_EQ(FontLook(std::get<FontBytes>(spaced)).kept(), 5u);  // notdef, space, a, b, c
   // Only blanks: glyph 0 and the space.
   SubsetResult blanks = subset_font_for_text(whole, U"   ");
   ASSERT_TRUE(std::holds_alternative<FontBytes>(blanks));
-  EXPECT_EQ(FontLook(std::get<FontBytes>(blanks)).glyphs, 2u);
+  EXPECT_EQ(FontLook(std::get<FontBytes>(blanks)).kept(), 2u);
   // Bytes that are no font: no subset, the whole file is left to the library to refuse.
   EXPECT_TRUE(std::holds_alternative<NoSubset>(subset_font_for_text(FontBytes{1, 2, 3}, U"abc")));
 }
 
-TEST(FontCacheKeys, PrintableCharactersOnceInOrder) {
+TEST(FontChars, PrintableCharactersOnceInOrder) {
   struct Case {
     std::string text;
     std::u32string chars;
@@ -105,8 +125,11 @@ TEST(FontCacheKeys, PrintableCharactersOnceInOrder) {
       {"abc", U"abc"},      {"cba", U"abc"},          {"cabbage", U"abceg"},
       {"a\tb\nc", U"abc"},  {"   ", U" "},            {"x\xC2\x85y\xC2\xA0", U"xy\u00A0"},  // NEL is a control
   };
-  for (const Case& c : cases) EXPECT_EQ(font_cache_key("/f.ttf", c.text).chars, c.chars) << c.text;
-  EXPECT_EQ(font_cache_key("/a/f.ttf", "abc"), font_cache_key("/a//f.ttf", "cab"));
+  for (const Case& c : cases) EXPECT_EQ(font_chars(c.text), c.chars) << c.text;
+  // A document's fonts are one per file, however its path is spelled.
+  DocumentFonts fonts;
+  fonts.installed.emplace("/a/f.ttf", EmbeddedFont{});
+  EXPECT_TRUE(fonts.installed.contains("/a//f.ttf"));
   EXPECT_EQ(printable_chars(U"a\u007Fb\u009F\u00A0"), U"ab\u00A0");
 }
 

@@ -44,12 +44,31 @@ std::string face_full_name(FcPattern* face) {
   return built;
 }
 
-// file -> (face index -> full name), for the faces of the configuration's fonts.
-std::map<std::string, std::map<int, std::string>> faces_by_file(FcConfig* config) {
-  std::map<std::string, std::map<int, std::string>> files;
+// The face's family as a person reads it: the first English one, else the first.
+std::string face_family(FcPattern* face) {
+  std::string first;
+  FcChar8* name = nullptr;
+  for (int i = 0; FcPatternGetString(face, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+    FcChar8* lang = nullptr;
+    bool english = FcPatternGetString(face, FC_FAMILYLANG, i, &lang) != FcResultMatch ||
+                   text_of(lang).rfind("en", 0) == 0;
+    if (english) return text_of(name);
+    if (first.empty()) first = text_of(name);
+  }
+  return first;
+}
+
+struct FaceNames {
+  std::string full;
+  std::string family;
+};
+
+// file -> (face index -> names), for the faces of the configuration's fonts.
+std::map<std::string, std::map<int, FaceNames>> faces_by_file(FcConfig* config) {
+  std::map<std::string, std::map<int, FaceNames>> files;
   std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(FcPatternCreate(), FcPatternDestroy);
   std::unique_ptr<FcObjectSet, decltype(&FcObjectSetDestroy)> objects(
-      FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FULLNAME, FC_FULLNAMELANG, FC_FAMILY, FC_STYLE, nullptr),
+      FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FULLNAME, FC_FULLNAMELANG, FC_FAMILY, FC_FAMILYLANG, FC_STYLE, nullptr),
       FcObjectSetDestroy);
   if (!pattern || !objects) return files;
   std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)> set(
@@ -63,20 +82,21 @@ std::map<std::string, std::map<int, std::string>> faces_by_file(FcConfig* config
     FcPatternGetInteger(face, FC_INDEX, 0, &index);
     // Named instances of a variable font (index above 0xFFFF) are not faces of the file.
     if (index < 0 || index > 0xFFFF) continue;
-    files[text_of(file)].try_emplace(index, face_full_name(face));
+    files[text_of(file)].try_emplace(index, FaceNames{face_full_name(face), face_family(face)});
   }
   return files;
 }
 
-FontEntry entry_of(const std::map<int, std::string>& faces, const std::string& file) {
+FontEntry entry_of(const std::map<int, FaceNames>& faces, const std::string& file) {
   std::string joined;
-  for (const auto& [index, name] : faces) {
+  for (const auto& [index, names] : faces) {
+    const std::string& name = names.full;
     if (name.empty() || joined == name || joined.find(" & " + name) != std::string::npos ||
         joined.rfind(name + " & ", 0) == 0)
       continue;
     joined += (joined.empty() ? "" : " & ") + name;
   }
-  return FontEntry{joined, file};
+  return FontEntry{joined, file, faces.empty() ? std::string() : faces.begin()->second.family};
 }
 
 std::vector<std::filesystem::path> user_font_roots() {

@@ -38,9 +38,11 @@ EngineResult<OldObject> read_old_object(const PdfiumCalls& library, FPDF_PAGEOBJ
   return old;
 }
 
-// The page font as the user knows it: its family, else its base name without the subset tag.
-std::string display_name(const FontFacts& facts) {
-  return facts.family.empty() ? std::string(strip_subset_tag(facts.name)) : facts.family;
+// The page font as the user knows it: its family, else its base name without the subset tag,
+// written as an installed font found for it writes the same letters ("Liberation Serif").
+std::string display_name(const FontFacts& facts, const std::vector<InstalledFont>& candidates) {
+  const std::string name = facts.family.empty() ? std::string(strip_subset_tag(facts.name)) : facts.family;
+  return display_family(name, candidates);
 }
 
 bool begins_with(std::string_view text, std::string_view start) {
@@ -79,9 +81,10 @@ EngineResult<ChosenTextFont> choose_text_font(const PdfiumCalls& library, Docume
   if (!old) return app_core::unexpected(std::move(old).error());
   PlacementMatrix matrix = old->matrix;
   if (!std::isnan(baseline)) matrix.f = baseline;
-  const std::string page_font = display_name(old->facts);
+  const std::vector<InstalledFont> candidates = finder(old->facts);
+  const std::string page_font = display_name(old->facts, candidates);
 
-  for (const InstalledFont& installed : finder(old->facts)) {
+  for (const InstalledFont& installed : candidates) {
     FPDF_FONT font = embed_font_for_text(library, document, installed.path, text);
     if (font == nullptr) continue;
     auto trial = try_text_font(library, document.pdf.handle(), page, font, text, old->size, matrix, old->color,

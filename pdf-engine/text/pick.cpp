@@ -109,6 +109,9 @@ EngineResult<PickResult> pick_text(EngineState& state, const std::string& id, st
       const FontFacts facts = font_style_from_name(library, library.FPDFTextObj_GetFont(object));
       block->font.name = facts.name;
       block->font.family = facts.family.empty() ? family_from_name(facts.name) : facts.family;
+      // The editor shows the family by name: "DejaVuSerif" only as the installed "DejaVu Serif".
+      if (block->font.family.find(' ') == std::string::npos)
+        block->font.family = display_family(block->font.family, engine_font_index(state));
       block->font.bold = facts.bold;
       block->font.italic = facts.italic;
       block->font.serif = facts.serif;

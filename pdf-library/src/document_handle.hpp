@@ -11,6 +11,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -47,6 +48,11 @@ struct DocumentHandle {
   bool needed_user_password = false;
 
   PageMapState page_map;                // see page_map.hpp
+
+  // Subsets of installed fonts by the installed font they were cut from: object numbers, found
+  // by one look through the objects on first need and kept up by new ones (subset_fonts.cpp).
+  bool subset_fonts_scanned = false;
+  std::unordered_map<std::string, int> subset_fonts;
 
   FormHandle* form = nullptr;           // the open form environment, if any (not owned)
   std::vector<PageHandle*> open_pages;  // registered by FPDF_LoadPage / FPDFPage_New

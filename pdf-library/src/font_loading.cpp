@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "font_collection.hpp"
+#include "font_dictionary.hpp"
 #include "font_handle.hpp"
 #include "guarded_call.hpp"
 #include "model/page_model.hpp"
@@ -27,28 +28,22 @@ bool is_standard_font(const char* name) {
   return false;
 }
 
-// Loads the dictionary as MuPDF will when the page is drawn, and reads the codes it writes with.
-// The dictionary reference is taken over by the handle. Null (last error set) on failure.
-FontHandle* handle_for(fz_context* ctx, pdf_document* doc, pdf_obj* dict) {
+}  // namespace
+
+// Loads the dictionary as MuPDF will when the page is drawn, and reads the codes it writes with,
+// into the handle (its earlier font, if any, is replaced). False (last error set) on failure.
+bool load_into(FontHandle& handle, fz_context* ctx, pdf_document* doc, pdf_obj* dict) {
   pdf_font_desc* desc = nullptr;
-  model::FontCodes* codes = nullptr;
   fz_var(desc);
   bool fine = guarded_call(ctx, [&]() noexcept {
     desc = pdf_load_font(ctx, doc, nullptr, dict);
   });
-  if (!fine || !desc) {
-    pdf_drop_obj(ctx, dict);
-    return nullptr;
-  }
-  auto handle = std::make_unique<FontHandle>();
-  handle->doc = doc;
-  handle->dict = model::share_obj(ctx, dict);
-  pdf_drop_obj(ctx, dict);
-  handle->desc = model::share_font(ctx, desc);
+  if (!fine || !desc) return false;
+  auto shared_desc = model::share_font(ctx, desc);
   pdf_drop_font(ctx, desc);
   auto table = std::make_shared<model::FontCodes>();
-  codes = table.get();
-  pdf_font_desc* loaded = handle->desc.get();
+  model::FontCodes* codes = table.get();
+  pdf_font_desc* loaded = shared_desc.get();
   // read_font_codes fills a C++ table: MuPDF errors become a failure after the try frame, and
   // allocation failures (C++ exceptions) are caught inside it.
   bool read = false;
@@ -61,13 +56,63 @@ FontHandle* handle_for(fz_context* ctx, pdf_document* doc, pdf_obj* dict) {
   });
   if (!fine || !read) {
     set_last_error(FPDF_ERR_UNKNOWN);
-    return nullptr;
+    return false;
   }
-  handle->codes = std::move(table);
-  return handle.release();
+  handle.doc = doc;
+  handle.dict = model::share_obj(ctx, dict);
+  handle.desc = std::move(shared_desc);
+  handle.codes = std::move(table);
+  return true;
 }
 
-}  // namespace
+// A handle for the dictionary, whose reference it takes over. Null (last error set) on failure.
+FontHandle* handle_for(fz_context* ctx, pdf_document* doc, pdf_obj* dict) {
+  auto handle = std::make_unique<FontHandle>();
+  const bool loaded = load_into(*handle, ctx, doc, dict);
+  pdf_drop_obj(ctx, dict);
+  return loaded ? handle.release() : nullptr;
+}
+
+pdf_obj* add_font_dictionary(fz_context* ctx, pdf_document* doc, const unsigned char* data, unsigned int size,
+                             bool cid) {
+  // A collection never goes in whole: its first font becomes a file of its own.
+  std::vector<unsigned char> single;
+  if (is_font_collection(data, size)) {
+    auto first = first_font_of_collection(data, size);
+    if (!first) {
+      set_last_error(FPDF_ERR_FORMAT);
+      return nullptr;
+    }
+    single = std::move(*first);
+    data = single.data();
+    size = static_cast<unsigned int>(single.size());
+  }
+  fz_buffer* buffer = nullptr;
+  fz_font* font = nullptr;
+  pdf_obj* ref = nullptr;
+  fz_var(buffer);
+  fz_var(font);
+  fz_var(ref);
+  bool fine = guarded_call(ctx, [&]() noexcept {
+    buffer = fz_new_buffer_from_copied_data(ctx, data, size);
+    font = fz_new_font_from_buffer(ctx, nullptr, buffer, 0, 0);
+    if (!pdf_font_writing_supported(font)) fz_throw(ctx, FZ_ERROR_GENERIC, "font kind cannot be embedded");
+    ref = cid ? pdf_add_cid_font(ctx, doc, font) : pdf_add_simple_font(ctx, doc, font, PDF_SIMPLE_ENCODING_LATIN);
+    // The composite font is named like its descendant, by the PostScript name, as readers of
+    // base font names expect ("NimbusSans-Regular", not the full name with blanks).
+    pdf_obj* descendant = pdf_array_get(ctx, pdf_dict_get(ctx, ref, PDF_NAME(DescendantFonts)), 0);
+    pdf_obj* name = pdf_dict_get(ctx, descendant, PDF_NAME(BaseFont));
+    if (pdf_is_name(ctx, name)) pdf_dict_put(ctx, ref, PDF_NAME(BaseFont), name);
+  }, FPDF_ERR_FORMAT);
+  fz_drop_font(ctx, font);
+  fz_drop_buffer(ctx, buffer);
+  if (!fine) {
+    pdf_drop_obj(ctx, ref);
+    return nullptr;
+  }
+  return ref;
+}
+
 }  // namespace folvane_pdf
 
 using namespace folvane_pdf;
@@ -105,40 +150,9 @@ FPDF_FONT FPDFText_LoadFont(FPDF_DOCUMENT document, const unsigned char* data, u
     if (!doc || !doc->doc || !data || size == 0 ||
         (font_type != FPDF_FONT_TYPE1 && font_type != FPDF_FONT_TRUETYPE))
       return nullptr;
-    fz_context* ctx = doc->ctx;
-    // A collection never goes in whole: its first font becomes a file of its own.
-    std::vector<unsigned char> single;
-    if (is_font_collection(data, size)) {
-      auto first = first_font_of_collection(data, size);
-      if (!first) {
-        set_last_error(FPDF_ERR_FORMAT);
-        return nullptr;
-      }
-      single = std::move(*first);
-      data = single.data();
-      size = static_cast<unsigned int>(single.size());
-    }
-    fz_buffer* buffer = nullptr;
-    fz_font* font = nullptr;
-    pdf_obj* ref = nullptr;
-    fz_var(buffer);
-    fz_var(font);
-    bool fine = guarded_call(ctx, [&]() noexcept {
-      buffer = fz_new_buffer_from_copied_data(ctx, data, size);
-      font = fz_new_font_from_buffer(ctx, nullptr, buffer, 0, 0);
-      if (!pdf_font_writing_supported(font)) fz_throw(ctx, FZ_ERROR_GENERIC, "font kind cannot be embedded");
-      ref = cid ? pdf_add_cid_font(ctx, doc->doc, font)
-                : pdf_add_simple_font(ctx, doc->doc, font, PDF_SIMPLE_ENCODING_LATIN);
-      // The composite font is named like its descendant, by the PostScript name, as readers of
-      // base font names expect ("NimbusSans-Regular", not the full name with blanks).
-      pdf_obj* descendant = pdf_array_get(ctx, pdf_dict_get(ctx, ref, PDF_NAME(DescendantFonts)), 0);
-      pdf_obj* name = pdf_dict_get(ctx, descendant, PDF_NAME(BaseFont));
-      if (pdf_is_name(ctx, name)) pdf_dict_put(ctx, ref, PDF_NAME(BaseFont), name);
-    }, FPDF_ERR_FORMAT);
-    fz_drop_font(ctx, font);
-    fz_drop_buffer(ctx, buffer);
-    if (!fine || !ref) return nullptr;
-    return to_handle(handle_for(ctx, doc->doc, ref));
+    pdf_obj* ref = add_font_dictionary(doc->ctx, doc->doc, data, size, cid);
+    if (!ref) return nullptr;
+    return to_handle(handle_for(doc->ctx, doc->doc, ref));
   });
 }
 

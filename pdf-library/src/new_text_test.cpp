@@ -246,6 +246,84 @@ TEST_F(NewText, RefusesWhatItCannotUse) {
   FPDFFont_Close(nullptr);
 }
 
+// Subsets of installed fonts: named with their tag, found again by their mark (in the open
+// document and in the saved file), and given a new program in place. The whole file serves as
+// the "subset" here: what the names, marks and objects do does not depend on the glyphs.
+TEST_F(NewText, SubsetsAreTaggedFoundAgainAndReplacedInPlace) {
+  std::vector<unsigned char> sans = read_file(kLiberationSans);
+  ASSERT_FALSE(sans.empty());
+  const auto size = static_cast<unsigned>(sans.size());
+  FPDF_FONT font = FPDFText_LoadSubsetFont(document_.doc, sans.data(), size, "ABCDEF", "sans-1");
+  ASSERT_NE(font, nullptr);
+  add_line(font, U"Tagged line", 40, 500);
+  char name[64] = {0};
+  FPDFFont_GetBaseFontName(font, name, sizeof name);
+  EXPECT_STREQ(name, "ABCDEF+LiberationSans");
+
+  // Found again by its mark, and only by it.
+  FPDF_FONT found = FPDFText_FindSubsetFont(document_.doc, "sans-1");
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(FPDFText_FindSubsetFont(document_.doc, "sans-2"), nullptr);
+  // A new program under a new tag, in the same dictionary: the line written before uses it too.
+  ASSERT_TRUE(FPDFFont_ReplaceSubset(found, sans.data(), size, "GHIJKL"));
+  FPDFFont_GetBaseFontName(found, name, sizeof name);
+  EXPECT_STREQ(name, "GHIJKL+LiberationSans");
+  add_line(found, U"Second line", 40, 400);
+  FPDFFont_Close(found);
+  FPDFFont_Close(font);
+  std::string path = save();
+  tool("qpdf --check " + path);
+  std::string fonts = tool("pdffonts " + path);
+  EXPECT_NE(fonts.find("GHIJKL+LiberationSans                CID TrueType      Identity-H       yes yes yes"),
+            std::string::npos) << fonts;
+  EXPECT_EQ(fonts.find("ABCDEF+"), std::string::npos) << fonts;
+  // One program: the replaced one went with the garbage of saving.
+  std::string objects = tool("qpdf --qdf --object-streams=disable " + path + " - | grep -ac '/FontFile2 '");
+  EXPECT_EQ(std::stoi(objects), 1);
+  std::string text = tool("pdftotext " + path + " -");
+  EXPECT_NE(text.find("Tagged line"), std::string::npos) << text;
+  EXPECT_NE(text.find("Second line"), std::string::npos) << text;
+
+  // The saved file, opened again: its subset is found by the mark it carries.
+  LoadedDocument saved(path);
+  FPDF_FONT again = FPDFText_FindSubsetFont(saved.doc, "sans-1");
+  ASSERT_NE(again, nullptr);
+  FPDFFont_GetBaseFontName(again, name, sizeof name);
+  EXPECT_STREQ(name, "GHIJKL+LiberationSans");
+  FPDFFont_Close(again);
+}
+
+TEST_F(NewText, SubsetCallsRefuseBadTagsMarksAndFontsNotTheirs) {
+  std::vector<unsigned char> sans = read_file(kLiberationSans);
+  const auto size = static_cast<unsigned>(sans.size());
+  for (const char* tag : {"abcdef", "ABCDE", "ABCDEFG", "ABC1EF", ""})
+    EXPECT_EQ(FPDFText_LoadSubsetFont(document_.doc, sans.data(), size, tag, "sans"), nullptr) << tag;
+  EXPECT_EQ(FPDFText_LoadSubsetFont(document_.doc, sans.data(), size, nullptr, "sans"), nullptr);
+  const std::string too_long(65, 'x');
+  for (const char* source : {"", "with blank", too_long.c_str()}) {
+    EXPECT_EQ(FPDFText_LoadSubsetFont(document_.doc, sans.data(), size, "ABCDEF", source), nullptr) << source;
+    EXPECT_EQ(FPDFText_FindSubsetFont(document_.doc, source), nullptr) << source;
+  }
+  EXPECT_EQ(FPDFText_LoadSubsetFont(document_.doc, sans.data(), size, "ABCDEF", nullptr), nullptr);
+  const unsigned char junk[] = "not a font at all";
+  EXPECT_EQ(FPDFText_LoadSubsetFont(document_.doc, junk, sizeof junk, "ABCDEF", "junk"), nullptr);
+  EXPECT_EQ(FPDFText_FindSubsetFont(document_.doc, "junk"), nullptr);
+  // Only a marked subset's program is ever replaced: a page's own font or a whole file is not.
+  FPDF_FONT standard = FPDFText_LoadStandardFont(document_.doc, "Helvetica");
+  FPDF_FONT whole = load_file(kLiberationSans);
+  EXPECT_FALSE(FPDFFont_ReplaceSubset(standard, sans.data(), size, "ABCDEF"));
+  EXPECT_FALSE(FPDFFont_ReplaceSubset(whole, sans.data(), size, "ABCDEF"));
+  FPDF_FONT ours = FPDFText_LoadSubsetFont(document_.doc, sans.data(), size, "ABCDEF", "sans");
+  ASSERT_NE(ours, nullptr);
+  EXPECT_FALSE(FPDFFont_ReplaceSubset(ours, sans.data(), size, "bad"));
+  EXPECT_FALSE(FPDFFont_ReplaceSubset(ours, junk, sizeof junk, "GHIJKL"));
+  EXPECT_FALSE(FPDFFont_ReplaceSubset(nullptr, sans.data(), size, "GHIJKL"));
+  char name[64] = {0};
+  FPDFFont_GetBaseFontName(ours, name, sizeof name);
+  EXPECT_STREQ(name, "ABCDEF+LiberationSans");  // a refused replacement changes nothing
+  for (FPDF_FONT f : {standard, whole, ours}) FPDFFont_Close(f);
+}
+
 // Text set into a text object of the page's own simple font (Helvetica, WinAnsi) is written in
 // one-byte codes: it reads back as set, with nothing between the letters.
 TEST_F(LibraryTest, TextSetIntoAPagesSimpleFontReadsBackAsSet) {
