@@ -50,12 +50,22 @@ timeout 120 chromium --headless --no-sandbox --disable-gpu \
   --user-data-dir="$work/home/chromium" --print-to-pdf="$work/chromium/notice.pdf" \
   "file://$sources/notice.html" >/dev/null 2>&1
 test -s "$work/chromium/notice.pdf"
+timeout 120 chromium --headless --no-sandbox --disable-gpu --no-pdf-header-footer \
+  --user-data-dir="$work/home/chromium" --print-to-pdf="$work/chromium/header.pdf" \
+  "file://$sources/header.html" >/dev/null 2>&1
+test -s "$work/chromium/header.pdf"
 
 # Ghostscript from hand-written PostScript, and groff through PostScript or its own PDF writer.
 ps2pdf "$sources/shapes.ps" "$work/ghostscript/shapes.pdf"
+ps2pdf "$sources/fonts.ps" "$work/ghostscript/fonts.pdf"
 groff -ms -t -Tps "$sources/report.ms" > "$work/home/report.ps"
 ps2pdf "$work/home/report.ps" "$work/groff/report-ps2pdf.pdf"
 groff -ms -t -Tpdf "$sources/report.ms" > "$work/groff/report-gropdf.pdf"
+# Justified lines that Ghostscript writes with letter and word spacing of their own (Tc, Tw).
+groff -man -Tps "$sources/tide.1" > "$work/home/tide.ps"
+ps2pdf "$work/home/tide.ps" "$work/groff/man-ps2pdf.pdf"
+groff -ms -Tps "$sources/harbour.ms" > "$work/home/harbour.ps"
+ps2pdf "$work/home/harbour.ps" "$work/groff/harbour-ps2pdf.pdf"
 groff -ms -Tps "$sources/columns.ms" > "$work/home/columns.ps"
 ps2pdf "$work/home/columns.ps" "$work/groff/columns-ps2pdf.pdf"
 
@@ -66,8 +76,9 @@ test -s "$work/tesseract/scan.pdf"
 
 # LibreOffice in headless convert mode.
 timeout 180 soffice --headless --norestore --convert-to pdf --outdir "$work/libreoffice" \
-  "$sources/memo.fodt" >/dev/null 2>&1
+  "$sources/memo.fodt" "$sources/spacing.fodt" >/dev/null 2>&1
 test -s "$work/libreoffice/memo.pdf"
+test -s "$work/libreoffice/spacing.pdf"
 
 mkdir -p "$out"
 for producer in cairo-pango chromium ghostscript groff tesseract libreoffice; do

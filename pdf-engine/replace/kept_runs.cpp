@@ -58,6 +58,15 @@ bool same_surroundings(const std::u32string& a, const Span& in_a, const std::u32
   return blank_before(a, in_a) == blank_before(b, in_b) && blank_after(a, in_a) == blank_after(b, in_b);
 }
 
+bool starts_blank(const std::string& text) {
+  const std::u32string points = utf8_code_points(text);
+  return !points.empty() && is_unicode_white_space(points.front());
+}
+bool ends_blank(const std::string& text) {
+  const std::u32string points = utf8_code_points(text);
+  return !points.empty() && is_unicode_white_space(points.back());
+}
+
 }  // namespace
 
 KeptRuns kept_runs(const std::vector<TextRun>& runs, const std::string& old_text, const std::string& text) {
@@ -89,12 +98,14 @@ KeptRuns kept_runs(const std::vector<TextRun>& runs, const std::string& old_text
   const std::size_t begin_at = start > 0 ? starts[start - 1].end : 0;
   const std::size_t end_at = end < count ? ends[count - 1 - end].begin : points.size();
   std::u32string middle = begin_at < end_at ? points.substr(begin_at, end_at - begin_at) : std::u32string();
-  // The gaps next to kept runs stay where they are on the page, so the rewritten text does not
-  // bring them again; without a kept run before it, the text's own leading blanks stay.
+  // A gap next to a kept run stays where it is on the page, so the rewritten text does not bring
+  // it again; a blank the rewritten runs drew themselves (LibreOffice starts the run after a bold
+  // word with its space) goes with them. Without a kept run before it, the text's own leading
+  // blanks stay.
   std::size_t first = 0, last = middle.size();
-  if (start > 0)
+  if (start > 0 && !starts_blank(runs[start].text))
     while (first < last && is_unicode_white_space(middle[first])) ++first;
-  if (end < count)
+  if (end < count && !ends_blank(runs[end - 1].text))
     while (last > first && is_unicode_white_space(middle[last - 1])) --last;
   return KeptRuns{start, end, utf8_from_code_points(middle.substr(first, last - first))};
 }

@@ -19,6 +19,7 @@
 #include "replace/font_chars.hpp"
 #include "replace/kept_runs.hpp"
 #include "replace/line_over.hpp"
+#include "replace/line_spacing.hpp"
 #include "replace/notes.hpp"
 #include "replace/object_colours.hpp"
 #include "replace/page_objects.hpp"
@@ -115,7 +116,8 @@ bool font_may_keep(const Rewrite& w, FPDF_PAGEOBJECT lead, const std::string& te
 }
 
 // The holder of the line's text: the lead object itself, or a new object in an installed font.
-EngineResult<int> write_into_lead(Rewrite& w, std::size_t lead_index, const std::string& text) {
+EngineResult<int> write_into_lead(Rewrite& w, std::size_t lead_index, const std::string& text,
+                                  const TextSpacing& spacing) {
   FPDF_PAGEOBJECT lead = w.library.FPDFPage_GetObject(w.page, static_cast<int>(lead_index));
   if (lead == nullptr) return engine_failure(object_failure("find the line's text on the page"));
   if (w.library.FPDFPageObj_GetType(lead) != FPDF_PAGEOBJ_TEXT) {
@@ -123,10 +125,11 @@ EngineResult<int> write_into_lead(Rewrite& w, std::size_t lead_index, const std:
   }
   if (font_may_keep(w, lead, text)) {
     const std::u16string units = utf16_of(text);
-    if (!w.library.FPDFText_SetText(lead, reinterpret_cast<const FPDF_WCHAR*>(units.c_str()))) {
-      return engine_failure(object_failure("set the new text"));
-    }
-    if (same_text_ignoring_space(text, read_object_text(w.library, lead, w.text_page))) {
+    // The new glyphs are spaced as the line's words were, not by a spacing of the lead's own.
+    // The library refuses a text its font cannot draw whole; another font takes it then.
+    if (w.library.FolvaneText_SetTextSpaced(lead, reinterpret_cast<const FPDF_WCHAR*>(units.c_str()),
+                                            spacing.letter, spacing.word) &&
+        same_text_ignoring_space(text, read_object_text(w.library, lead, w.text_page))) {
       return static_cast<int>(lead_index);
     }
   }
@@ -241,7 +244,8 @@ EngineResult<void> rewrite_line(Rewrite& w, const app_core::BlockLine& line, con
   // a gap where the removed runs were.
   const bool lead_starts = !changed.empty() && changed.front().object == *lead_index;
 
-  auto holder = write_into_lead(w, *lead_index, keeps_runs ? kept.text : text);
+  const TextSpacing spacing = line_spacing(w.library, w.page, line_runs);
+  auto holder = write_into_lead(w, *lead_index, keeps_runs ? kept.text : text, spacing);
   if (!holder) return engine_failure(std::move(holder).error());
   for (const TextRun& run : changed) {
     if (run.object != *lead_index) w.removal.push_back(run.object);

@@ -232,6 +232,12 @@ typedef struct _FPDF_FORMFILLINFO {
   /* the embedded program's bytes: answers the length in *needed, copies when buffer is long   \
    * enough; false for a font the file does not carry */                                         \
   X(FPDF_BOOL, FPDFFont_GetFontData, (FPDF_FONT font, uint8_t* buffer, size_t length, size_t* needed)) \
+  /* Folvane's own, beside PDFium's: a text object's character and word spacing (Tc and Tw, in   \
+   * unscaled text space units), and setting its text with the glyphs written anew spaced by   \
+   * the given values instead of the object's own (the glyphs it keeps stay as they were); it  \
+   * fails, leaving the object as it was, when the font cannot draw a character of the text. */ \
+  X(FPDF_BOOL, FolvaneTextObj_GetSpacing, (FPDF_PAGEOBJECT text, float* char_spacing, float* word_spacing)) \
+  X(FPDF_BOOL, FolvaneText_SetTextSpaced, (FPDF_PAGEOBJECT text_object, const FPDF_WCHAR* text, float char_spacing, float word_spacing)) \
   /* text page */                                                                                \
   X(FPDF_TEXTPAGE, FPDFText_LoadPage, (FPDF_PAGE page))                                          \
   X(void, FPDFText_ClosePage, (FPDF_TEXTPAGE text_page))                                         \

@@ -11,15 +11,6 @@ namespace {
 
 constexpr float kWordGapEm = 0.18f;
 
-// Two-byte Identity-H/V. MuPDF gives simple fonts a one-byte identity cmap under the same name,
-// so the width of the code space decides.
-bool is_identity_encoding(pdf_cmap* cmap) {
-  if (!cmap) return false;
-  const char* name = cmap->cmap_name;
-  const bool identity = name && (std::string(name) == "Identity-H" || std::string(name) == "Identity-V");
-  return identity && cmap->codespace_len > 0 && cmap->codespace[0].n == 2;
-}
-
 // The one character a cid reads back as; 0 when it reads as none or as several. As the reader
 // does, a ToUnicode map that says nothing of the cid leaves it to the encoding's glyph names
 // (groff's gropdf maps only its ligatures there).
@@ -61,16 +52,21 @@ bool is_white_space(char32_t c) {
 
 FontCodes read_font_codes(fz_context* ctx, pdf_font_desc* font) {
   FontCodes codes;
-  if (!font || !font->encoding) return codes;
-  if (is_identity_encoding(font->encoding)) {
-    codes.code_length = 2;
-    codes.notdef_cid = 0;
-    for (uint32_t code = 0; code <= 0xFFFF; ++code) add_code(ctx, font, codes, code, 2);
-    return codes;
+  pdf_cmap* encoding = font ? font->encoding : nullptr;
+  if (!encoding) return codes;
+  // Every code of the encoding's code space ranges of one or two bytes, lowest first: a simple
+  // font's one byte, Identity-H/V's two, or the ranges of a CMap of the font's own. Wider codes
+  // are rare and their ranges too large to walk; their characters stay unwritable.
+  codes.code_length = encoding->codespace_len > 0 ? static_cast<uint8_t>(encoding->codespace[0].n) : 1;
+  codes.notdef_cid = std::max(0, pdf_lookup_cmap(encoding, 0));
+  for (int range = 0; range < encoding->codespace_len; ++range) {
+    const auto& space = encoding->codespace[range];
+    if (space.n < 1 || space.n > 2 || space.low > space.high) continue;
+    for (uint32_t code = space.low; code <= space.high; ++code)
+      add_code(ctx, font, codes, code, static_cast<uint8_t>(space.n));
   }
-  if (font->encoding->codespace_len > 0 && font->encoding->codespace[0].n != 1) return codes;
-  codes.notdef_cid = std::max(0, pdf_lookup_cmap(font->encoding, 0));
-  for (uint32_t code = 0; code <= 0xFF; ++code) add_code(ctx, font, codes, code, 1);
+  if (encoding->codespace_len == 0)  // a simple font's own one-byte codes
+    for (uint32_t code = 0; code <= 0xFF; ++code) add_code(ctx, font, codes, code, 1);
   return codes;
 }
 
@@ -81,6 +77,11 @@ float median_word_gap(const TextShow& show) {
   if (gaps.empty()) return kDefaultGapThousandths;
   std::sort(gaps.begin(), gaps.end());
   return gaps[gaps.size() / 2];
+}
+
+PairKerning::PairKerning(float space_thousandths) {
+  const float space = space_thousandths > 0 ? space_thousandths : kThinSpaceThousandths;
+  limit_ = kKernShareOfSpace * std::min(space, kThinSpaceThousandths);
 }
 
 void PairKerning::count(Tally& tally, float adjust) {
@@ -104,15 +105,12 @@ void PairKerning::learn(const TextShow& show) {
     const TextItem& entry = show.items[item];
     if (entry.is_number) {
       adjust += entry.adjust;
-      wide = wide || -entry.adjust >= kWordGapEm * 1000;
+      wide = wide || std::fabs(entry.adjust) >= limit_;
       continue;
     }
     for (; glyph < show.glyphs.size() && show.glyphs[glyph].item == static_cast<int>(item); ++glyph) {
       const Glyph& current = show.glyphs[glyph];
-      if (previous && !wide && std::fabs(adjust) < kWordGapEm * 1000) {
-        count(pairs_seen_[key(previous->code, current.code)], adjust);
-        count(after_seen_[previous->code], adjust);
-      }
+      if (previous && !wide && std::fabs(adjust) < limit_) count(pairs_seen_[key(previous->code, current.code)], adjust);
       previous = &current;
       adjust = 0;
       wide = false;
@@ -122,15 +120,12 @@ void PairKerning::learn(const TextShow& show) {
 
 void PairKerning::settle() {
   pairs_.clear();
-  after_.clear();
   for (const auto& [pair, tally] : pairs_seen_) pairs_.emplace(pair, most_frequent(tally));
-  for (const auto& [code, tally] : after_seen_) after_.emplace(code, most_frequent(tally));
 }
 
 float PairKerning::between(uint32_t left, uint32_t right) const {
-  if (auto pair = pairs_.find(key(left, right)); pair != pairs_.end()) return pair->second;
-  if (auto after = after_.find(left); after != after_.end()) return after->second;
-  return 0.0f;
+  auto pair = pairs_.find(key(left, right));
+  return pair != pairs_.end() ? pair->second : 0.0f;
 }
 
 namespace {
@@ -217,7 +212,8 @@ KeptPart kept_end(const std::vector<DecodedGlyph>& glyphs, const std::u32string&
   return kept;
 }
 
-// Writes glyphs and numbers into a show's items, joining neighbouring codes into one string.
+// Writes glyphs and numbers into a show's items, joining neighbouring codes into one string and
+// neighbouring numbers of its own into one number.
 class ShowBuilder {
  public:
   explicit ShowBuilder(TextShow& show) : show_(show) {}
@@ -227,15 +223,38 @@ class ShowBuilder {
     Glyph placed = glyph;
     placed.item = static_cast<int>(show_.items.size() - 1);
     show_.glyphs.push_back(placed);
-    last_code_ = glyph.code;
-    after_glyph_ = true;
+    last_ = glyph;
+    pair_open_ = true;
+    own_number_ = false;
   }
+  // A number as the old show wrote it.
   void number(const TextItem& item) {
     show_.items.push_back(item);
-    after_glyph_ = false;
+    pair_open_ = false;
+    own_number_ = false;
   }
-  void new_number(float adjust) {
-    if (!show_.items.empty() && show_.items.back().is_number && !after_glyph_) {
+  // A gap for white space the font cannot draw: no kerning across it.
+  void gap(float thousandths) {
+    add(-thousandths);
+    pair_open_ = false;
+  }
+  // The producer's kerning before a glyph that follows another with nothing of the old show between.
+  void kern_before(uint32_t code, const PairKerning& kerning) {
+    if (!pair_open_) return;
+    if (float adjust = kerning.between(last_.code, code); adjust != 0) add(adjust);
+  }
+  // Takes the object's own letter (and, after a one-byte space, word) spacing off the glyph just
+  // written, for the spacing wanted instead.
+  void respace_last(const NewGlyphSpacing& spacing) {
+    if (show_.glyphs.empty()) return;
+    const bool space = last_.length == 1 && last_.code == 32;
+    const float adjust = spacing.letter + (space ? spacing.word : 0.0f);
+    if (adjust != 0) add(adjust);
+  }
+
+ private:
+  void add(float adjust) {
+    if (own_number_ && !show_.items.empty() && show_.items.back().is_number) {
       show_.items.back().adjust += adjust;
     } else {
       TextItem item;
@@ -245,25 +264,20 @@ class ShowBuilder {
     }
     TextItem& item = show_.items.back();
     item.is_integer = item.adjust == static_cast<float>(static_cast<long long>(item.adjust));
-    after_glyph_ = false;
-  }
-  // The producer's kerning before a glyph that follows another with nothing between them.
-  void kern_before(uint32_t code, const PairKerning& kerning) {
-    if (!after_glyph_) return;
-    if (float adjust = kerning.between(last_code_, code); adjust != 0) new_number(adjust);
+    own_number_ = true;
   }
 
- private:
   TextShow& show_;
-  uint32_t last_code_ = 0;
-  bool after_glyph_ = false;
+  Glyph last_;
+  bool pair_open_ = false;   // the last thing written is a glyph, or numbers of our own after one
+  bool own_number_ = false;  // the last item is a number this builder made
 };
 
 }  // namespace
 
 std::shared_ptr<TextShow> encode_text(const FontCodes& codes, const std::u32string& text, const TextShow& before,
                                       const std::vector<DecodedGlyph>& before_glyphs, const PairKerning& kerning,
-                                      float gap, int* missing) {
+                                      float gap, const NewGlyphSpacing& spacing, int* missing) {
   auto show = std::make_shared<TextShow>();
   show->position_ops = before.position_ops;
   show->tm_before = before.tm_before;
@@ -287,6 +301,9 @@ std::shared_ptr<TextShow> encode_text(const FontCodes& codes, const std::u32stri
         for (const TextItem& number : pieces->numbers[g]) out.number(number);
       out.glyph(pieces->glyph_bytes[g], before.glyphs[g]);
     }
+    // What follows the last kept glyph is new: it is spaced as new glyphs are.
+    const bool unchanged = start.glyphs == old_count && start.chars == text.size();
+    if (start.glyphs > 0 && !unchanged) out.respace_last(spacing);
     if (start.gap_kept)
       for (const TextItem& number : pieces->numbers[start.glyphs]) out.number(number);
   }
@@ -296,7 +313,7 @@ std::shared_ptr<TextShow> encode_text(const FontCodes& codes, const std::u32stri
     const char32_t c = text[i];
     auto found = codes.by_char.find(c);
     if (found == codes.by_char.end() && is_white_space(c)) {
-      out.new_number(-gap);
+      out.gap(gap);
       continue;
     }
     FontCode code = found != codes.by_char.end() ? found->second
@@ -307,6 +324,7 @@ std::shared_ptr<TextShow> encode_text(const FontCodes& codes, const std::u32stri
       bytes += static_cast<char>((code.code >> shift) & 0xFF);
     out.kern_before(code.code, kerning);
     out.glyph(bytes, Glyph{code.code, code.length, code.cid, 0});
+    out.respace_last(spacing);
   }
 
   if (pieces) {

@@ -42,37 +42,47 @@ inline constexpr float kDefaultGapThousandths = 1000.0f / 3.0f;
 float median_word_gap(const TextShow& show);
 
 // The kerning a page's producer wrote between codes of one font: for each pair seen next to each
-// other, the TJ adjustment (thousandths of an em, narrower than a word gap) it wrote most often
-// between them. Producers that place every glyph (cairo, LibreOffice) write an adjustment after
-// each code that depends mostly on the code itself, so a pair never seen gets the adjustment
-// written most often after its left code.
+// other, the TJ adjustment (thousandths of an em) it wrote most often between them. Only
+// adjustments well below a thin space (1/6 em) and below the font's own space count: a thin
+// space, a justified gap or a move between words is no kern. A pair never seen gets none.
 class PairKerning {
  public:
+  // `space_thousandths`: the advance of the font's space, 0 when it has none.
+  explicit PairKerning(float space_thousandths = 0);
   void learn(const TextShow& show);
   void settle();  // picks the most frequent adjustments; call after the last learn
   // The adjustment to write between `left` and `right`; 0 when the producer wrote none.
   float between(uint32_t left, uint32_t right) const;
 
  private:
+  static constexpr float kThinSpaceThousandths = 1000.0f / 6.0f;
+  static constexpr float kKernShareOfSpace = 0.8f;
   using Tally = std::vector<std::pair<float, int>>;  // adjustment, times seen
   static uint64_t key(uint32_t left, uint32_t right) { return (uint64_t{left} << 32) | right; }
   static void count(Tally& tally, float adjust);
   static float most_frequent(const Tally& tally);
+  float limit_ = 0;
   std::unordered_map<uint64_t, Tally> pairs_seen_;
-  std::unordered_map<uint32_t, Tally> after_seen_;
   std::unordered_map<uint64_t, float> pairs_;
-  std::unordered_map<uint32_t, float> after_;
+};
+
+// What each glyph written anew gets beyond its advance, in TJ thousandths of an em: `letter` after
+// every one, `word` too after a one-byte space (code 32). It takes the object's own character and
+// word spacing (Tc, Tw) off the new glyphs where the line's words were not set with it.
+struct NewGlyphSpacing {
+  float letter = 0;
+  float word = 0;
 };
 
 // A new show of `text` in the font, at the place of `before` (its text matrix, position operators
 // and BT). The start and end of `before` that still read the same (`before_glyphs`, as the reader
 // decodes them) are kept as they were written, with their kerning and word gaps; only the changed
-// middle is encoded anew, kerned as `kerning` says. Characters the font cannot draw are shown as
-// code 0, except white space, which becomes a gap of `gap` thousandths of an em; `missing` counts
-// the characters shown as code 0.
+// middle is encoded anew, kerned as `kerning` says and spaced as `spacing` says (so is the last
+// kept glyph before it). Characters the font cannot draw are shown as code 0, except white space,
+// which becomes a gap of `gap` thousandths of an em; `missing` counts the characters shown as code 0.
 std::shared_ptr<TextShow> encode_text(const FontCodes& codes, const std::u32string& text, const TextShow& before,
                                       const std::vector<DecodedGlyph>& before_glyphs, const PairKerning& kerning,
-                                      float gap, int* missing);
+                                      float gap, const NewGlyphSpacing& spacing, int* missing);
 
 bool is_white_space(char32_t c);
 

@@ -86,6 +86,14 @@ FPDF_BOOL FPDFTextObj_GetFontSize(FPDF_PAGEOBJECT text, float* size) {
   return true;
 }
 
+FPDF_BOOL FolvaneTextObj_GetSpacing(FPDF_PAGEOBJECT text, float* char_spacing, float* word_spacing) {
+  const PageObject* object = text_object(text);
+  if (!object || !char_spacing || !word_spacing) return false;
+  *char_spacing = object->state->text.char_space;
+  *word_spacing = object->state->text.word_space;
+  return true;
+}
+
 int FPDFTextObj_GetTextRenderMode(FPDF_PAGEOBJECT text) {
   const PageObject* object = text_object(text);
   if (!object) return -1;

@@ -1,5 +1,6 @@
 // New text objects and setting a text object's text: FPDFPageObj_CreateTextObj, FPDFText_SetText
-// and FPDFTextObj_SetTextRenderMode.
+// (and FolvaneText_SetTextSpaced) and FPDFTextObj_SetTextRenderMode.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,16 @@ const model::FontCodes* codes_of(PageObject& object) {
   return object.font_codes.get();
 }
 
+// The advance of the font's space in thousandths of an em; 0 when it writes no space.
+float space_advance(fz_context* ctx, pdf_font_desc* font, const model::FontCodes& codes) {
+  auto space = codes.by_char.find(U' ');
+  if (!font || space == codes.by_char.end()) return 0;
+  const int cid = space->second.cid;
+  float advance = 0;
+  guarded_call(ctx, [&]() noexcept { advance = static_cast<float>(pdf_lookup_hmtx(ctx, font, cid).w); });
+  return advance;
+}
+
 // What setting a text keeps of the object's old text: its glyphs as the reader decodes them, and
 // the kerning the page's producer wrote between codes of the object's font on the whole page.
 bool read_old_text(const PageObject& object, std::vector<model::DecodedGlyph>& glyphs, model::PairKerning& kerning) {
@@ -84,6 +95,35 @@ bool read_old_text(const PageObject& object, std::vector<model::DecodedGlyph>& g
     }
   });
   return fine && read;
+}
+
+// Sets the object's text; the glyphs written anew are spaced by `char_spacing` and `word_spacing`
+// (unscaled text space units) instead of the object's own Tc and Tw. A character the font cannot
+// draw is shown as code 0, or, with `all_or_nothing`, leaves the object as it was and fails.
+bool set_text(FPDF_PAGEOBJECT handle, const FPDF_WCHAR* text, float char_spacing, float word_spacing,
+              bool all_or_nothing) {
+  PageObject* object = text_object(handle);
+  if (!object || !text || !std::isfinite(char_spacing) || !std::isfinite(word_spacing)) return false;
+  const model::FontCodes* codes = codes_of(*object);
+  fz_context* ctx = library_context();
+  if (!codes || !ctx) return false;
+  const model::TextState& state = object->state->text;
+  model::NewGlyphSpacing spacing;
+  if (state.size != 0 && std::isfinite(state.size)) {
+    spacing.letter = (state.char_space - char_spacing) * 1000.0f / state.size;
+    spacing.word = (state.word_space - word_spacing) * 1000.0f / state.size;
+  }
+  const float gap = model::median_word_gap(*object->text);
+  std::vector<model::DecodedGlyph> glyphs;
+  model::PairKerning kerning(space_advance(ctx, state.font.get(), *codes));
+  if (!read_old_text(*object, glyphs, kerning)) return false;
+  int missing = 0;
+  auto show = model::encode_text(*codes, characters_of(text), *object->text, glyphs, kerning, gap, spacing, &missing);
+  if (missing > 0 && all_or_nothing) return false;
+  object->text = std::move(show);
+  object->changed = true;
+  object->invalidate_own_chain();
+  return true;
 }
 
 }  // namespace
@@ -116,19 +156,16 @@ FPDF_PAGEOBJECT FPDFPageObj_CreateTextObj(FPDF_DOCUMENT document, FPDF_FONT font
 
 FPDF_BOOL FPDFText_SetText(FPDF_PAGEOBJECT text_object_handle, const FPDF_WCHAR* text) {
   return api_call(FPDF_BOOL{0}, [&]() -> FPDF_BOOL {
-    PageObject* object = text_object(text_object_handle);
-    if (!object || !text) return false;
-    const model::FontCodes* codes = codes_of(*object);
-    if (!codes) return false;
-    const float gap = model::median_word_gap(*object->text);
-    std::vector<model::DecodedGlyph> glyphs;
-    model::PairKerning kerning;
-    if (!read_old_text(*object, glyphs, kerning)) return false;
-    int missing = 0;
-    object->text = model::encode_text(*codes, characters_of(text), *object->text, glyphs, kerning, gap, &missing);
-    object->changed = true;
-    object->invalidate_own_chain();
-    return true;
+    const PageObject* object = text_object(text_object_handle);
+    if (!object) return false;
+    return set_text(text_object_handle, text, object->state->text.char_space, object->state->text.word_space, false);
+  });
+}
+
+FPDF_BOOL FolvaneText_SetTextSpaced(FPDF_PAGEOBJECT text_object_handle, const FPDF_WCHAR* text, float char_spacing,
+                                    float word_spacing) {
+  return api_call(FPDF_BOOL{0}, [&]() -> FPDF_BOOL {
+    return set_text(text_object_handle, text, char_spacing, word_spacing, true);
   });
 }
 

@@ -120,5 +120,96 @@ TEST_F(LibraryTest, SetTextWritesCodesAToUnicodeMapLeavesToTheEncoding) {
   EXPECT_NE(written.find("11,204.00"), std::string::npos) << written;
 }
 
+std::vector<unsigned char> helvetica_page(const std::string& content) {
+  return make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 420 595] /Contents 4 0 R "
+                   "/Resources << /Font << /F1 5 0 R >> >> >>",
+                   "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+                   "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"});
+}
+
+// pdfTeX writes a thin space (1/6 em) as a TJ gap: "9\,480" and "0.75\,mm". Such a gap, a
+// justified word gap or a move between words is no kern: a new number written in the same font
+// gets no gap between its digits, and neither does a pair the page never showed.
+TEST_F(LibraryTest, SetTextLearnsKernsOnlyFromGapsNarrowerThanAThinSpace) {
+  const std::string content =
+      "BT /F1 10 Tf 40 500 Td [(Cost)-333(9)-166.667(480)-333(for)-333(0.7)-166.667(mm)-333(T)120(o)] TJ ET\n";
+  struct Case {
+    const char* what;
+    std::u16string text;
+    std::string written;  // must appear in the TJ as written
+  } cases[] = {
+      {"digits after a thin space", u"Cost 8 940 To", "(8 940)"},
+      {"the digit before a thin space", u"Cost 0.73 To", "(0.73)"},
+      {"a kern the page showed", u"Cost Tom To", "(T)120(om)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoadedDocument document(helvetica_page(content));
+    ASSERT_NE(document.doc, nullptr);
+    std::u16string read_back;
+    const std::string written = set_texts(document.doc, {c.text}, &read_back);
+    EXPECT_EQ(read_back, c.text);
+    EXPECT_NE(written.find(c.written), std::string::npos) << written;
+  }
+}
+
+double object_width(FPDF_PAGEOBJECT object) {
+  float left = 0, bottom = 0, right = 0, top = 0;
+  EXPECT_TRUE(FPDFPageObj_GetBounds(object, &left, &bottom, &right, &top));
+  return right - left;
+}
+
+// Ghostscript spaces groff's justified lines by a letter and word spacing of each show's own
+// (Tc, Tw). The spacing reads back as written, and text set with another spacing places its new
+// glyphs by that spacing, while PDFium's own call keeps the object's.
+TEST_F(LibraryTest, TextSetWithASpacingPlacesItsNewGlyphsByThatSpacing) {
+  // The same show with and without a spacing of its own, and one unspaced for measuring.
+  const std::string content =
+      "BT /F1 10 Tf 2.5 Tc 1.5 Tw 40 500 Td (ww) Tj ET\n"
+      "BT /F1 10 Tf 0 Tc 0 Tw 40 450 Td (ww) Tj ET\n";
+  struct Case {
+    const char* what;
+    float letter, word;  // the spacing asked for
+    int extra_letters, extra_words;  // of the spaced object's, the new text shows in its width
+  } cases[] = {
+      {"unspaced", 0, 0, 0, 0},
+      {"the object's own", 2.5f, 1.5f, 1, 1},
+  };
+  const std::u16string text = u"low water. By";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoadedDocument document(helvetica_page(content));
+    ASSERT_NE(document.doc, nullptr);
+    LoadedPage page(document.doc, 0);
+    FPDF_PAGEOBJECT spaced = FPDFPage_GetObject(page.page, 0), plain = FPDFPage_GetObject(page.page, 1);
+    float letter = 0, word = 0;
+    ASSERT_TRUE(FolvaneTextObj_GetSpacing(spaced, &letter, &word));
+    EXPECT_EQ(letter, 2.5f);
+    EXPECT_EQ(word, 1.5f);
+    ASSERT_TRUE(FolvaneText_SetTextSpaced(spaced, reinterpret_cast<const FPDF_WCHAR*>(text.c_str()), c.letter, c.word));
+    ASSERT_TRUE(FPDFText_SetText(plain, reinterpret_cast<const FPDF_WCHAR*>(text.c_str())));
+    // 13 glyphs: 12 letter spacings inside the ink, 2 blanks.
+    const double expected = object_width(plain) + 12 * 2.5 * c.extra_letters + 2 * 1.5 * c.extra_words;
+    EXPECT_NEAR(object_width(spaced), expected, 0.02);
+  }
+}
+
+// Text with a character the font cannot draw is refused whole by the spaced call, so its caller
+// can take another font; PDFium's own call writes code 0 there and reports success.
+TEST_F(LibraryTest, SpacedTextTheFontCannotDrawLeavesTheObjectAsItWas) {
+  LoadedDocument document(helvetica_page("BT /F1 10 Tf 40 500 Td (Total) Tj ET\n"));
+  ASSERT_NE(document.doc, nullptr);
+  LoadedPage page(document.doc, 0);
+  FPDF_PAGEOBJECT object = FPDFPage_GetObject(page.page, 0);
+  FPDF_TEXTPAGE text_page = FPDFText_LoadPage(page.page);
+  const std::u16string lacking = u"Total \u2603";
+  EXPECT_FALSE(FolvaneText_SetTextSpaced(object, reinterpret_cast<const FPDF_WCHAR*>(lacking.c_str()), 0, 0));
+  EXPECT_EQ(object_text(object, text_page), u"Total");
+  EXPECT_TRUE(FPDFText_SetText(object, reinterpret_cast<const FPDF_WCHAR*>(lacking.c_str())));
+  EXPECT_NE(object_text(object, text_page), u"Total");
+  FPDFText_ClosePage(text_page);
+}
+
 }  // namespace
 }  // namespace folvane_pdf::testing
