@@ -151,23 +151,34 @@ class Landing {
     });
   }
 
+  // Where a character's ink may be: its advance across, and from a quarter of its size below the
+  // baseline to four fifths above. The font's own ascender and descender can reach far into the
+  // lines around it.
+  static PageRect body_of(const PageGlyph& g) {
+    const float size = std::fabs(g.size);
+    if (!(size > 0)) return g.box;
+    return PageRect{g.box.left, g.origin_y - 0.25f * size, g.box.right, g.origin_y + 0.8f * size};
+  }
+
   // A new or moved character over a kept one: most of their height shared, more of their width
-  // than a kerned pair or an italic overhang shares, and the pixels there changed.
+  // than a kerned pair shares, and the pixels there changed.
   bool prints_over_text() const {
     for (std::size_t f : fresh_) {
       const PageGlyph& g = in_.glyphs_after[f];
+      const PageRect a = body_of(g);
       for (std::size_t k : kept_) {
         const PageGlyph& other = in_.glyphs_after[k];
-        const float overlap_x = std::fmin(g.box.right, other.box.right) - std::fmax(g.box.left, other.box.left);
-        const float overlap_y = std::fmin(g.box.top, other.box.top) - std::fmax(g.box.bottom, other.box.bottom);
+        const PageRect b = body_of(other);
+        const float overlap_x = std::fmin(a.right, b.right) - std::fmax(a.left, b.left);
+        const float overlap_y = std::fmin(a.top, b.top) - std::fmax(a.bottom, b.bottom);
         if (!(overlap_x > 0 && overlap_y > 0)) continue;
-        const float height = std::fmin(g.box.top - g.box.bottom, other.box.top - other.box.bottom);
-        const float width = std::fmin(g.box.right - g.box.left, other.box.right - other.box.left);
+        const float height = std::fmin(a.top - a.bottom, b.top - b.bottom);
+        const float width = std::fmin(a.right - a.left, b.right - b.left);
         float em = std::fmin(std::fabs(g.size), std::fabs(other.size));
         if (!(em > 0)) em = height;
         if (overlap_y < 0.5f * height || overlap_x < 0.15f * em || overlap_x < 0.25f * width) continue;
-        const PageRect shared{std::fmax(g.box.left, other.box.left), std::fmax(g.box.bottom, other.box.bottom),
-                              std::fmin(g.box.right, other.box.right), std::fmin(g.box.top, other.box.top)};
+        const PageRect shared{std::fmax(a.left, b.left), std::fmax(a.bottom, b.bottom), std::fmin(a.right, b.right),
+                              std::fmin(a.top, b.top)};
         if (changed_pixels(in_.before, in_.after, pixels_of(in_.after, shared)) >= kOverprintPixels) return true;
       }
     }

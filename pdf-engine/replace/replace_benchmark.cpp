@@ -66,14 +66,15 @@ std::vector<std::string> turned_texts(const app_core::Block& block) {
   return texts;
 }
 
-// Replaces the benchmark's line through `attempt` once per iteration, each undone untimed.
-void time_replacements(benchmark::State& bench, const ReplaceAttempt& attempt) {
+// Replaces the benchmark's line through `attempt` once per iteration, each undone untimed; the
+// texts typed are the turned ones, or blanks (the line only taken away).
+void time_replacements(benchmark::State& bench, const ReplaceAttempt& attempt, bool typed_blank = false) {
   if (!bind()) return bench.SkipWithError("the PDF library cannot be bound");
   EngineState state;
   const Line& line = kLines[bench.range(0)];
   auto block = open_and_pick(state, line);
   if (!block) return bench.SkipWithError("nothing picked");
-  const auto texts = turned_texts(*block);
+  const auto texts = typed_blank ? std::vector<std::string>(block->lines.size(), " ") : turned_texts(*block);
   for (auto _ : bench) {
     auto reply = replace(state, "pdf_1", *block, texts, app_core::Align::Left, attempt);
     if (!reply) return bench.SkipWithError(error_text(reply.error()).c_str());
@@ -85,17 +86,25 @@ void time_replacements(benchmark::State& bench, const ReplaceAttempt& attempt) {
   bench.SetLabel(line.file);
 }
 
-void BM_ReplaceFirstAttempt(benchmark::State& bench) { time_replacements(bench, default_replace_attempt()); }
+void BM_ReplaceFirstAttempt(benchmark::State& bench) {
+  const ReplaceAttempt real = default_replace_attempt();
+  bool taken_back = false;
+  auto first_only = [&](EngineState& s, AttemptRequest request) {
+    taken_back = taken_back || request.strategy != ReplaceStrategy::InPlace;
+    return real(s, std::move(request));
+  };
+  time_replacements(bench, first_only);
+  if (taken_back) bench.SkipWithError("the first attempt was taken back");
+}
 
 void BM_ReplaceAllThreeAttempts(benchmark::State& bench) {
   const ReplaceAttempt real = default_replace_attempt();
-  // The first two attempts also paint a square far from the line, so they are taken back; the
-  // third covers the line and sets nothing over it (a blank text), which needs no installed font.
+  // The first two attempts rewrite the line with its turned text and also paint a square far from
+  // it, so they are taken back; the third covers the line and sets nothing over it (the blank text
+  // typed), which needs no installed font.
   auto spoiling = [&](EngineState& s, AttemptRequest request) -> EngineResult<app_core::EditReply> {
-    if (request.strategy == ReplaceStrategy::Over) {
-      request.texts.assign(request.texts.size(), " ");
-      return real(s, std::move(request));
-    }
+    if (request.strategy == ReplaceStrategy::Over) return real(s, std::move(request));
+    request.texts = turned_texts(request.block);
     const uint32_t page = request.block.page;
     const float top = request.block.lines.front().rect.top;
     auto reply = real(s, std::move(request));
@@ -110,7 +119,7 @@ void BM_ReplaceAllThreeAttempts(benchmark::State& bench) {
     pdfium().FPDFPage_GenerateContent(loaded->get());
     return reply;
   };
-  time_replacements(bench, spoiling);
+  time_replacements(bench, spoiling, true);
 }
 
 // The peer: pdftoppm drawing the same page at 1.5 pixels a point (108 dpi), a whole command.
