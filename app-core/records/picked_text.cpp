@@ -25,11 +25,12 @@ constexpr std::array<FieldReader<BlockFont>, 7> kBlockFontFields = {
     field<&BlockFont::color, &read_string_value>("color"),
 };
 
-constexpr std::array<FieldReader<Drawn>, 4> kDrawnFields = {
+constexpr std::array<FieldReader<Drawn>, 5> kDrawnFields = {
     field<&Drawn::paper, &read_string_value>("paper"),
     field<&Drawn::face, &read_string_value>("face"),
     field<&Drawn::stretch, &read_f32_value>("stretch"),
     field<&Drawn::from_page, &read_bool_value>("fromPage", FieldPresence::Defaulted),
+    field<&Drawn::set_in, &read_string_value>("setIn", FieldPresence::Defaulted),
 };
 
 constexpr std::array<FieldReader<Block>, 7> kBlockFields = {
@@ -99,6 +100,7 @@ JsonValue write_drawn(const Drawn& drawn) {
       .put("face", drawn.face)
       .put("stretch", write_f32(drawn.stretch))
       .put("fromPage", drawn.from_page)
+      .put("setIn", drawn.set_in)
       .done();
 }
 

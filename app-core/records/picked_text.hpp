@@ -41,6 +41,9 @@ struct Drawn {
   std::string face;         // key of the matched installed face, e.g. "arialbold"
   float stretch = 1.0f;     // horizontal scale of that face
   bool from_page = false;   // build the new text from letters cut out of the page
+  // The installed family the text will be set in, as the computer lists it (the matched face
+  // itself, or the font standing in for it); empty when the pick did not say.
+  std::string set_in;
   bool operator==(const Drawn&) const = default;
 };
 

@@ -26,7 +26,7 @@ Block sample_block() {
   block.rect = Rect{0.1f, 1e-7f, 595.276f, 1e16f};
   block.font = BlockFont{"ABCDEF+Helvetica-Bold", "Helvetica", true, false, false, false, "#1a2b3c"};
   block.align = Align::Right;
-  block.drawn = Drawn{"#ffffff", "arialbold", 1.1f, true};
+  block.drawn = Drawn{"#ffffff", "arialbold", 1.1f, true, "Liberation Sans Bold"};
   return block;
 }
 
@@ -51,8 +51,8 @@ TEST(Block, WrittenKeysComeInByteOrderWithNullForNone) {
             R"(0.10000000149011612,"objects":[3],"rect":{"bottom":0.0,"left":0.0,"right":1.0,)"
             R"("top":1.0},"size":12.0,"text":"a"}],"page":0,"rect":{"bottom":0.0,"left":0.0,)"
             R"("right":0.0,"top":0.0},"version":0})");
-  EXPECT_EQ(write_json(write_drawn(Drawn{"#fefefe", "arial", 1.0f, false})),
-            R"({"face":"arial","fromPage":false,"paper":"#fefefe","stretch":1.0})");
+  EXPECT_EQ(write_json(write_drawn(Drawn{"#fefefe", "arial", 1.0f, false, "Liberation Sans"})),
+            R"({"face":"arial","fromPage":false,"paper":"#fefefe","setIn":"Liberation Sans","stretch":1.0})");
 }
 
 TEST(Block, NonFiniteNumbersAreWrittenAsNullAndCannotComeBack) {
@@ -72,6 +72,8 @@ TEST(Block, ArrayForms) {
   EXPECT_FALSE(read_ok(read_block, six + ",null]").drawn);
   EXPECT_EQ(read_ok(read_block, six + R"(,["#fff","arial",1]])").drawn,
             (Drawn{"#fff", "arial", 1.0f, false}));
+  EXPECT_EQ(read_ok(read_block, six + R"(,["#fff","arial",1,true,"Liberation Sans"]])").drawn,
+            (Drawn{"#fff", "arial", 1.0f, true, "Liberation Sans"}));
   EXPECT_EQ(failure_of(read_block, "[0,1,[],[0,0,1,1]," + std::string(kFont) + "]"),
             "invalid length 5, expected struct Block with 7 elements");
   EXPECT_EQ(failure_of(read_block, six + ",null,8]"),
@@ -107,8 +109,9 @@ TEST(Block, Messages) {
       {R"({"bold":null})", "invalid type: null, expected a boolean"},
   });
   expect_messages(read_drawn, {
-      {R"(["#fff","arial"])", "invalid length 2, expected struct Drawn with 4 elements"},
-      {R"(["#fff","arial",1,false,0])", "invalid length 5, expected fewer elements in array"},
+      {R"(["#fff","arial"])", "invalid length 2, expected struct Drawn with 5 elements"},
+      {R"(["#fff","arial",1,false,0])", "invalid type: integer `0`, expected a string"},
+      {R"(["#fff","arial",1,false,"Arimo",0])", "invalid length 6, expected fewer elements in array"},
       {R"({"paper":"#fff","face":"arial","stretch":1,"fromPage":null})",
        "invalid type: null, expected a boolean"},
       {R"({"paper":"#fff","stretch":1})", "missing field `face`"},

@@ -69,7 +69,7 @@ TEST(Replies, KeyOrderOfEveryRecord) {
             (Keys{"baseline", "objects", "rect", "size", "text"}));
   EXPECT_EQ(keys(*written.find("font")),
             (Keys{"bold", "color", "family", "italic", "mono", "name", "serif"}));
-  EXPECT_EQ(keys(*written.find("drawn")), (Keys{"face", "fromPage", "paper", "stretch"}));
+  EXPECT_EQ(keys(*written.find("drawn")), (Keys{"face", "fromPage", "paper", "setIn", "stretch"}));
   EXPECT_EQ(keys(*written.find("rect")), (Keys{"bottom", "left", "right", "top"}));
 }
 

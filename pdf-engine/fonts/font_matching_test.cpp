@@ -10,11 +10,6 @@
 namespace pdf_engine::testing {
 namespace {
 
-// The installed file fontconfig gives for a pattern.
-fs::path font_file(const std::string& pattern) {
-  const CommandResult found = run_command("fc-match -f '%{file}' " + quoted(fs::path(pattern)));
-  return found.output;
-}
 
 // A finder over a fixed table of keys, counting its calls.
 struct TableFinder {
@@ -31,21 +26,24 @@ struct TableFinder {
 // Families as a Linux computer with Liberation and DejaVu offers them for the table's keys.
 TableFinder linux_like_finder() {
   return {{
-      {"arial", font_file("Liberation Sans")},
-      {"arialbold", font_file("Liberation Sans:bold")},
-      {"arialitalic", font_file("Liberation Sans:italic")},
-      {"verdana", font_file("DejaVu Sans")},
-      {"timesnewroman", font_file("Liberation Serif")},
-      {"timesnewromanbold", font_file("Liberation Serif:bold")},
-      {"timesnewromanitalic", font_file("Liberation Serif:italic")},
-      {"georgia", font_file("DejaVu Serif")},
-      {"couriernew", font_file("Liberation Mono")},
-      {"consolas", font_file("DejaVu Sans Mono")},
+      {"arial", installed_font_file("Liberation Sans")},
+      {"arialbold", installed_font_file("Liberation Sans:bold")},
+      {"arialitalic", installed_font_file("Liberation Sans:italic")},
+      {"verdana", installed_font_file("DejaVu Sans")},
+      {"timesnewroman", installed_font_file("Liberation Serif")},
+      {"timesnewromanbold", installed_font_file("Liberation Serif:bold")},
+      {"timesnewromanitalic", installed_font_file("Liberation Serif:italic")},
+      {"georgia", installed_font_file("DejaVu Serif")},
+      {"couriernew", installed_font_file("Liberation Mono")},
+      {"couriernewbold", installed_font_file("Liberation Mono:bold")},
+      {"consolas", installed_font_file("DejaVu Sans Mono")},
+      {"consolasbold", installed_font_file("DejaVu Sans Mono:bold")},
+      {"verdanabold", installed_font_file("DejaVu Sans:bold")},
   }};
 }
 
 TEST(RenderTextMask, InkBoxAndBaseline) {
-  const auto serif = GlyphRasteriser::read(font_file("Liberation Serif"));
+  const auto serif = GlyphRasteriser::read(installed_font_file("Liberation Serif"));
   ASSERT_TRUE(serif);
   const auto mask = render_text_mask(*serif, "Hxg", 64.0f);
   ASSERT_TRUE(mask);
@@ -62,7 +60,7 @@ TEST(RenderTextMask, InkBoxAndBaseline) {
   EXPECT_FALSE(render_text_mask(*serif, "x", 1e7f)) << "canvas over the limit";
   // U+4E00 is drawn as glyph 0: an empty glyph in Liberation Serif, a box in DejaVu Sans.
   EXPECT_FALSE(render_text_mask(*serif, "\xE4\xB8\x80", 64.0f));
-  const auto sans = GlyphRasteriser::read(font_file("DejaVu Sans"));
+  const auto sans = GlyphRasteriser::read(installed_font_file("DejaVu Sans"));
   ASSERT_TRUE(sans);
   const auto missing = render_text_mask(*sans, "\xE4\xB8\x80", 64.0f);
   ASSERT_TRUE(missing);
@@ -82,6 +80,16 @@ TEST(MaskOverlap, IntersectionOverUnion) {
   InkMask lower{{0, 0, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0}, 4, 3};
   EXPECT_FLOAT_EQ(mask_overlap(lower, 3, glyphs), 1.0f);
   EXPECT_FLOAT_EQ(mask_overlap(InkMask{{}, 0, 0}, 0, GlyphMask{{{}, 0, 0}, 0}), 0.0f);
+}
+
+TEST(MaskOverlap, EachWordMeetsItsOwnWhenTheSpacesDiffer) {
+  // Two words set with a wider space on the page (a justified line) than the face's own.
+  const GlyphMask rendered{{{1, 1, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 1, 1}, 7, 2}, 2};
+  const InkMask page{{1, 1, 0, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 1, 1}, 9, 2};
+  EXPECT_FLOAT_EQ(mask_overlap(page, 2, rendered), 1.0f);
+  // Different numbers of words: the rendering is stretched evenly, and misses.
+  const InkMask three_words{{1, 0, 0, 1, 0, 0, 0, 1, 1, 1, 0, 0, 1, 0, 0, 0, 1, 1}, 9, 2};
+  EXPECT_LT(mask_overlap(three_words, 2, rendered), 0.75f);
 }
 
 TEST(MatchInstalledFont, TooLittleToJudgeReadsNoFont) {
@@ -129,6 +137,8 @@ TEST_F(MatchOnRenderedText, FindsTheFamilyStyleAndSize) {
       {"Liberation Sans 10", "arial", 10},
       {"Liberation Mono 11", "couriernew", 11},
       {"DejaVu Serif 14", "georgia", 14},
+      // Stretched to the line, a monospaced bold face overlaps it nearly as well.
+      {"DejaVu Sans Bold 12", "verdanabold", 12},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.font);
@@ -144,7 +154,7 @@ TEST_F(MatchOnRenderedText, FindsTheFamilyStyleAndSize) {
 
 TEST_F(MatchOnRenderedText, EqualScoresKeepTheEarlierRow) {
   const auto [text, analysis] = analysed_line("Liberation Sans 12", "Equal scores");
-  const fs::path sans = font_file("Liberation Sans");
+  const fs::path sans = installed_font_file("Liberation Sans");
   // Both rows find the same file, so they score the same.
   const auto match = match_installed_font(TableFinder{{{"verdana", sans}, {"arial", sans}}}, text, analysis,
                                           analysis.baseline - analysis.top);

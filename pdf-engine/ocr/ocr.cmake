@@ -12,6 +12,7 @@ target_sources(folvane_pdf_engine PRIVATE
   ${FOLVANE_OCR_DIR}/picture_pick.cpp
   # Matching text read from a picture to an installed family by rendering it.
   ${FOLVANE_OCR_DIR}/../fonts/glyph_rasteriser.cpp
+  ${FOLVANE_OCR_DIR}/../fonts/ink_measures.cpp
   ${FOLVANE_OCR_DIR}/../fonts/font_matching.cpp)
 target_link_libraries(folvane_pdf_engine PUBLIC PkgConfig::TESSERACT OpenMP::OpenMP_CXX PkgConfig::FREETYPE)
 
@@ -24,10 +25,12 @@ folvane_add_test(NAME pdf_ocr_tests
     ${FOLVANE_OCR_DIR}/rendered_lines_test.cpp
     ${FOLVANE_OCR_DIR}/picture_pick_test.cpp
     ${FOLVANE_OCR_DIR}/../fonts/font_matching_test.cpp
+    ${FOLVANE_OCR_DIR}/../fonts/ink_measures_test.cpp
+    ${FOLVANE_OCR_DIR}/producer_scans_test.cpp
     ${FOLVANE_OCR_DIR}/../testing/engine_fixture.cpp
   LIBS folvane_pdf_engine folvane_app_core PNG::PNG ZLIB::ZLIB
   LABELS ocr)
-add_dependencies(pdf_ocr_tests pdfium)
+add_dependencies(pdf_ocr_tests pdfium producer_pdfs)
 # Scans made from corpus pages are kept between runs.
 target_compile_definitions(pdf_ocr_tests PRIVATE FOLVANE_OCR_TEST_CACHE="${PROJECT_BINARY_DIR}/test-cache/ocr")
 

@@ -3,6 +3,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -58,6 +60,33 @@ void add_light_noise(GreyPicture& picture) {
   }
 }
 
+// The picture turned clockwise about its middle, sampled bilinearly, white where the turned
+// sheet leaves the frame.
+void turn_picture(GreyPicture& picture, double degrees) {
+  const double angle = degrees * M_PI / 180.0;
+  const double c = std::cos(angle), s = std::sin(angle);
+  const double mx = picture.width / 2.0, my = picture.height / 2.0;
+  const auto at = [&](int x, int y) -> double {
+    if (x < 0 || y < 0 || x >= picture.width || y >= picture.height) return 255.0;
+    return static_cast<unsigned char>(picture.pixels[static_cast<std::size_t>(y) * picture.width + x]);
+  };
+  std::string turned(picture.pixels.size(), '\0');
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      // Rows run downwards, so clockwise on the sheet is the usual turn here; the source pixel
+      // is found by turning back.
+      const double dx = x + 0.5 - mx, dy = y + 0.5 - my;
+      const double sx = mx + dx * c + dy * s - 0.5, sy = my - dx * s + dy * c - 0.5;
+      const int x0 = static_cast<int>(std::floor(sx)), y0 = static_cast<int>(std::floor(sy));
+      const double fx = sx - x0, fy = sy - y0;
+      const double value = at(x0, y0) * (1 - fx) * (1 - fy) + at(x0 + 1, y0) * fx * (1 - fy) +
+                           at(x0, y0 + 1) * (1 - fx) * fy + at(x0 + 1, y0 + 1) * fx * fy;
+      turned[static_cast<std::size_t>(y) * picture.width + x] = static_cast<char>(std::lround(value));
+    }
+  }
+  picture.pixels = std::move(turned);
+}
+
 std::string compressed(const std::string& bytes) {
   uLongf size = compressBound(bytes.size());
   std::string out(size, '\0');
@@ -83,9 +112,20 @@ fs::path pango_pdf(const fs::path& folder, const std::string& name, const std::s
   return out;
 }
 
-fs::path scanned_pdf(const fs::path& source, int page, int dpi, const fs::path& folder) {
-  const fs::path out = folder / (source.stem().string() + "-p" + std::to_string(page) + "-" + std::to_string(dpi) +
-                                 "dpi-scan.pdf");
+PagePoint skewed_point(PagePoint point, double width, double height, double skew_degrees) {
+  // Turned about the middle, clockwise as the page is seen (y upwards: a negative angle).
+  const double angle = -skew_degrees * M_PI / 180.0;
+  const double dx = point.x - width / 2, dy = point.y - height / 2;
+  return {width / 2 + dx * std::cos(angle) - dy * std::sin(angle),
+          height / 2 + dx * std::sin(angle) + dy * std::cos(angle)};
+}
+
+fs::path scanned_pdf(const fs::path& source, int page, int dpi, const fs::path& folder, double skew_degrees) {
+  // The folder of the source is part of the name: producers' files of one stem stay apart.
+  char skew[32] = "";
+  if (skew_degrees != 0) std::snprintf(skew, sizeof skew, "-skew%g", skew_degrees);
+  const fs::path out = folder / (source.parent_path().filename().string() + "-" + source.stem().string() + "-p" +
+                                 std::to_string(page) + "-" + std::to_string(dpi) + "dpi" + skew + "-scan.pdf");
   if (fs::exists(out)) return out;
   fs::create_directories(folder);
   // Test programs running side by side may make the same scan at once: each works on files of its
@@ -98,6 +138,7 @@ fs::path scanned_pdf(const fs::path& source, int page, int dpi, const fs::path& 
   EXPECT_EQ(rendered.status, 0) << "pdftoppm failed";
   GreyPicture picture = read_pgm(stem.string() + ".pgm");
   fs::remove(stem.string() + ".pgm");
+  if (skew_degrees != 0) turn_picture(picture, skew_degrees);
   add_light_noise(picture);
 
   const double width = picture.width * 72.0 / dpi;
@@ -119,6 +160,18 @@ fs::path scanned_pdf(const fs::path& source, int page, int dpi, const fs::path& 
   write_bytes(partial, pdf);
   fs::rename(partial, out);
   return out;
+}
+
+std::vector<fs::path> producer_pdfs_with_visible_text(const fs::path& folder) {
+  std::vector<fs::path> found;
+  if (!fs::is_directory(folder)) return found;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.path().extension() == ".pdf" && entry.path().parent_path().filename() != "tesseract") {
+      found.push_back(entry.path());
+    }
+  }
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
 namespace {
@@ -143,17 +196,19 @@ std::vector<ReadLine> read_lines_with_mutool(const fs::path& pdf, int page) {
   EXPECT_EQ(read.status, 0) << "mutool failed";
   std::vector<ReadLine> lines;
   const std::regex line_start(R"re(<line bbox="([-\d.]+) ([-\d.]+) ([-\d.]+) ([-\d.]+)")re");
-  const std::regex font(R"re(<font name="[^"]*" size="([\d.]+)")re");
+  const std::regex font(R"re(<font name="([^"]*)" size="([\d.]+)")re");
   const std::regex character(R"re(<char quad="[^"]*" x="([-\d.]+)" y="([-\d.]+)" color="(#[0-9a-f]{6})" c="([^"]*)")re");
   std::istringstream in(read.output);
   std::string row;
   std::smatch match;
   double size = 0;
+  std::string font_name;
   while (std::getline(in, row)) {
     if (std::regex_search(row, match, line_start)) {
-      lines.push_back({"", std::stod(match[1]), std::stod(match[3]), std::stod(match[2]), std::stod(match[4]), 0, 0, ""});
+      lines.push_back({"", std::stod(match[1]), std::stod(match[3]), std::stod(match[2]), std::stod(match[4]), 0, 0, "", {}});
     } else if (std::regex_search(row, match, font)) {
-      size = std::stod(match[1]);
+      font_name = match[1];
+      size = std::stod(match[2]);
     } else if (!lines.empty() && std::regex_search(row, match, character)) {
       ReadLine& line = lines.back();
       if (line.text.empty()) {
@@ -161,7 +216,11 @@ std::vector<ReadLine> read_lines_with_mutool(const fs::path& pdf, int page) {
         line.size = size;
         line.colour = match[3];
       }
-      line.text += xml_character(match[4]);
+      const std::string c = xml_character(match[4]);
+      line.text += c;
+      if (c != " " && std::find(line.fonts.begin(), line.fonts.end(), font_name) == line.fonts.end()) {
+        line.fonts.push_back(font_name);
+      }
     }
   }
   return lines;
@@ -195,6 +254,35 @@ void write_grey_pgm(const RegionPicture& picture, const fs::path& path) {
     const std::uint8_t* p = &picture.pixels[i * 4];
     out.put(static_cast<char>(luminance(p[2], p[1], p[0])));
   }
+}
+
+std::vector<std::string> words_of(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+std::string letters_and_digits(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c)) out += static_cast<char>(std::tolower(c));
+  }
+  return out;
+}
+
+std::string tesseract_reads_across(const fs::path& pdf, double top, double bottom, const fs::path& folder) {
+  const auto px = [](double points) { return std::to_string(static_cast<long>(std::max(0.0, points) * 300 / 72)); };
+  const fs::path stem = folder / "line";
+  run_command("pdftoppm -q -r 300 -f 1 -l 1 -gray -singlefile -png -y " + px(top) + " -H " + px(bottom - top) +
+              " -W 100000 " + quoted(pdf) + " " + quoted(stem));
+  return run_command("OMP_THREAD_LIMIT=1 tesseract " + quoted(fs::path(stem.string() + ".png")) +
+                     " - --psm 6 2>/dev/null")
+      .output;
+}
+
+fs::path installed_font_file(const std::string& pattern) {
+  return run_command("fc-match -f '%{file}' " + quoted(fs::path(pattern))).output;
 }
 
 std::string tesseract_command(const fs::path& picture, int dpi) {

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 
+#include "fonts/ink_measures.hpp"
 #include "fonts/unicode_text.hpp"
 
 namespace pdf_engine {
@@ -50,6 +53,49 @@ std::vector<LetterGroup> group_letters(const std::vector<const InkComponent*>& p
   return groups;
 }
 
+// Typeset text joins f with the letter after it (fi, fl, ff, ffi, ffl) into one glyph, which
+// the recogniser reads as its letters, and a face may have some of these joins and not others.
+// Every way of reading the word's characters as units, a join being one unit, whose number of
+// units is `groups`, each as the character of each unit (0 for a join).
+void ways_to_read(const std::u32string& characters, std::size_t from, std::size_t groups, std::u32string& so_far,
+                  std::vector<std::u32string>& ways) {
+  static const std::u32string kJoins[] = {U"ffi", U"ffl", U"ff", U"fi", U"fl"};
+  constexpr std::size_t kMostWays = 64;
+  if (ways.size() >= kMostWays || so_far.size() > groups) return;
+  if (from == characters.size()) {
+    if (so_far.size() == groups) ways.push_back(so_far);
+    return;
+  }
+  so_far.push_back(characters[from]);
+  ways_to_read(characters, from + 1, groups, so_far, ways);
+  so_far.pop_back();
+  for (const std::u32string& join : kJoins) {
+    if (characters.compare(from, join.size(), join) != 0) continue;
+    so_far.push_back(0);
+    ways_to_read(characters, from + join.size(), groups, so_far, ways);
+    so_far.pop_back();
+  }
+}
+
+// The character each group of ink shows, or 0 for a group that shows a join or whose
+// character the ways of reading the word do not agree on; nothing when no way of reading the
+// word pairs its characters one to one with its groups.
+std::optional<std::u32string> group_characters(const std::u32string& characters, std::size_t groups) {
+  if (characters.size() == groups) return characters;
+  if (characters.size() < groups) return std::nullopt;
+  std::vector<std::u32string> ways;
+  std::u32string so_far;
+  ways_to_read(characters, 0, groups, so_far, ways);
+  if (ways.empty()) return std::nullopt;
+  std::u32string shown = ways.front();
+  for (const std::u32string& way : ways) {
+    for (std::size_t g = 0; g < groups; ++g) {
+      if (way[g] != shown[g]) shown[g] = 0;
+    }
+  }
+  return shown;
+}
+
 }  // namespace
 
 std::vector<PageLetter> ink_boxes_by_row(const BgraView& picture, const InkAnalysis& analysis,
@@ -60,6 +106,9 @@ std::vector<PageLetter> ink_boxes_by_row(const BgraView& picture, const InkAnaly
   if (picture.width == 0 || picture.height == 0) return {};
 
   const std::vector<InkComponent> components = ink_components(analysis.mask);
+  // On a page scanned askew the baseline runs uphill or downhill: each letter stands on it
+  // where the letter is, not on the one row found for the whole run.
+  const std::optional<LevelledLine> levelled = level_line(analysis.mask);
   const auto left = static_cast<float>(analysis.left);
   const auto mask_width = static_cast<std::int64_t>(analysis.mask.width);
   std::vector<PageLetter> letters;
@@ -76,9 +125,11 @@ std::vector<PageLetter> ink_boxes_by_row(const BgraView& picture, const InkAnaly
 
     std::u32string characters = utf8_code_points(word.text);
     std::erase_if(characters, is_unicode_white_space);
-    if (characters.size() != groups.size()) continue;
+    const std::optional<std::u32string> shown = group_characters(characters, groups.size());
+    if (!shown) continue;
 
     for (std::size_t g = 0; g < groups.size(); ++g) {
+      if ((*shown)[g] == 0) continue;
       const Bounds& b = groups[g].bounds;
       const auto box_left = static_cast<std::int64_t>(analysis.left) + b.min_column - 1;
       const auto box_top = static_cast<std::int64_t>(analysis.top) + b.min_row - 1;
@@ -87,15 +138,21 @@ std::vector<PageLetter> ink_boxes_by_row(const BgraView& picture, const InkAnaly
       const std::uint64_t x1 = std::min(analysis.left + static_cast<std::uint64_t>(b.max_column) + 1, picture.width - 1);
       const std::uint64_t y1 = std::min(analysis.top + static_cast<std::uint64_t>(b.max_row) + 1, picture.height - 1);
       if (x1 < x0 || y1 < y0) continue;
-      if (y0 >= analysis.baseline) continue;  // wholly below the baseline
+      std::uint64_t baseline = analysis.baseline;
+      if (levelled) {
+        const auto at = static_cast<std::int64_t>(analysis.top) +
+                        levelled->baseline_at(static_cast<std::uint64_t>((b.min_column + b.max_column) / 2));
+        baseline = static_cast<std::uint64_t>(std::max<std::int64_t>(at, 0));
+      }
+      if (y0 >= baseline) continue;  // wholly below the baseline
 
       PageLetter letter;
-      letter.character = characters[g];
+      letter.character = (*shown)[g];
       letter.width = x1 - x0 + 1;
       letter.height = y1 - y0 + 1;
-      letter.ascent = analysis.baseline - y0;
+      letter.ascent = baseline - y0;
       letter.left = x0;
-      letter.baseline = analysis.baseline;
+      letter.baseline = baseline;
       letter.colour = analysis.ink;
       letter.ink_height = static_cast<std::uint64_t>(b.max_row - b.min_row + 1);
 

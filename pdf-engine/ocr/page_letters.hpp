@@ -25,7 +25,9 @@ struct PageLetter {
 
 // The letters of `words` (one run, in reading order) whose ink `analysis` measured in
 // `picture`: word by word, left to right within a word. A word whose non-space characters do
-// not pair one to one with its groups of ink gives none; too little contrast gives none at all.
+// not pair one to one with its groups of ink gives none, unless they pair once each run of f
+// and the letter after it that type joins into one glyph (fi, fl, ff, ffi, ffl) counts as one
+// group, which then gives no letter; too little contrast gives none at all.
 std::vector<PageLetter> ink_boxes_by_row(const BgraView& picture, const InkAnalysis& analysis,
                                          const OcrLine& words);
 

@@ -11,6 +11,7 @@
 #include "ocr/measured_lines.hpp"
 #include "ocr/ocr_words.hpp"
 #include "ocr/text_recognition.hpp"
+#include "replace/drawn_block.hpp"
 #include "raster/page_render.hpp"
 #include "text/pick.hpp"
 #include "text/text_lines.hpp"
@@ -184,6 +185,9 @@ EngineResult<app_core::PickResult> pick_from_picture(EngineState& state, const s
   block.font.mono = row->font_class == FontClass::Mono;
   block.font.color = hex_of(widest->analysis.ink);
   block.drawn = app_core::Drawn{hex_of(widest->analysis.paper), std::string(row->key), scale.stretch, false};
+  // The label names the installed family that will set the text, not the row it stands in for.
+  const std::vector<InstalledFont> set_in = drawn_block_fonts(fonts, block);
+  if (!set_in.empty()) block.drawn->set_in = set_in.front().family;
   block.rect = block_rect(block.lines);
   const bool amounts = std::all_of(block.lines.begin(), block.lines.end(),
                                    [](const app_core::BlockLine& line) { return is_number_like(line.text); });

@@ -227,6 +227,31 @@ TEST(InkBoxesByRow, WordsThatDoNotPairGiveNoLetters) {
   EXPECT_EQ(letters[0].ink_height, 10u);
 }
 
+TEST(InkBoxesByRow, LettersTypeJoinedGiveTheLettersBesideThem) {
+  struct Case {
+    const char* word;
+    std::size_t pieces;
+    const char32_t* letters;  // what the pieces give, in order
+  };
+  // "fine" set with its fi joined; "Office" with ff joined and i apart, or f apart and fi
+  // joined: which the pieces show cannot be told, so only the letters outside them are cut.
+  const Case cases[] = {
+      {"fine", 3, U"ne"},
+      {"Office", 5, U"Oce"},
+      {"Office", 4, U"Oce"},
+      {"abc", 2, U""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.word) + " in " + std::to_string(c.pieces) + " pieces");
+    std::vector<Piece> pieces;
+    for (std::uint64_t i = 0; i < c.pieces; ++i) pieces.push_back({4 + 6 * i, 7 + 6 * i, 10, 20});
+    const auto letters = cut(pieces, {{c.word, 3, 8, static_cast<float>(8 + 6 * c.pieces), 21}});
+    std::u32string shown;
+    for (const PageLetter& letter : letters) shown += letter.character;
+    EXPECT_EQ(shown, std::u32string(c.letters));
+  }
+}
+
 TEST(InkBoxesByRow, TooLittleContrastGivesNothing) {
   const std::vector<Piece> pieces = {{5, 8, 10, 20}};
   // Against white paper: ink of luminance 224 (contrast 31) and about 225.1 (contrast 29.9).

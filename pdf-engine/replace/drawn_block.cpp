@@ -9,6 +9,7 @@
 #include "editor/page_geometry.hpp"
 #include "engine/document_summary.hpp"
 #include "engine/engine_operations.hpp"
+#include "fonts/font_aliases.hpp"
 #include "fonts/font_names.hpp"
 #include "fonts/unicode_text.hpp"
 #include "replace/block_over.hpp"
@@ -24,7 +25,13 @@ namespace pdf_engine {
 std::vector<InstalledFont> drawn_block_fonts(const FontIndex& index, const app_core::Block& block) {
   std::vector<InstalledFont> fonts;
   if (block.drawn) {
-    if (auto matched = find_font_by_key(index, block.drawn->face)) fonts.push_back(std::move(*matched));
+    // The matched face itself, else the font that stood in for it when it was matched.
+    for (const std::string& key : keys_with_stand_ins(block.drawn->face)) {
+      if (auto matched = find_font_by_key(index, key)) {
+        fonts.push_back(std::move(*matched));
+        break;
+      }
+    }
   }
   const FontFacts facts{block.font.name, block.font.family, block.font.bold,
                         block.font.italic, block.font.serif, block.font.mono};

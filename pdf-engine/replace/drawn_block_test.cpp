@@ -44,14 +44,20 @@ TEST(DrawnBlockFonts, TheMatchedFaceFirstThenTheClosestFontsEachFileOnce) {
   struct Case {
     const char* face;
     const char* first;  // none: the closest fonts alone
+    const char* first_key;
   };
-  const Case cases[] = {{"liberationsans", kLiberationSans}, {"dejavuserif", kDejaVuSerif}, {"nosuchface", nullptr}};
+  // A face that is not installed comes first through the font that stood in for it when the
+  // picture was matched.
+  const Case cases[] = {{"liberationsans", kLiberationSans, "liberationsans"},
+                        {"dejavuserif", kDejaVuSerif, "dejavuserif"},
+                        {"georgia", kDejaVuSerif, "dejavuserif"},
+                        {"nosuchface", nullptr, nullptr}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.face);
     block.drawn->face = c.face;
     const std::vector<InstalledFont> fonts = drawn_block_fonts(index, block);
     std::vector<InstalledFont> expected;
-    if (c.first != nullptr) expected.push_back(*find_font_by_key(index, c.face));
+    if (c.first != nullptr) expected.push_back(*find_font_by_key(index, c.first_key));
     for (const InstalledFont& font : closest) {
       if (c.first == nullptr || font.path != c.first) expected.push_back(font);
     }

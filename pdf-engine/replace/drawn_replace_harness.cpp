@@ -35,29 +35,14 @@ struct Row {
   double millis = 0;
   bool tesseract_reads = false;
   bool pdftotext_reads = false;
+  std::string missing;  // in the page's letters: the letters the note says the page lacks
 };
-
-std::vector<std::string> words_of(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> words;
-  for (std::string word; in >> word;) words.push_back(word);
-  return words;
-}
-
-// Letters and digits only, in lower case.
-std::string letters_only(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c)) out += static_cast<char>(std::tolower(c));
-  }
-  return out;
-}
 
 // Every word of `text` (letters and digits of it) occurs in `read`.
 bool reads_every_word(const std::string& read, const std::string& text) {
-  const std::string haystack = letters_only(read);
+  const std::string haystack = letters_and_digits(read);
   for (const std::string& word : words_of(text)) {
-    const std::string needle = letters_only(word);
+    const std::string needle = letters_and_digits(word);
     if (!needle.empty() && haystack.find(needle) == std::string::npos) return false;
   }
   return true;
@@ -80,18 +65,6 @@ double page_height_of(const fs::path& pdf) {
     std::sscanf(info.c_str() + at, "Page size: %lf x %lf", &width, &height);
   }
   return height;
-}
-
-// What the tesseract command reads in Poppler's 300 dpi rendering of page 1 across its width,
-// between `top` and `bottom` points from the top edge.
-std::string tesseract_reads(const fs::path& pdf, double top, double bottom, const fs::path& folder) {
-  const auto px = [](double points) { return std::to_string(static_cast<long>(std::max(0.0, points) * 300 / 72)); };
-  const fs::path stem = folder / "line";
-  run_command("pdftoppm -q -r 300 -f 1 -l 1 -gray -singlefile -png -y " + px(top) + " -H " + px(bottom - top) +
-              " -W 100000 " + quoted(pdf) + " " + quoted(stem));
-  return run_command("OMP_THREAD_LIMIT=1 tesseract " + quoted(fs::path(stem.string() + ".png")) +
-                     " - --psm 6 2>/dev/null")
-      .output;
 }
 
 // The default attempts, noting the strategy of the last one that succeeded.
@@ -144,7 +117,8 @@ class DrawnHarness {
   }
 
   void print_summary() const {
-    std::size_t total = 0, picked = 0, accepted = 0, in_place = 0, tesseract = 0, pdftotext = 0;
+    std::size_t total = 0, picked = 0, accepted = 0, in_place = 0, tesseract = 0, pdftotext = 0, letters = 0,
+                missing = 0;
     for (const Row& row : rows_) {
       ++total;
       picked += row.outcome.rfind("not picked", 0) != 0;
@@ -153,11 +127,14 @@ class DrawnHarness {
       in_place += row.outcome == "InPlace";
       tesseract += row.tesseract_reads;
       pdftotext += row.pdftotext_reads;
+      letters += row.way == "letters";
+      missing += !row.missing.empty();
     }
     std::printf("\nlines tried %zu, picked from the picture %zu, replacements accepted %zu (in place %zu), "
                 "the tesseract command reads every new word %zu, pdftotext reads the new text %zu, saved files "
                 "valid (qpdf) %zu of %zu\n",
                 total, picked, accepted, in_place, tesseract, pdftotext, valid_files_, saved_files_);
+    std::printf("in the page's letters %zu, of which the note names a letter the page lacks %zu\n", letters, missing);
     for (const auto& [way, times] : times_) {
       std::printf("median time, %s: %.0f ms over %zu\n", way.c_str(), median(times), times.size());
     }
@@ -202,6 +179,12 @@ class DrawnHarness {
       row.millis = milliseconds_since(start);
       row.accepted = static_cast<bool>(reply);
       row.outcome = reply ? last_success : error_text(reply.error());
+      if (reply && reply->note) {
+        const std::string& note = *reply->note;
+        if (const auto at = note.find("It has no "); at != std::string::npos) {
+          row.missing = note.substr(at + 10, note.find(", so th", at) - at - 10);
+        }
+      }
       if (reply) {
         times_[from_page ? (first ? "letters, first on the page" : "letters, later on the page") : "installed font"]
             .push_back(row.millis);
@@ -216,15 +199,16 @@ class DrawnHarness {
     write_file(saved, bytes);
     ++saved_files_;
     valid_files_ += run_command("qpdf --check " + quoted(saved) + " >/dev/null 2>&1").status == 0;
-    const std::string layer = letters_only(run_command("pdftotext -q " + quoted(saved) + " -").output);
+    const std::string layer = letters_and_digits(run_command("pdftotext -q " + quoted(saved) + " -").output);
     for (const auto& [planned, index] : replaced) {
       Row& row = rows_[index];
       row.tesseract_reads = reads_every_word(
-          tesseract_reads(saved, planned.line.top - 3, planned.line.bottom + 3, work_), planned.text);
-      row.pdftotext_reads = layer.find(letters_only(planned.text)) != std::string::npos;
-      std::printf("%-44s %-8s %-12s %7.0f ms  tesseract %-3s pdftotext %-3s  %s\n", row.file.c_str(),
+          tesseract_reads_across(saved, planned.line.top - 3, planned.line.bottom + 3, work_), planned.text);
+      row.pdftotext_reads = layer.find(letters_and_digits(planned.text)) != std::string::npos;
+      std::printf("%-44s %-8s %-12s %7.0f ms  tesseract %-3s pdftotext %-3s  %s%s%s\n", row.file.c_str(),
                   row.way.c_str(), row.outcome.c_str(), row.millis, row.tesseract_reads ? "yes" : "no",
-                  row.pdftotext_reads ? "yes" : "no", planned.text.c_str());
+                  row.pdftotext_reads ? "yes" : "no", planned.text.c_str(), row.missing.empty() ? "" : "  lacks ",
+                  row.missing.c_str());
     }
     for (const Row& row : rows_) {
       if (row.file == pdf.filename().string() && row.way == way && !row.accepted) {

@@ -57,6 +57,8 @@ export interface Drawn {
   face: string;
   stretch: number;
   fromPage: boolean;
+  /** The installed family the text will be set in; empty when the back end did not say. */
+  setIn?: string;
 }
 
 export interface Block {

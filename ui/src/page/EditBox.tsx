@@ -25,6 +25,18 @@ export function fontLabel(font: { family: string; name: string; bold: boolean; i
   return `${font.family || font.name}${font.bold ? " Bold" : ""}${font.italic ? " Italic" : ""}`;
 }
 
+/**
+ * What the letters group calls the font a scanned line will be set in: the installed family that
+ * sets it, saying which family it stands in for when the closest one is not on this computer.
+ */
+export function setInLabel(matched: string, setIn: string | undefined): { label: string; title: string } {
+  const sharp = "sharp, and it can be changed again";
+  if (!setIn || setIn === matched) {
+    return { label: matched, title: `Set as text in ${matched}, the closest font on this computer: ${sharp}` };
+  }
+  return { label: setIn, title: `Set as text, closest to ${matched}: set in ${setIn}; ${sharp}` };
+}
+
 export function fieldFontFamily(font: { family: string; mono: boolean; serif: boolean }): string {
   const generic = font.mono ? "monospace" : font.serif ? "serif" : "sans-serif";
   return `"${font.family || "Arial"}", ${generic}`;
@@ -78,6 +90,7 @@ export function EditBox({ editing, page, scale, busy, onEdit, onCancel, onReplac
   if (!(g.top + height + 52 < pageHeight)) barClasses.push("float-bar--above");
   if (left + (block.drawn ? 560 : 420) > pageWidth) barClasses.push("float-bar--end");
   const label = fontLabel(font);
+  const setIn = setInLabel(label, block.drawn?.setIn);
 
   return (
     <div
@@ -135,16 +148,16 @@ export function EditBox({ editing, page, scale, busy, onEdit, onCancel, onReplac
             <button
               type="button"
               className={!editing.fromPage ? "seg__btn seg__btn--on" : "seg__btn"}
-              title={`Set as text in ${label}, the closest font on this computer: sharp, and it can be changed again`}
+              title={setIn.title}
               aria-pressed={!editing.fromPage}
               onClick={() => onEdit({ fromPage: false })}
             >
-              <span className="float-bar__font">{label}</span>
+              <span className="float-bar__font">{setIn.label}</span>
             </button>
             <button
               type="button"
               className={editing.fromPage ? "seg__btn seg__btn--on" : "seg__btn"}
-              title={`Made of letters cut from this page, so it looks like the scan itself; any the page does not have are drawn in ${label}`}
+              title={`Made of letters cut from this page, so it looks like the scan itself; any the page does not have are drawn in ${setIn.label}`}
               aria-pressed={editing.fromPage}
               onClick={() => onEdit({ fromPage: true })}
             >

@@ -13,7 +13,7 @@ import {
   toScreenPoint,
 } from "./geometry";
 import { commonestBorderColour } from "./sampleBackground";
-import { fieldFontFamily, fontLabel } from "./EditBox";
+import { fieldFontFamily, fontLabel, setInLabel } from "./EditBox";
 
 describe("page coordinates", () => {
   it("screen and page points convert both ways", () => {
@@ -93,6 +93,15 @@ describe("edit box geometry", () => {
     expect(sizeLabel(11.96)).toBe("12");
     expect(fontLabel({ family: "Arial", name: "ABC+Arial-Bold", bold: true, italic: false })).toBe("Arial Bold");
     expect(fontLabel({ family: "", name: "ABC+Foo", bold: false, italic: true })).toBe("ABC+Foo Italic");
+    expect(setInLabel("Times New Roman Bold", "Liberation Serif Bold")).toEqual({
+      label: "Liberation Serif Bold",
+      title: "Set as text, closest to Times New Roman Bold: set in Liberation Serif Bold; sharp, and it can be changed again",
+    });
+    expect(setInLabel("DejaVu Sans", "DejaVu Sans").label).toBe("DejaVu Sans");
+    expect(setInLabel("Arial", undefined)).toEqual({
+      label: "Arial",
+      title: "Set as text in Arial, the closest font on this computer: sharp, and it can be changed again",
+    });
     expect(fieldFontFamily({ family: "", mono: false, serif: true })).toBe('"Arial", serif');
     expect(fieldFontFamily({ family: "Courier", mono: true, serif: true })).toBe('"Courier", monospace');
   });

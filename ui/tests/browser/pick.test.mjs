@@ -137,7 +137,7 @@ describe("picking text", () => {
       fakes: {
         pdf_pick: (args) => {
           const block = fakeBlock(args.page, args.area.x, args.area.y, "Scanned words");
-          block.drawn = { face: "arial", fromPage: false, paper: "#f4f1e8", stretch: 1 };
+          block.drawn = { face: "arial", fromPage: false, paper: "#f4f1e8", stretch: 1, setIn: "Liberation Sans" };
           block.font.family = "Arial";
           return { block, why: null };
         },
@@ -147,6 +147,9 @@ describe("picking text", () => {
     await openPdf(page);
     await clickFirstLine(page);
     assert.equal(await page.locator(".edit__field").evaluate((el) => getComputedStyle(el).backgroundColor), "rgb(244, 241, 232)");
+    // The label names the installed family that will set the text, and what it stands in for.
+    assert.equal(await page.textContent(".seg[aria-label='Letters'] .float-bar__font"), "Liberation Sans");
+    assert.match(await page.getAttribute(".seg[aria-label='Letters'] .seg__btn", "title"), /closest to Arial: set in Liberation Sans/);
     await page.click("text=Page letters");
     await page.fill(".edit__field", "Other words");
     await page.keyboard.press("Enter");
