@@ -158,7 +158,7 @@ TEST(CommandArgs, APickedBlockTravelsBackUnchanged) {
   block.lines = {BlockLine{{12, 13}, "Invoice 2024", Rect{70.5f, 700.1f, 200.3f, 712.9f}, 702.2f, 11.5f}};
   block.rect = block.lines[0].rect;
   block.font = BlockFont{"XYZABC+Arial,Bold", "Arial", true, false, false, false, "#333333"};
-  block.drawn = Drawn{"#f8f8f0", "arialbold", 0.95f, false};
+  block.drawn = Drawn{"#f8f8f0", "arialbold", 0.95f, false, {}};
   JsonValue::Object args;
   args.emplace("id", JsonValue("pdf_2"));
   args.emplace("block", write_block(block));

@@ -71,7 +71,7 @@ TEST(Block, ArrayForms) {
   EXPECT_EQ(without.lines.size(), 1u);
   EXPECT_FALSE(read_ok(read_block, six + ",null]").drawn);
   EXPECT_EQ(read_ok(read_block, six + R"(,["#fff","arial",1]])").drawn,
-            (Drawn{"#fff", "arial", 1.0f, false}));
+            (Drawn{"#fff", "arial", 1.0f, false, {}}));
   EXPECT_EQ(read_ok(read_block, six + R"(,["#fff","arial",1,true,"Liberation Sans"]])").drawn,
             (Drawn{"#fff", "arial", 1.0f, true, "Liberation Sans"}));
   EXPECT_EQ(failure_of(read_block, "[0,1,[],[0,0,1,1]," + std::string(kFont) + "]"),

@@ -184,7 +184,7 @@ EngineResult<app_core::PickResult> pick_from_picture(EngineState& state, const s
   block.font.serif = row->font_class == FontClass::Serif;
   block.font.mono = row->font_class == FontClass::Mono;
   block.font.color = hex_of(widest->analysis.ink);
-  block.drawn = app_core::Drawn{hex_of(widest->analysis.paper), std::string(row->key), scale.stretch, false};
+  block.drawn = app_core::Drawn{hex_of(widest->analysis.paper), std::string(row->key), scale.stretch, false, {}};
   // The label names the installed family that will set the text, not the row it stands in for.
   const std::vector<InstalledFont> set_in = drawn_block_fonts(fonts, block);
   if (!set_in.empty()) block.drawn->set_in = set_in.front().family;

@@ -35,7 +35,7 @@ TEST(DrawnBlockFonts, TheMatchedFaceFirstThenTheClosestFontsEachFileOnce) {
       {});
   Block block;
   block.font = {"Arial", "Arial", false, false, false, false, "#000000"};
-  block.drawn = app_core::Drawn{"#ffffff", "", 1.0f, false};
+  block.drawn = app_core::Drawn{"#ffffff", "", 1.0f, false, {}};
   const std::vector<InstalledFont> closest =
       find_installed_fonts(index, FontFacts{"Arial", "Arial", false, false, false, false});
   ASSERT_FALSE(closest.empty());
@@ -103,7 +103,7 @@ class DrawnBlock : public EngineTest {
     block.lines = {line};
     block.rect = line.rect;
     block.font = {"Arial", "Arial", false, false, false, false, "#000000"};
-    block.drawn = app_core::Drawn{"#ffffff", "liberationsans", 1.0f, from_page};
+    block.drawn = app_core::Drawn{"#ffffff", "liberationsans", 1.0f, from_page, {}};
     return block;
   }
   EngineResult<app_core::EditReply> run(Block block, std::vector<std::string> texts,

@@ -76,6 +76,7 @@ folvane_add_test(NAME pdf_drawn_replace_tests
   SOURCES
     ${FOLVANE_REPLACE_DIR}/drawn_block_test.cpp
     ${FOLVANE_REPLACE_DIR}/drawn_replace_test.cpp
+    ${FOLVANE_REPLACE_DIR}/producer_scan_letters_test.cpp
     ${FOLVANE_REPLACE_DIR}/replace_test_pages.cpp
     ${FOLVANE_REPLACE_DIR}/../ocr/ocr_test_pages.cpp
     ${FOLVANE_REPLACE_DIR}/../testing/engine_fixture.cpp
