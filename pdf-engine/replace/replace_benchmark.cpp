@@ -12,6 +12,8 @@
 #include "editor/document_page.hpp"
 #include "editor/open_document.hpp"
 #include "engine/pdfium_binding.hpp"
+#include "replace/edit_band.hpp"
+#include "replace/page_glyphs.hpp"
 #include "replace/replace_driver.hpp"
 #include "editor/page_geometry.hpp"
 #include "text/pick.hpp"
@@ -122,6 +124,23 @@ void BM_ReplaceAllThreeAttempts(benchmark::State& bench) {
   time_replacements(bench, spoiling, true);
 }
 
+// What the check after each attempt adds: the characters of the page inside the edited band, read
+// once before the attempts and once after each attempt that passes the pixel count.
+void BM_ReadPageGlyphs(benchmark::State& bench) {
+  if (!bind()) return bench.SkipWithError("the PDF library cannot be bound");
+  EngineState state;
+  const Line& line = kLines[bench.range(0)];
+  auto block = open_and_pick(state, line);
+  if (!block) return bench.SkipWithError("nothing picked");
+  const EditBand band = edit_band_for(*block, block->lines.size());
+  for (auto _ : bench) {
+    auto glyphs = document_page_glyphs(state, "pdf_1", 0, band);
+    if (!glyphs) return bench.SkipWithError(error_text(glyphs.error()).c_str());
+    benchmark::DoNotOptimize(glyphs->size());
+  }
+  bench.SetLabel(line.file);
+}
+
 // The peer: pdftoppm drawing the same page at 1.5 pixels a point (108 dpi), a whole command.
 void BM_PdftoppmPage(benchmark::State& bench) {
   const Line& line = kLines[bench.range(0)];
@@ -135,6 +154,7 @@ void BM_PdftoppmPage(benchmark::State& bench) {
 
 BENCHMARK(BM_ReplaceFirstAttempt)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplaceAllThreeAttempts)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPageGlyphs)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdftoppmPage)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

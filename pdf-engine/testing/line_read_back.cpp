@@ -57,14 +57,24 @@ std::string joined(const std::vector<const ReadWord*>& row) {
   return out;
 }
 
-// The typed words stand in the row one after another.
-bool row_reads(const std::vector<const ReadWord*>& row, const std::vector<std::string>& words) {
+// The typed words stand in the row one after another. When the text runs past the page's edge
+// (and the reply said so), pdftotext stops at the edge: the row may end inside the typed words,
+// its last word the start of the typed one there.
+bool row_reads(const std::vector<const ReadWord*>& row, const std::vector<std::string>& words, bool cut_at_edge) {
   if (words.empty()) return true;
   std::vector<std::string> read;
   for (const ReadWord* w : row) {
     for (std::string& part : typed_words(w->text)) read.push_back(std::move(part));
   }
-  return std::search(read.begin(), read.end(), words.begin(), words.end()) != read.end();
+  if (std::search(read.begin(), read.end(), words.begin(), words.end()) != read.end()) return true;
+  if (!cut_at_edge) return false;
+  for (std::size_t start = 0; start < read.size(); ++start) {
+    const std::size_t shown = read.size() - start;
+    if (shown > words.size()) continue;
+    if (std::equal(read.begin() + start, read.end() - 1, words.begin()) && words[shown - 1].starts_with(read.back()))
+      return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -93,7 +103,7 @@ LineReading judge_edited_lines(const ReadPage& page, const app_core::Block& bloc
   LineReading verdict;
   auto check_row = [&](const std::string& text, float low, float high) {
     const auto row = words_between(page, low, high);
-    if (row_reads(row, typed_words(text))) return;
+    if (row_reads(row, typed_words(text), past_edge_noted)) return;
     verdict.reads_typed = false;
     verdict.problem += "reads \"" + joined(row) + "\" for \"" + text + "\"; ";
   };
@@ -119,7 +129,10 @@ LineReading judge_edited_lines(const ReadPage& page, const app_core::Block& bloc
     const ReadWord& w = *in_band[a];
     if (w.right > page.width + 1 || w.left < -1) {
       const auto parts = typed_words(w.text);
-      const bool is_new = parts.size() == 1 && std::find(new_words.begin(), new_words.end(), parts[0]) != new_words.end();
+      // pdftotext cuts a word at the page's edge: the start of a new word is one of them.
+      const bool is_new = parts.size() == 1 && std::any_of(new_words.begin(), new_words.end(), [&](const std::string& n) {
+                            return n.starts_with(parts[0]);
+                          });
       if (!(past_edge_noted && is_new)) {
         verdict.outside_page = true;
         verdict.problem += "\"" + w.text + "\" stands outside the page; ";
