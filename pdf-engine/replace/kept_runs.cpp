@@ -39,6 +39,12 @@ std::vector<Span> read_from_end(const std::u32string& text, const std::vector<st
   std::size_t to = text.size();
   for (std::size_t k = runs.size(); k-- > 0;) {
     const std::u32string& run = runs[k];
+    // A blank run reads where the word after it starts, as it does from the start.
+    if (run.empty()) {
+      spans.push_back({to, to});
+      while (to > 0 && is_unicode_white_space(text[to - 1])) --to;
+      continue;
+    }
     std::size_t at = to;
     while (at > 0 && is_unicode_white_space(text[at - 1])) --at;
     if (run.size() > at || text.compare(at - run.size(), run.size(), run) != 0) break;

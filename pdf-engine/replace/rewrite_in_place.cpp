@@ -191,6 +191,17 @@ std::optional<std::pair<float, float>> runs_extent(std::span<const TextRun> runs
   return extent;
 }
 
+// Where runs stand, area or not: from the first start to the last right edge.
+std::optional<std::pair<float, float>> runs_place(std::span<const TextRun> runs) {
+  std::optional<std::pair<float, float>> place;
+  for (const TextRun& run : runs) {
+    const float left = run_start(run), right = std::fmax(run.box.right, left);
+    if (!std::isfinite(left) || !std::isfinite(right)) continue;
+    place = place ? std::pair{std::fmin(place->first, left), std::fmax(place->second, right)} : std::pair{left, right};
+  }
+  return place;
+}
+
 EngineResult<void> shift_runs(Rewrite& w, std::span<const TextRun> runs, float shift) {
   if (!shift_is_worth_making(shift)) return {};
   for (const TextRun& run : runs) {
@@ -237,7 +248,10 @@ EngineResult<void> rewrite_line(Rewrite& w, const app_core::BlockLine& line, con
   const auto line_extent = runs_extent(line_runs);
   const float old_left = line_extent ? line_extent->first : line.rect.left;
   const float old_right = line_extent ? line_extent->second : line.rect.right;
-  const auto changed_extent = keeps_runs ? runs_extent(changed) : line_extent;
+  // Rewritten runs without an area (a blank glyph of its own) are measured where they stand, not
+  // as the whole line: the kept runs after them follow the new text from there.
+  auto changed_extent = keeps_runs ? runs_extent(changed) : line_extent;
+  if (keeps_runs && !changed_extent) changed_extent = runs_place(changed);
   const float changed_left = changed_extent ? changed_extent->first : old_left;
   const float changed_right = changed_extent ? changed_extent->second : old_right;
   // When the lead is not where the rewritten runs start, the new text would otherwise open with

@@ -215,6 +215,8 @@ TEST(KeptRuns, TheSameWordsWithTheSameSpacesAtEitherEndStay) {
       {"old text that is not the runs", {"A", "Report"}, "A  Rep", "A Note", 0, 2, "A Note"},
       {"everything new", {"Three", "separate", "words"}, "Three separate words", "Two other terms", 0, 3,
        "Two other terms"},
+      // Chromium draws each blank as a glyph of its own.
+      {"blank runs of their own", {"on", " ", "12", " ", "May"}, "on 12 May", "on 13 May", 2, 3, "13"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
