@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "fonts/font_names.hpp"
+#include "fonts/serif_judgement.hpp"
 #include "text/unicode_text.hpp"
 
 namespace pdf_engine {
@@ -53,6 +54,15 @@ std::string read_font_family_name(const PdfiumCalls& library, FPDF_FONT font) {
   });
 }
 
+std::vector<std::uint8_t> read_font_program(const PdfiumCalls& library, FPDF_FONT font) {
+  std::size_t needed = 0;
+  if (!library.FPDFFont_GetFontData(font, nullptr, 0, &needed) || needed == 0) return {};
+  std::vector<std::uint8_t> program(needed);
+  if (!library.FPDFFont_GetFontData(font, program.data(), program.size(), &needed) || needed != program.size())
+    return {};
+  return program;
+}
+
 FontFacts font_style_from_name(const PdfiumCalls& library, FPDF_FONT font) {
   FontFacts facts;
   const bool heavy = bold_from_weight(library, font);
@@ -62,7 +72,8 @@ FontFacts font_style_from_name(const PdfiumCalls& library, FPDF_FONT font) {
   const auto flags = static_cast<unsigned>(library.FPDFFont_GetFlags(font));
   facts.bold = heavy || contains_any(test_name, {"bold", "black", "heavy"});
   facts.italic = (flags & FONT_FLAG_ITALIC) != 0 || contains_any(test_name, {"italic", "oblique"});
-  facts.serif = (flags & FONT_FLAG_SERIF) != 0;
+  // Most producers leave the Serif flag clear whatever the face: then the program and the name tell.
+  facts.serif = (flags & FONT_FLAG_SERIF) != 0 || looks_serif(facts.name, read_font_program(library, font));
   facts.mono = (flags & FONT_FLAG_FIXED_PITCH) != 0;
   return facts;
 }

@@ -34,6 +34,10 @@ PdfiumFunctions fake_font_table() {
   table.FPDFFont_GetFamilyName = [](FPDF_FONT, char* buffer, size_t length) {
     return copy_name(fake.family, buffer, length);
   };
+  table.FPDFFont_GetFontData = [](FPDF_FONT, uint8_t*, size_t, size_t* needed) -> FPDF_BOOL {
+    *needed = 0;
+    return false;  // not embedded: the name alone tells serif from sans
+  };
   return table;
 }
 
@@ -79,6 +83,11 @@ TEST(FontFacts, ItalicSerifMonoAndNames) {
 
   const FontFacts flagged = facts_of({400, 2 | 1 | 0x40, "ABCDEF+Arial-BoldMT", "Arial"});
   EXPECT_EQ(flagged, (FontFacts{"ABCDEF+Arial-BoldMT", "Arial", true, true, true, true}));
+
+  // A clear Serif flag is not the last word: the name (and an embedded program) may tell.
+  EXPECT_TRUE(facts_of({400, 4, "ABCDEF+CMR10", ""}).serif);
+  EXPECT_TRUE(facts_of({400, 32, "Times-Roman", ""}).serif);
+  EXPECT_FALSE(facts_of({400, 32, "Helvetica", ""}).serif);
 
   // Names the library does not give in UTF-8 are empty, and then find no words.
   const FontFacts unreadable = facts_of({400, 0, "", "", true});

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "editor/document_page.hpp"
+#include "editor/page_geometry.hpp"
 #include "fonts/font_names.hpp"
 #include "fonts/page_font_facts.hpp"
+#include "fonts/serif_judgement.hpp"
 #include "testing/engine_fixture.hpp"
 #include "testing/temp_folder.hpp"
+#include "text/pick.hpp"
 
 namespace pdf_engine {
 namespace {
@@ -24,8 +28,11 @@ class ReplacedTextFont : public ::testing::Test {
     if (auto reason = testing::bind_test_library()) GTEST_SKIP() << *reason;
   }
   // Opens the file and loads its first page.
-  FPDF_PAGE open(const char* file) {
-    Document& doc = testing::open_test_document(state, "pdf_1", corpus_file(file), temp.path());
+  FPDF_PAGE open(const char* file) { return open_path(corpus_file(file)); }
+  FPDF_PAGE open_path(const std::filesystem::path& file) {
+    page.reset();
+    state.documents.clear();
+    Document& doc = testing::open_test_document(state, "pdf_1", file, temp.path());
     auto loaded = load_document_page(pdfium(), doc.pdf.handle(), 0);
     EXPECT_TRUE(loaded);
     page.emplace(std::move(loaded).value());
@@ -120,6 +127,52 @@ TEST_F(ReplacedTextFont, WhatIsNotATextObjectOrHasNoFont) {
 
   auto nothing = choose_installed_font(pdfium(), doc(), p, "abc", {}, InstalledPlacement{});
   EXPECT_EQ(error_text(nothing.error()), "No font on this computer writes that text.");
+}
+
+// Page fonts whose descriptors leave the Serif flag clear, as pdfTeX, cairo, LibreOffice, groff
+// and Ghostscript write them: a serif face falls back to a serif installed font, a sans face to
+// a sans one, and the picked block tells the editor the same.
+TEST_F(ReplacedTextFont, SerifPageFontsFallBackToASerifInstalledFont) {
+  struct Case {
+    std::filesystem::path file;
+    const char* font;
+    bool serif;
+  };
+  const std::filesystem::path producers = FOLVANE_PRODUCER_PDF_DIR;
+  const Case cases[] = {
+      {corpus_file("004-pdflatex-4-pages/pdflatex-4-pages.pdf"), "CMR10", true},  // Type 1 subset
+      {corpus_file("003-pdflatex-image/pdflatex-image.pdf"), "CMSSBX10", false},
+      {producers / "groff/report-ps2pdf.pdf", "Times-Roman", true},  // Nimbus Roman as Type 1C subset
+      {producers / "groff/report-gropdf.pdf", "Times-Roman", true},  // not embedded
+      {producers / "ghostscript/shapes.pdf", "Times-Roman", true},   // not embedded, no descriptor
+      {producers / "ghostscript/shapes.pdf", "Helvetica", false},
+      {producers / "libreoffice/memo.pdf", "LiberationSerif", true},  // TrueType subset
+      {producers / "libreoffice/memo.pdf", "DejaVuSans", false},
+      {producers / "cairo-pango/pango-view.pdf", "DejaVuSerif", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.filename().string() + " " + c.font);
+    ASSERT_TRUE(std::filesystem::exists(c.file));
+    open_path(c.file);
+    const int index = text_object_in(c.font);
+    ASSERT_GE(index, 0);
+    FPDF_PAGEOBJECT object = pdfium().FPDFPage_GetObject(page->get(), index);
+    const FontFacts facts = font_style_from_name(pdfium(), pdfium().FPDFTextObj_GetFont(object));
+    EXPECT_EQ(facts.serif, c.serif);
+    const std::vector<InstalledFont> fonts = find_installed_fonts(engine_font_index(state), facts);
+    ASSERT_FALSE(fonts.empty());
+    EXPECT_EQ(serif_from_name(fonts.front().family), c.serif ? SerifLook::Serif : SerifLook::Sans)
+        << fonts.front().family;
+
+    // The pick of that object's words carries the same facts to the editor.
+    float l = 0, b = 0, r = 0, t = 0;
+    ASSERT_TRUE(pdfium().FPDFPageObj_GetBounds(object, &l, &b, &r, &t));
+    const PageGeometry g = page_geometry(pdfium(), page->get());
+    auto picked = pick(state, "pdf_1", 0, app_core::PointArea{(l + r) / 2 - g.left, (b + t) / 2 - g.bottom});
+    ASSERT_TRUE(picked && picked->block);
+    EXPECT_NE(picked->block->font.name.find(c.font), std::string::npos) << picked->block->font.name;
+    EXPECT_EQ(picked->block->font.serif, c.serif);
+  }
 }
 
 TEST_F(ReplacedTextFont, InstalledFontForTextReadFromAPicture) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "editor/document_page.hpp"
+#include "fonts/page_font_facts.hpp"
 #include "fonts/unicode_text.hpp"
 #include "text/text_runs.hpp"
 
@@ -13,16 +14,12 @@ namespace pdf_engine {
 
 std::string font_identity(const PdfiumCalls& library, FPDF_FONT font) {
   std::string identity = base_font_name(library, font);
-  size_t needed = 0;
-  if (library.FPDFFont_GetFontData(font, nullptr, 0, &needed) && needed > 0) {
-    std::vector<uint8_t> program(needed);
-    if (library.FPDFFont_GetFontData(font, program.data(), program.size(), &needed) && needed == program.size()) {
-      const size_t digest = std::hash<std::string_view>{}(
-          std::string_view(reinterpret_cast<const char*>(program.data()), program.size()));
-      char tail[48];
-      std::snprintf(tail, sizeof tail, "\n%zx:%zu", digest, needed);
-      identity += tail;
-    }
+  if (const std::vector<uint8_t> program = read_font_program(library, font); !program.empty()) {
+    const size_t digest = std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(program.data()), program.size()));
+    char tail[48];
+    std::snprintf(tail, sizeof tail, "\n%zx:%zu", digest, program.size());
+    identity += tail;
   }
   return identity;
 }
