@@ -16,6 +16,7 @@ target_sources(folvane_pdf_engine PRIVATE
   ${FOLVANE_REPLACE_DIR}/line_over.cpp
   ${FOLVANE_REPLACE_DIR}/line_spacing.cpp
   ${FOLVANE_REPLACE_DIR}/line_picture_placing.cpp
+  ${FOLVANE_REPLACE_DIR}/middle_fallback.cpp
   ${FOLVANE_REPLACE_DIR}/new_text_check.cpp
   ${FOLVANE_REPLACE_DIR}/object_colours.cpp
   ${FOLVANE_REPLACE_DIR}/page_letters_store.cpp
@@ -35,6 +36,7 @@ folvane_add_test(NAME pdf_replace_tests
     ${FOLVANE_REPLACE_DIR}/in_place_reading_test.cpp
     ${FOLVANE_REPLACE_DIR}/installed_font_attempts_test.cpp
     ${FOLVANE_REPLACE_DIR}/line_picture_placing_test.cpp
+    ${FOLVANE_REPLACE_DIR}/middle_fallback_test.cpp
     ${FOLVANE_REPLACE_DIR}/new_text_check_test.cpp
     ${FOLVANE_REPLACE_DIR}/page_objects_test.cpp
     ${FOLVANE_REPLACE_DIR}/real_page_alignment_test.cpp

@@ -20,6 +20,7 @@
 #include "replace/kept_runs.hpp"
 #include "replace/line_over.hpp"
 #include "replace/line_spacing.hpp"
+#include "replace/middle_fallback.hpp"
 #include "replace/notes.hpp"
 #include "replace/object_colours.hpp"
 #include "replace/page_objects.hpp"
@@ -102,9 +103,9 @@ struct Rewrite {
 bool font_may_keep(const Rewrite& w, FPDF_PAGEOBJECT lead, const std::string& text) {
   FPDF_FONT font = w.library.FPDFTextObj_GetFont(lead);
   if (font == nullptr) return true;
-  const FontFacts facts = font_style_from_name(w.library, font);
+  const std::string name = read_font_base_name(w.library, font);
   const bool embedded = w.library.FPDFFont_GetIsEmbedded(font) == 1;
-  const bool subset = embedded && strip_subset_tag(facts.name) != facts.name;
+  const bool subset = embedded && strip_subset_tag(name) != name;
   if (!subset) return true;
   const RewritingCache& facts_of_fonts = document_font_chars(w.library, w.doc);
   auto shown = facts_of_fonts.find(font_identity(w.library, font));
@@ -115,30 +116,107 @@ bool font_may_keep(const Rewrite& w, FPDF_PAGEOBJECT lead, const std::string& te
   return true;
 }
 
-// The holder of the line's text: the lead object itself, or a new object in an installed font.
-EngineResult<int> write_into_lead(Rewrite& w, std::size_t lead_index, const std::string& text,
-                                  const TextSpacing& spacing) {
+// Where the line's new text went: the lead object itself, or a new object in an installed font
+// (with, when only the lead's middle went there, the lead keeping its start and an object of its
+// own keeping its end).
+struct Holder {
+  int index = 0;
+  bool lead_keeps_start = false;
+  std::optional<int> kept_end;
+  float old_middle_right = 0;
+};
+
+// Sets an object's text; false when the library refuses it or it does not read back.
+bool set_object_text(const Rewrite& w, FPDF_PAGEOBJECT object, const std::string& text) {
+  const std::u16string units = utf16_of(text);
+  return w.library.FPDFText_SetText(object, reinterpret_cast<const FPDF_WCHAR*>(units.c_str())) &&
+         same_text_ignoring_space(text, read_object_text(w.library, object, w.text_page));
+}
+
+// The lead as the page wrote it, before its text was tried in its own font.
+struct LeadAsWritten {
+  std::string text;
+  PageRect rect;
+  bool put_back = false;  // its text was set and set back, which may have moved its end a little
+};
+
+// Only the changed middle of the lead goes into an installed font when the words at its ends
+// still read the same; none when nothing of it can stay.
+EngineResult<std::optional<Holder>> write_middle_elsewhere(Rewrite& w, std::size_t lead_index, const LeadAsWritten& lead,
+                                                           const std::string& text) {
+  const std::optional<KeptEnds> ends = kept_object_ends(lead.text, text);
+  if (!ends) return std::optional<Holder>{};
+  std::optional<float> end_right;
+  if (lead.put_back) {
+    auto now = page_object_rect(w.library, w.page, static_cast<int>(lead_index));
+    if (!now) return app_core::unexpected(std::move(now).error());
+    if (std::fabs(now->right - lead.rect.right) > 0.01f) end_right = lead.rect.right;
+  }
+  auto fallback = set_middle_in_installed_font(w.library, w.doc, w.page, static_cast<int>(lead_index), *ends,
+                                               end_right, w.choose_font);
+  if (!fallback) return app_core::unexpected(std::move(fallback).error());
+  if (!*fallback) return std::optional<Holder>{};
+  const MiddleFallback& set = **fallback;
+  if (set.note) w.notes.add(*set.note);
+  // Without its start the lead stays only as long as the middle is set from it.
+  if (!set.start_kept) w.removal.push_back(lead_index);
+  const std::size_t slot = set.start_kept ? lead_index + 1 : lead_index;
+  w.slots.push_back(slot);
+  if (set.end) w.slots.push_back(slot);
+  return std::optional<Holder>{Holder{set.middle, set.start_kept, set.end, set.old_middle_right}};
+}
+
+// The holder of the line's text. `alone` says the lead is the only object the text replaces, so
+// its own start and end may stay when its font cannot write the text.
+EngineResult<Holder> write_into_lead(Rewrite& w, std::size_t lead_index, const std::string& text,
+                                     const TextSpacing& spacing, bool alone) {
   FPDF_PAGEOBJECT lead = w.library.FPDFPage_GetObject(w.page, static_cast<int>(lead_index));
   if (lead == nullptr) return engine_failure(object_failure("find the line's text on the page"));
   if (w.library.FPDFPageObj_GetType(lead) != FPDF_PAGEOBJ_TEXT) {
     return engine_failure("The page changed while it was edited.");
   }
+  std::optional<LeadAsWritten> as_written;
+  if (alone) {
+    if (auto rect = page_object_rect(w.library, w.page, static_cast<int>(lead_index)))
+      as_written = LeadAsWritten{read_object_text(w.library, lead, w.text_page), *rect};
+  }
   if (font_may_keep(w, lead, text)) {
     const std::u16string units = utf16_of(text);
     // The new glyphs are spaced as the line's words were, not by a spacing of the lead's own.
     // The library refuses a text its font cannot draw whole; another font takes it then.
-    if (w.library.FolvaneText_SetTextSpaced(lead, reinterpret_cast<const FPDF_WCHAR*>(units.c_str()),
-                                            spacing.letter, spacing.word) &&
-        same_text_ignoring_space(text, read_object_text(w.library, lead, w.text_page))) {
-      return static_cast<int>(lead_index);
+    const bool set = w.library.FolvaneText_SetTextSpaced(lead, reinterpret_cast<const FPDF_WCHAR*>(units.c_str()),
+                                                         spacing.letter, spacing.word);
+    if (set && same_text_ignoring_space(text, read_object_text(w.library, lead, w.text_page))) {
+      return Holder{static_cast<int>(lead_index)};
     }
+    // A text that was set but reads otherwise goes back first: the words at its ends stay only
+    // as written.
+    if (set && as_written) {
+      as_written->put_back = set_object_text(w, lead, as_written->text);
+      if (!as_written->put_back) as_written.reset();
+    }
+  }
+  if (as_written) {
+    auto middle = write_middle_elsewhere(w, lead_index, *as_written, text);
+    if (!middle) return app_core::unexpected(std::move(middle).error());
+    if (*middle) return **middle;
   }
   auto chosen = w.choose_font(w.doc, w.page, static_cast<int>(lead_index), text, std::nullopt);
   if (!chosen) return engine_failure(std::move(chosen).error());
   if (chosen->note) w.notes.add(*chosen->note);
   w.removal.push_back(lead_index);
   w.slots.push_back(lead_index);
-  return chosen->index;
+  return Holder{chosen->index};
+}
+
+// A kept end that stood a word's gap from the middle follows the new middle; one that stood
+// further off (a column of a table row placed by a gap) stays, unless the new middle would run
+// into it.
+float kept_end_shift(const Holder& holder, float new_middle_right, float end_left, float size) {
+  const float old_gap = end_left - holder.old_middle_right;
+  if (old_gap <= std::fabs(size)) return new_middle_right - holder.old_middle_right;
+  const float least_gap = std::fmin(old_gap, 0.3f * std::fabs(size));
+  return std::fmax(0.0f, new_middle_right + least_gap - end_left);
 }
 
 // A run starts a column (or sits at a tab stop) when runs of at least two other lines start
@@ -258,9 +336,13 @@ EngineResult<void> rewrite_line(Rewrite& w, const app_core::BlockLine& line, con
   // a gap where the removed runs were.
   const bool lead_starts = !changed.empty() && changed.front().object == *lead_index;
 
+  const bool lead_alone = std::all_of(changed.begin(), changed.end(), [&](const TextRun& run) {
+    return run.object == *lead_index || is_blank(run.text);
+  });
   const TextSpacing spacing = line_spacing(w.library, w.page, line_runs);
-  auto holder = write_into_lead(w, *lead_index, keeps_runs ? kept.text : text, spacing);
-  if (!holder) return engine_failure(std::move(holder).error());
+  auto written = write_into_lead(w, *lead_index, keeps_runs ? kept.text : text, spacing, lead_alone);
+  if (!written) return engine_failure(std::move(written).error());
+  const int holder = written->index;
   for (const TextRun& run : changed) {
     if (run.object != *lead_index) w.removal.push_back(run.object);
   }
@@ -270,18 +352,35 @@ EngineResult<void> rewrite_line(Rewrite& w, const app_core::BlockLine& line, con
     }
   }
 
-  auto placed = page_object_rect(w.library, w.page, *holder);
+  auto placed = page_object_rect(w.library, w.page, holder);
   if (!placed) return engine_failure(std::move(placed).error());
   // The new text starts where the rewritten runs started, and the kept runs after it follow it.
   float lead_shift = 0;
-  if (!lead_starts && (keeps_runs || w.request.align == app_core::Align::Left)) {
+  if (!lead_starts && !written->lead_keeps_start && (keeps_runs || w.request.align == app_core::Align::Left)) {
     lead_shift = alignment_shift(app_core::Align::Left, changed_left, changed_right, placed->left, placed->right);
   }
   if (!shift_is_worth_making(lead_shift)) lead_shift = 0;
-  const float follow = keeps_runs && !after.empty() ? placed->right + lead_shift - changed_right : 0.0f;
+  // The rewritten runs' new extent: the holder, and the lead's own kept start and end.
+  float new_left = placed->left + lead_shift, new_right = placed->right + lead_shift;
+  std::optional<PageRect> kept_start, kept_end;
+  float end_shift = 0;
+  if (written->lead_keeps_start) {
+    auto start_rect = page_object_rect(w.library, w.page, static_cast<int>(*lead_index));
+    if (!start_rect) return engine_failure(std::move(start_rect).error());
+    kept_start = *start_rect;
+    new_left = std::fmin(new_left, kept_start->left);
+  }
+  if (written->kept_end) {
+    auto end_rect = page_object_rect(w.library, w.page, *written->kept_end);
+    if (!end_rect) return engine_failure(std::move(end_rect).error());
+    kept_end = *end_rect;
+    end_shift = kept_end_shift(*written, new_right, kept_end->left, line.size);
+    if (!shift_is_worth_making(end_shift)) end_shift = 0;
+    new_right = std::fmax(new_right, kept_end->right + end_shift);
+  }
+  const float follow = keeps_runs && !after.empty() ? new_right - changed_right : 0.0f;
 
   // The whole line's new extent, then the shift that keeps its chosen edge.
-  float new_left = placed->left + lead_shift, new_right = placed->right + lead_shift;
   if (auto kept_before = runs_extent(before)) {
     new_left = std::fmin(new_left, kept_before->first), new_right = std::fmax(new_right, kept_before->second);
   }
@@ -294,7 +393,15 @@ EngineResult<void> rewrite_line(Rewrite& w, const app_core::BlockLine& line, con
     if (!shift_is_worth_making(shift)) shift = 0;
   }
   if (shift_is_worth_making(lead_shift + shift)) {
-    auto shifted = shift_page_object(w.library, w.page, *holder, lead_shift + shift);
+    auto shifted = shift_page_object(w.library, w.page, holder, lead_shift + shift);
+    if (!shifted) return shifted;
+  }
+  if (kept_start && shift_is_worth_making(shift)) {
+    auto shifted = shift_page_object(w.library, w.page, static_cast<int>(*lead_index), shift);
+    if (!shifted) return shifted;
+  }
+  if (kept_end && shift_is_worth_making(end_shift + shift)) {
+    auto shifted = shift_page_object(w.library, w.page, *written->kept_end, end_shift + shift);
     if (!shifted) return shifted;
   }
   if (auto moved = shift_runs(w, before, shift); !moved) return moved;
@@ -308,7 +415,7 @@ EngineResult<void> rewrite_line(Rewrite& w, const app_core::BlockLine& line, con
   }
 
   w.written = true;
-  w.last_holder = *holder;
+  w.last_holder = holder;
   w.last_lead = *lead_index;
   w.last_baseline = line.baseline;
   return {};

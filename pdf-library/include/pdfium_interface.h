@@ -238,6 +238,12 @@ typedef struct _FPDF_FORMFILLINFO {
    * fails, leaving the object as it was, when the font cannot draw a character of the text. */ \
   X(FPDF_BOOL, FolvaneTextObj_GetSpacing, (FPDF_PAGEOBJECT text, float* char_spacing, float* word_spacing)) \
   X(FPDF_BOOL, FolvaneText_SetTextSpaced, (FPDF_PAGEOBJECT text_object, const FPDF_WCHAR* text, float char_spacing, float word_spacing)) \
+  /* Folvane's own: cuts a horizontal text object in two before the character at `char_index` of  \
+   * its text (UTF-16 units, as FPDFTextObj_GetText reads it). The object keeps the glyphs     \
+   * before it; the new object, the caller's until it is inserted into a page, shows the rest  \
+   * where they were, in the same font and state. NULL, and nothing cut, when the index leaves \
+   * nothing on one side or falls inside a glyph's characters, and for vertical or clip text. */ \
+  X(FPDF_PAGEOBJECT, FolvaneTextObj_SplitAt, (FPDF_PAGEOBJECT text_object, int char_index))      \
   /* text page */                                                                                \
   X(FPDF_TEXTPAGE, FPDFText_LoadPage, (FPDF_PAGE page))                                          \
   X(void, FPDFText_ClosePage, (FPDF_TEXTPAGE text_page))                                         \

@@ -36,8 +36,8 @@ float leading_adjustment(const TextShow& show, const TextState& text) {
   return offset;
 }
 
-// Walks the glyphs of a horizontal show along the baseline, calling visit(gid, x) for each glyph
-// the font has, with x its origin in unscaled text space (before horizontal scaling).
+// Walks the glyphs of a horizontal show along the baseline, calling visit(index, cid, x, width)
+// for each glyph the font has, with x its origin in text space (horizontal scaling applied).
 template <class Visit>
 void walk_glyphs(fz_context* ctx, const PageObject& object, Visit&& visit) {
   const TextShow& show = *object.text;
@@ -56,7 +56,7 @@ void walk_glyphs(fz_context* ctx, const PageObject& object, Visit&& visit) {
       const Glyph& g = show.glyphs[glyph];
       if (g.cid >= 0) {
         const float w0 = pdf_lookup_hmtx(ctx, font, g.cid).w * 0.001f;
-        visit(g.cid, x, w0 * text.size * scale);
+        visit(glyph, g.cid, x, w0 * text.size * scale);
         x += (w0 * text.size + text.char_space) * scale;
       }
       if (g.code == 32 && g.length == 1) x += text.word_space * scale;
@@ -102,7 +102,7 @@ bool horizontal_text_rect(fz_context* ctx, const PageObject& object, fz_rect* re
   const float scale = text.scale / 100;
   fz_rect ink = fz_empty_rect;
   float advance_min = INFINITY, advance_max = -INFINITY;
-  walk_glyphs(ctx, object, [&](int cid, float x, float width) {
+  walk_glyphs(ctx, object, [&](size_t, int cid, float x, float width) {
     advance_min = std::min({advance_min, x, x + width});
     advance_max = std::max({advance_max, x, x + width});
     if (!font->font) return;
@@ -202,6 +202,15 @@ bool object_quad(fz_context* ctx, pdf_document* doc, pdf_obj* page, const PageOb
     default:
       return false;
   }
+}
+
+float glyph_origin(fz_context* ctx, const PageObject& object, size_t glyph) {
+  float origin = NAN;
+  if (!object.text || !object.state || !object.state->text.font || object.state->text.font->wmode != 0) return origin;
+  walk_glyphs(ctx, object, [&](size_t index, int, float x, float) {
+    if (index == glyph) origin = x;
+  });
+  return origin;
 }
 
 fz_matrix text_object_matrix(const PageObject& object) {

@@ -15,6 +15,11 @@ bool object_quad(fz_context* ctx, pdf_document* doc, pdf_obj* page, const PageOb
 // glyph (after any TJ adjustment before it) with the rise, then the CTM. Needs object.text.
 fz_matrix text_object_matrix(const PageObject& object);
 
+// Where a glyph of a horizontal show starts along its baseline: the pen position in text space
+// (horizontal scaling applied), from the show's text matrix, after the adjustments before it.
+// NaN for vertical text or a glyph the font does not have. May throw MuPDF errors.
+float glyph_origin(fz_context* ctx, const PageObject& object, size_t glyph);
+
 // The colour as 0-255 RGB, or false when it is a pattern or cannot be converted.
 // May throw MuPDF errors: call inside fz_try.
 bool color_rgb(fz_context* ctx, pdf_obj* page, const ColorState& color, unsigned int rgb[3]);

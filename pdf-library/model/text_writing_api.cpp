@@ -1,13 +1,16 @@
 // New text objects and setting a text object's text: FPDFPageObj_CreateTextObj, FPDFText_SetText
-// (and FolvaneText_SetTextSpaced) and FPDFTextObj_SetTextRenderMode.
+// (and FolvaneText_SetTextSpaced), FPDFTextObj_SetTextRenderMode and FolvaneTextObj_SplitAt.
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "font_handle.hpp"
 #include "guarded_call.hpp"
 #include "model/page_model.hpp"
+#include "model/page_object_geometry.hpp"
 #include "model/text_encoding.hpp"
+#include "model/text_split.hpp"
 #include "pdfium_interface.h"
 
 namespace folvane_pdf {
@@ -177,6 +180,37 @@ FPDF_BOOL FPDFTextObj_SetTextRenderMode(FPDF_PAGEOBJECT text, int render_mode) {
     object->changed = true;
     object->invalidate_own_chain();
     return true;
+  });
+}
+
+FPDF_PAGEOBJECT FolvaneTextObj_SplitAt(FPDF_PAGEOBJECT text_object_handle, int char_index) {
+  return api_call(FPDF_PAGEOBJECT{}, [&]() -> FPDF_PAGEOBJECT {
+    PageObject* object = text_object(text_object_handle);
+    fz_context* ctx = library_context();
+    if (!object || !ctx || char_index <= 0 || object->state->text.render >= 4) return nullptr;
+    std::optional<size_t> first;
+    float pen = NAN;
+    bool fine = guarded_call(ctx, [&]() noexcept {
+      try {
+        const std::vector<model::DecodedGlyph> glyphs = model::decoded_glyphs(ctx, *object);
+        if (glyphs.size() != object->text->glyphs.size()) return;
+        first = model::glyph_at_text_unit(glyphs, static_cast<size_t>(char_index));
+        if (first) pen = model::glyph_origin(ctx, *object, *first);
+      } catch (...) {
+        first.reset();
+      }
+    });
+    if (!fine || !first || !std::isfinite(pen)) return nullptr;
+    model::ShowHalves halves = model::split_show(*object->text, *first, pen);
+    auto rest = std::make_unique<PageObject>(*object);
+    rest->owner = nullptr;
+    rest->text = std::move(halves.after);
+    rest->changed = true;
+    rest->invalidate_own_chain();
+    object->text = std::move(halves.before);
+    object->changed = true;
+    object->invalidate_own_chain();
+    return reinterpret_cast<FPDF_PAGEOBJECT>(rest.release());
   });
 }
 

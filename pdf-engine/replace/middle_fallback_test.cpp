@@ -1,0 +1,218 @@
+// New text with characters the page's font lacks, on pages real producers wrote: only the changed
+// words go into an installed font, and the words at the object's ends stay as written, so a
+// table row written as one object keeps its columns and a line of prose keeps its start.
+#include "replace/middle_fallback.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <regex>
+
+#include "editor/document_page.hpp"
+#include "editor/page_geometry.hpp"
+#include "editor/save_document.hpp"
+#include "fonts/serif_judgement.hpp"
+#include "replace/replace_driver.hpp"
+#include "replace/replace_test_pages.hpp"
+#include "testing/engine_fixture.hpp"
+#include "testing/temp_folder.hpp"
+#include "text/pick.hpp"
+#include "text/text_runs.hpp"
+
+namespace pdf_engine {
+namespace {
+
+namespace fs = std::filesystem;
+using app_core::Align;
+using app_core::Block;
+
+const fs::path kProducers = FOLVANE_PRODUCER_PDF_DIR;
+const fs::path kCorpus = FOLVANE_CORPUS_DIR;
+
+TEST(KeptObjectEnds, WholeWordsStayAtEitherEnd) {
+  struct Case {
+    const char* old_text;
+    const char* new_text;
+    std::size_t start;  // UTF-16 units of the old text before the middle
+    std::optional<std::size_t> end;  // and before its kept end, when one stays
+    const char* middle;
+  };
+  const Case cases[] = {
+      {"Flyers 1,204.00", "Łódź 1,204.00", 0, 7, "Łódź"},
+      {"Total 12 34 56", "Totał 12 34 56", 0, 6, "Totał"},
+      {"Total 12 34 56", "Total 12 3€ 56", 9, 12, "3€"},
+      {"about the selected font, how", "about the sełected font, how", 10, 19, "sełected"},
+      {"about the selected font", "about the sełected", 10, std::nullopt, "sełected"},  // the end went
+      {"Total 12", "Total ☃ 12", 0, 6, "Total ☃"},  // a word put in takes its neighbour along
+      {"a 𝒳 b", "a 𝒴 b", 2, 5, "𝒴"},               // two units for a character outside the BMP
+  };
+  for (const Case& c : cases) {
+    const auto ends = kept_object_ends(c.old_text, c.new_text);
+    ASSERT_TRUE(ends) << c.new_text;
+    EXPECT_EQ(ends->start_units, c.start) << c.new_text;
+    EXPECT_EQ(ends->end_kept ? std::optional(ends->end_units) : std::nullopt, c.end) << c.new_text;
+    EXPECT_EQ(ends->middle, c.middle) << c.new_text;
+  }
+  // Nothing stays: no whole word at either end.
+  for (auto [old_text, new_text] : {std::pair{"Flyers", "Łódź"}, {"Total 12", "Totał 13"}, {"Total", "Totał"}})
+    EXPECT_FALSE(kept_object_ends(old_text, new_text)) << new_text;
+}
+
+// One word as pdftotext reads it: its box in points from the page's top left.
+struct Word {
+  std::string text;
+  double x_min = 0, y_min = 0, x_max = 0, y_max = 0;
+};
+
+std::vector<Word> words_read(const fs::path& file) {
+  const auto read = testing::run_command("pdftotext -f 1 -l 1 -bbox " + testing::quoted(file) + " -");
+  EXPECT_EQ(read.status, 0);
+  static const std::regex word(
+      R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re");
+  std::vector<Word> words;
+  for (auto it = std::sregex_iterator(read.output.begin(), read.output.end(), word); it != std::sregex_iterator(); ++it)
+    words.push_back({(*it)[5], std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
+  return words;
+}
+
+const Word* find_word(const std::vector<Word>& words, const std::string& text) {
+  for (const Word& w : words)
+    if (w.text == text) return &w;
+  return nullptr;
+}
+
+// The words on the same line as `anchor`, left to right.
+std::vector<Word> line_of(const std::vector<Word>& words, const Word& anchor) {
+  std::vector<Word> line;
+  for (const Word& w : words)
+    if (std::fabs((w.y_max + w.y_min) / 2 - (anchor.y_max + anchor.y_min) / 2) < 2) line.push_back(w);
+  std::sort(line.begin(), line.end(), [](const Word& a, const Word& b) { return a.x_min < b.x_min; });
+  return line;
+}
+
+class MiddleInInstalledFont : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (auto reason = testing::bind_test_library()) GTEST_SKIP() << *reason;
+    testing::take_logged_warnings();
+  }
+  void open(const fs::path& file) {
+    ASSERT_TRUE(fs::exists(file)) << file << " (made by the producer_pdfs target)";
+    state.documents.clear();
+    testing::open_test_document(state, "pdf_1", file, temp.path());
+  }
+  // The line of the first run that reads `text`, picked by the run's middle (visible-box points).
+  Block pick_run(const std::string& text) {
+    auto loaded = load_document_page(pdfium(), state.documents.at("pdf_1").pdf.handle(), 0);
+    const PageGeometry g = page_geometry(pdfium(), loaded->get());
+    for (const TextRun& run : collect_text_runs(pdfium(), loaded->get())) {
+      if (run.text.find(text) == std::string::npos) continue;
+      auto picked = pick(state, "pdf_1", 0,
+                         app_core::PointArea{(run.box.left + run.box.right) / 2 - g.left,
+                                             (run.box.bottom + run.box.top) / 2 - g.bottom});
+      EXPECT_TRUE(picked && picked->block);
+      return picked && picked->block ? *picked->block : Block{};
+    }
+    ADD_FAILURE() << "no run reads " << text;
+    return Block{};
+  }
+  // The page's runs now: the font of the run that reads `text`.
+  std::string font_of_run(const std::string& text) {
+    auto loaded = load_document_page(pdfium(), state.documents.at("pdf_1").pdf.handle(), 0);
+    for (const TextRun& run : collect_text_runs(pdfium(), loaded->get()))
+      if (run.text.find(text) != std::string::npos) return run.font_key;
+    return "(no run reads " + text + ")";
+  }
+  fs::path saved() {
+    const fs::path out = temp / "saved.pdf";
+    EXPECT_TRUE(save_document(state, "pdf_1", out));
+    EXPECT_EQ(testing::run_command("qpdf --check " + testing::quoted(out) + " >/dev/null").status, 0);
+    return out;
+  }
+  static void expect_apart(const std::vector<Word>& line) {
+    for (std::size_t i = 1; i < line.size(); ++i)
+      EXPECT_LE(line[i - 1].x_max, line[i].x_min + 0.1) << line[i - 1].text << " runs into " << line[i].text;
+  }
+
+  EngineState state;
+  testing::TempFolder temp;
+};
+
+// groff's table as gropdf writes it (a row is one TJ, the columns made by gaps, Times-Roman not
+// embedded) and through Ghostscript (one show, the column made by word spacing, an embedded
+// subset): a label with letters the font lacks goes into an installed serif font, and every
+// amount stays where it was, in the page's font.
+TEST_F(MiddleInInstalledFont, ATableRowWrittenAsOneObjectKeepsItsColumns) {
+  for (const char* file : {"groff/report-gropdf.pdf", "groff/report-ps2pdf.pdf"}) {
+    SCOPED_TRACE(file);
+    open(kProducers / file);
+    const std::vector<Word> before = words_read(kProducers / file);
+    const Block block = pick_run("1,204.00");
+    ASSERT_EQ(block.lines.size(), 1u);
+    EXPECT_EQ(block.lines[0].text, "Flyers 1,204.00");
+    auto reply = replace(state, "pdf_1", block, {"Łódź 1,204.00"}, Align::Left);
+    ASSERT_TRUE(reply) << error_text(reply.error());
+    EXPECT_EQ(testing::take_logged_warnings(), "");  // accepted in place, nothing spoilt
+    EXPECT_EQ(serif_from_name(font_of_run("Łódź")), SerifLook::Serif) << font_of_run("Łódź");
+    EXPECT_EQ(font_of_run("1,204.00"), font_of_run("1,216.50"));
+
+    const std::vector<Word> after = words_read(saved());
+    for (const char* amount : {"12.50", "1,204.00", "1,216.50"}) {
+      const Word *old_word = find_word(before, amount), *new_word = find_word(after, amount);
+      ASSERT_TRUE(old_word && new_word) << amount;
+      EXPECT_NEAR(new_word->x_min, old_word->x_min, 0.05) << amount;
+      EXPECT_NEAR(new_word->x_max, old_word->x_max, 0.05) << amount;
+      EXPECT_NEAR(new_word->y_max, old_word->y_max, 0.05) << amount;
+    }
+    const Word* label = find_word(after, "Łódź");
+    ASSERT_NE(label, nullptr);
+    const std::vector<Word> old_row = line_of(before, *find_word(before, "1,204.00"));
+    ASSERT_EQ(old_row.size(), 2u);
+    EXPECT_NEAR(label->x_min, old_row[0].x_min, 0.5);
+    const std::vector<Word> row = line_of(after, *label);
+    ASSERT_EQ(row.size(), 2u);
+    EXPECT_EQ(row[0].text, "Łódź");
+    expect_apart(row);
+  }
+}
+
+// pdfTeX writes a whole line of prose as one TJ in an embedded Computer Modern subset: a word
+// with a letter the subset lacks is set in a serif installed font, the words before it stay in
+// Computer Modern where they were, and the words after it follow it at their old distance.
+TEST_F(MiddleInInstalledFont, AWordOfAProseLineLeavesTheRestOfItsObjectAsWritten) {
+  const fs::path file = kCorpus / "004-pdflatex-4-pages/pdflatex-4-pages.pdf";
+  open(file);
+  const std::vector<Word> before = words_read(file);
+  const Block block = pick_run("about the selected font");
+  ASSERT_EQ(block.lines.size(), 1u);
+  const std::string old_line = block.lines[0].text;
+  const std::string new_line = std::regex_replace(old_line, std::regex("selected"), "sełected");
+  ASSERT_NE(new_line, old_line);
+  auto reply = replace(state, "pdf_1", block, {new_line}, Align::Left);
+  ASSERT_TRUE(reply) << error_text(reply.error());
+  EXPECT_EQ(testing::take_logged_warnings(), "");
+  EXPECT_NE(reply->note.value_or("").find("Serif"), std::string::npos) << reply->note.value_or("");
+  EXPECT_NE(font_of_run("about the").find("CMR10"), std::string::npos);
+  EXPECT_EQ(serif_from_name(font_of_run("sełected")), SerifLook::Serif) << font_of_run("sełected");
+
+  const std::vector<Word> after = words_read(saved());
+  const Word *old_about = find_word(before, "about"), *new_about = find_word(after, "about");
+  const Word* word = find_word(after, "sełected");
+  ASSERT_TRUE(old_about && new_about && word);
+  EXPECT_NEAR(new_about->x_min, old_about->x_min, 0.05);
+  const std::vector<Word> old_row = line_of(before, *old_about), row = line_of(after, *word);
+  ASSERT_EQ(row.size(), old_row.size());
+  for (std::size_t i = 0; i < row.size(); ++i) EXPECT_EQ(row[i].text, old_row[i].text == "selected" ? "sełected" : old_row[i].text);
+  expect_apart(row);
+  // The word after follows at the distance it had.
+  const Word *old_selected = find_word(before, "selected"), *old_font = find_word(before, "font,");
+  const Word* new_font = find_word(after, "font,");
+  ASSERT_TRUE(old_selected && old_font && new_font);
+  EXPECT_NEAR(new_font->x_min - word->x_max, old_font->x_min - old_selected->x_max, 0.6);
+}
+
+}  // namespace
+}  // namespace pdf_engine
