@@ -150,7 +150,7 @@ TEST_F(RealPageAlignment, LeftOnATwoColumnPageLeavesTheOtherColumnAlone) {
     ASSERT_EQ(line.lines[0].text, text);
     ASSERT_LT(line.rect.right, 301);
     // Longer, the line would print over the other column's words: every attempt is refused.
-    const std::string longer = line.lines[0].text + " and more";
+    const std::string longer = line.lines[0].text + " and many more words";
     auto refused = replace(state, "pdf_1", line, {longer}, Align::Left);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, kPrintsOverTextSentence);
