@@ -1,12 +1,11 @@
 #include "core/command_preparation.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
+#include "editor/saving_file.hpp"
 #include "engine/document_summary.hpp"
 
 namespace app_core {
@@ -159,38 +158,19 @@ std::string text_file_bytes(std::string_view text) {
 }
 
 Expected<void, std::string> write_text_file(const std::string& path, std::string_view text) {
-  auto failure = [&](int error_number) {
-    return unexpected("Could not write " + path + ": " + pdf_engine::system_error(error_number).message);
+  auto not_written = [](const std::filesystem::path& target, int error_number) {
+    return pdf_engine::EngineError("Could not write " + pdf_engine::path_display_text(target) + ": " +
+                                   pdf_engine::system_error(error_number).message);
   };
-  std::string bytes = text_file_bytes(text);
-  std::string temporary = path + ".saving";
-  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return failure(errno);
-  const char* data = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t written = write(fd, data, left);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      int error_number = errno;
-      close(fd);
-      unlink(temporary.c_str());
-      return failure(error_number);
-    }
-    data += written;
-    left -= static_cast<size_t>(written);
-  }
-  int sync_error = fsync(fd) == 0 ? 0 : errno;
-  int close_error = close(fd) == 0 ? 0 : errno;
-  if (sync_error != 0 || close_error != 0) {
-    unlink(temporary.c_str());
-    return failure(sync_error != 0 ? sync_error : close_error);
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    int error_number = errno;
-    unlink(temporary.c_str());
-    return failure(error_number);
-  }
+  const std::string bytes = text_file_bytes(text);
+  auto written = pdf_engine::write_through_saving_file(
+      path,
+      [&bytes](const pdf_engine::BlockSink& sink) -> pdf_engine::EngineResult<void> {
+        sink(bytes.data(), bytes.size());  // a refused block is reported by the writer
+        return {};
+      },
+      {+not_written, +not_written});
+  if (!written) return unexpected(pdf_engine::error_text(written.error()));
   return {};
 }
 

@@ -37,8 +37,8 @@ float export_picture_dpi(float dpi);
 // UTF-8 with a byte order mark, every line feed written as CR LF.
 std::string text_file_bytes(std::string_view text);
 
-// Writes the file whole through a temporary file beside it and a rename, so a failed write never
-// spoils the file it replaces. The failure is "Could not write {}: {}".
+// Writes the file whole beside it and puts it in place by a rename, as a PDF is saved, so a
+// failed or killed write never spoils the file it replaces. The failure is "Could not write {}: {}".
 Expected<void, std::string> write_text_file(const std::string& path, std::string_view text);
 
 // Trims Unicode white space at both ends of UTF-8 text.

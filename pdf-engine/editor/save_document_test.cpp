@@ -65,7 +65,7 @@ TEST_F(SaveDocument, FailuresLeaveTheDocumentAsItWas) {
   ASSERT_TRUE(add_mark(state, "pdf_1", Placement{0, Rect{10, 10, 100, 100}}, CoverMark{"#ff0000"}));
   auto missing = save_document(state, "pdf_1", temp / "no such folder" / "b.pdf");
   ASSERT_FALSE(missing);
-  EXPECT_EQ(error_text(missing.error()), "Could not write " + (temp / "no such folder" / "b.pdf.saving").string() +
+  EXPECT_EQ(error_text(missing.error()), "Could not write " + (temp / "no such folder" / "b.pdf").string() +
                                              ": No such file or directory (os error 2)");
   const Document& doc = state.documents.at("pdf_1");
   EXPECT_EQ(doc.dirty, 1);

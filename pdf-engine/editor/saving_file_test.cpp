@@ -1,7 +1,14 @@
 #include "editor/saving_file.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
 
 #include <fstream>
 #include <iterator>
@@ -78,9 +85,57 @@ TEST(SavingFile, AMissingFolderLeavesNothingBehind) {
   TempFolder temp;
   auto saved = save_through_saving_file(temp / "missing" / "out.pdf", writes("new"));
   ASSERT_FALSE(saved);
-  EXPECT_EQ(error_text(saved.error()), "Could not write " + (temp / "missing" / "out.pdf.saving").string() +
+  EXPECT_EQ(error_text(saved.error()), "Could not write " + (temp / "missing" / "out.pdf").string() +
                                            ": No such file or directory (os error 2)");
   EXPECT_TRUE(fs::is_empty(temp.path()));
+}
+
+TEST(SavingFile, ARefusedBlockIsNamedByTheChosenFile) {
+  // A file size limit refuses the block the way a full disk does.
+  TempFolder temp;
+  touch(temp / "full.pdf", "old");
+  struct rlimit before;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  const struct rlimit small = {8, before.rlim_max};
+  ::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto saved = save_through_saving_file(temp / "full.pdf", writes("%PDF-1.7 longer than eight bytes"));
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  ::signal(SIGXFSZ, SIG_DFL);
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(error_text(saved.error()),
+            "Could not write " + (temp / "full.pdf").string() + ": File too large (os error 27)");
+  EXPECT_EQ(file_text(temp / "full.pdf"), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 1);
+}
+
+// A save killed halfway: the child process writes one block and is killed.
+TEST(SavingFile, ASaveKilledHalfwayLeavesOnlyTheOriginal) {
+  TempFolder temp;
+  touch(temp / "out.pdf", "old");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    (void)save_through_saving_file(temp / "out.pdf", [](const BlockSink& sink) -> EngineResult<void> {
+      sink("%PDF-1.7 half", 13);
+      ::kill(::getpid(), SIGKILL);
+      return {};
+    });
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(file_text(temp / "out.pdf"), "old");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(temp.path())) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"out.pdf"});
+
+  // A ".saving" file left by a save killed after it was complete goes with the next save.
+  touch(temp / "out.pdf.saving", "complete but never put in place");
+  ASSERT_TRUE(save_through_saving_file(temp / "out.pdf", writes("%PDF-1.7 new")));
+  EXPECT_EQ(file_text(temp / "out.pdf"), "%PDF-1.7 new");
+  EXPECT_FALSE(fs::exists(temp / "out.pdf.saving"));
 }
 
 TEST(SavingFile, AFailedWriteLeavesTheTargetUntouched) {
