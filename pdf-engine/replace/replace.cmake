@@ -24,6 +24,7 @@ target_sources(folvane_pdf_engine PRIVATE
   ${FOLVANE_REPLACE_DIR}/page_objects.cpp
   ${FOLVANE_REPLACE_DIR}/paper_cover.cpp
   ${FOLVANE_REPLACE_DIR}/picked_block.cpp
+  ${FOLVANE_REPLACE_DIR}/picked_block_check.cpp
   ${FOLVANE_REPLACE_DIR}/replace_attempts.cpp
   ${FOLVANE_REPLACE_DIR}/replace_driver.cpp
   ${FOLVANE_REPLACE_DIR}/rewrite_in_place.cpp)
@@ -39,6 +40,7 @@ folvane_add_test(NAME pdf_replace_tests
     ${FOLVANE_REPLACE_DIR}/middle_fallback_test.cpp
     ${FOLVANE_REPLACE_DIR}/new_text_check_test.cpp
     ${FOLVANE_REPLACE_DIR}/page_objects_test.cpp
+    ${FOLVANE_REPLACE_DIR}/picked_block_check_test.cpp
     ${FOLVANE_REPLACE_DIR}/real_page_alignment_test.cpp
     ${FOLVANE_REPLACE_DIR}/replace_driver_test.cpp
     ${FOLVANE_REPLACE_DIR}/rewrite_in_place_test.cpp

@@ -10,6 +10,7 @@
 #include "replace/new_text_check.hpp"
 #include "replace/page_glyphs.hpp"
 #include "replace/picked_block.hpp"
+#include "replace/picked_block_check.hpp"
 #include "undo/change_protocol.hpp"
 #include "undo/snapshot.hpp"
 
@@ -112,6 +113,7 @@ EngineResult<app_core::EditReply> replace(EngineState& state, const std::string&
   auto geometry = document_page_geometry(state, id, block.page);
   if (!geometry) return engine_failure(std::move(geometry).error());
   if (geometry->rotation != 0) return engine_failure(kTurnedPageSentence);
+  if (auto checked = check_block_still_on_page(state, id, block); !checked) return engine_failure(std::move(checked).error());
   move_block_to_page(block, *geometry);
   return replace_text(state, id, std::move(block), std::move(texts), align, attempt);
 }
