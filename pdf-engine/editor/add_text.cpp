@@ -7,6 +7,7 @@
 #include "engine/engine_state.hpp"
 #include "engine/pdfium_binding.hpp"
 #include "fonts/unicode_text.hpp"
+#include "text/typed_text.hpp"
 #include "undo/change_protocol.hpp"
 
 namespace pdf_engine {
@@ -47,8 +48,10 @@ PlacementMatrix new_text_matrix(const PageGeometry& page, float x, float y, uint
 
 EngineResult<app_core::EditReply> add_text(EngineState& state, const std::string& id, uint32_t page_index,
                                            app_core::NewText text) {
-  const std::vector<std::string> lines = new_text_lines(text.text);
+  std::vector<std::string> lines = new_text_lines(text.text);
+  const std::optional<std::string> too_long = make_typed_lines_fit(lines);
   if (std::all_of(lines.begin(), lines.end(), is_blank_line)) return engine_failure("Type the text to add first.");
+  if (too_long) return engine_failure(*too_long);
   const float size = clamp_text_size(text.size);
   // Built before the document is looked up, so once even when the id is wrong.
   const FontIndex& fonts = engine_font_index(state);

@@ -191,6 +191,26 @@ TEST_F(AddText, NothingToAddAndNoFontRollBackTheWholeCall) {
   EXPECT_EQ(doc().dirty, 0);
 }
 
+TEST_F(AddText, InvisibleControlCharactersAreTakenOutAndTooLongATextIsRefusedAtOnce) {
+  using namespace std::string_literals;
+  // Pasted text carrying a NUL, a bell and a C1 control: the letters around them are added.
+  auto reply = add_text(state, "pdf_1", 0, new_text("Inv\0oice\a 20\xC2\x85" "24"s));
+  ASSERT_TRUE(reply) << error_text(reply.error());
+  std::string text = tool("pdftotext -raw " + testing::quoted(save("pasted.pdf")) + " -");
+  EXPECT_NE(text.find("Invoice 2024"), std::string::npos) << text;
+  // Only controls: nothing to add.
+  EXPECT_EQ(error_text(add_text(state, "pdf_1", 0, new_text("\x01\x02"s)).error()), "Type the text to add first.");
+
+  // One line of 25 MB: refused before the document or the fonts are touched.
+  EngineState fresh;
+  const std::string sentence =
+      "The text is longer than any page can hold: at most 72,000 characters on a line and 6,000 lines.";
+  EXPECT_EQ(error_text(add_text(fresh, "pdf_1", 0, new_text(std::string(25u << 20, 'a'))).error()), sentence);
+  EXPECT_EQ(error_text(add_text(fresh, "pdf_1", 0, new_text(std::string(7000, '\n') + "x")).error()), sentence);
+  EXPECT_FALSE(fresh.font_index);
+  EXPECT_EQ(doc().edits, 1u);
+}
+
 TEST_F(AddText, TheNoteNamesTheLastInstalledFontAndUndoTakesEverything) {
   const int before = object_count();
   // Arial's stand-in writes the Polish line; the snowman needs DejaVu Sans (Segoe UI's stand-in).

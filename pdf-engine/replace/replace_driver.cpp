@@ -11,6 +11,7 @@
 #include "replace/page_glyphs.hpp"
 #include "replace/picked_block.hpp"
 #include "replace/picked_block_check.hpp"
+#include "text/typed_text.hpp"
 #include "undo/change_protocol.hpp"
 #include "undo/snapshot.hpp"
 
@@ -107,6 +108,7 @@ EngineResult<app_core::EditReply> replace(EngineState& state, const std::string&
 EngineResult<app_core::EditReply> replace(EngineState& state, const std::string& id,
                                           app_core::Block block, std::vector<std::string> texts,
                                           app_core::Align align, const ReplaceAttempt& attempt) {
+  if (auto too_long = make_typed_lines_fit(texts)) return engine_failure(*too_long);
   // The block comes back from the interface as it was sent; numbers that are not finite did
   // not come from a pick and would reach the library as nonsense.
   if (!block_numbers_are_finite(block)) return engine_failure(kUnusableBlockSentence);

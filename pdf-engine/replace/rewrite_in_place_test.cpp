@@ -304,6 +304,29 @@ TEST_F(RewriteInPlace, AStalePickIsRefusedAndTheDocumentStaysAsItWas) {
   EXPECT_NE(run_with_text("Invoice number 2025"), nullptr);
 }
 
+TEST_F(RewriteInPlace, InvisibleControlCharactersAreTakenOutAndTooLongATextIsRefused) {
+  using namespace std::string_literals;
+  open();
+  Block block = pick_point(80, 703);
+  // A NUL and an escape pasted into the text: the visible letters replace the line.
+  auto reply = run(block, {"Invoice\0 number\x1b 2025"s});
+  ASSERT_TRUE(reply) << error_text(reply.error());
+  EXPECT_NE(run_with_text("Invoice number 2025"), nullptr);
+
+  // One line of 25 MB, or more lines than a page holds: refused, nothing changed.
+  const std::string sentence =
+      "The text is longer than any page can hold: at most 72,000 characters on a line and 6,000 lines.";
+  Block again = pick_point(80, 703);
+  for (std::vector<std::string> texts : {std::vector<std::string>{std::string(25u << 20, 'a')},
+                                         std::vector<std::string>(6001, "x")}) {
+    auto refused = run(again, std::move(texts));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(error_text(refused.error()), sentence);
+  }
+  EXPECT_EQ(state.documents.at("pdf_1").edits, 1u);
+  EXPECT_NE(run_with_text("Invoice number 2025"), nullptr);
+}
+
 TEST_F(RewriteInPlace, RecolouredKeepsEveryColourAndItsSpace) {
   open("0.1 0.6 0.2 0.05 k BT /F1 12 Tf 72 700 Td (Cyan words) Tj ET 0.3 g 72 650 100 20 re f\n");
   Block block = pick_point(80, 703);

@@ -1,0 +1,31 @@
+#pragma once
+// What the user typed, made fit to be set on a page: invisible control characters are taken out,
+// and a text longer than any page can hold is refused before any work is done for it.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pdf_engine {
+
+// The text without control characters (U+0000 to U+001F, U+007F to U+009F) other than tab and
+// line feed: no font writes them, and pasted text often carries them unseen.
+std::string without_control_characters(std::string_view utf8);
+
+// The longest text any page can hold, in characters (code points): the widest page (14,400
+// points, the largest page side a PDF may have) filled with text at the smallest size new text
+// is set in (2 points), each character at least a tenth of that size wide, and lines 1.2 times
+// the size apart.
+inline constexpr std::size_t kMostCharactersOnALine = 72000;
+inline constexpr std::size_t kMostLinesOnAPage = 6000;
+
+// The sentence for lines of which one is longer than a page's width can hold, or more lines
+// than a page's height can hold; none when they fit.
+std::optional<std::string> longer_than_any_page(const std::vector<std::string>& lines);
+
+// Takes the control characters out of each line; then the sentence when they do not fit on any
+// page.
+std::optional<std::string> make_typed_lines_fit(std::vector<std::string>& lines);
+
+}  // namespace pdf_engine
