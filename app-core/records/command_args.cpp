@@ -82,7 +82,7 @@ constexpr std::array<FieldReader<PreviewArgs>, 2> kPreviewFields = {
 template <class R, std::size_t K>
 ParseResult<R> parse_args(JsonValue& args, std::string_view name,
                           const std::array<FieldReader<R>, K>& fields) {
-  auto record = read_record(args, name, fields, ReadContext{});
+  auto record = read_record(args, name, fields, ReadContext{.within_page_reach = true});
   if (!record) return unexpected(std::string(kBadRequest) + std::move(record).error());
   return std::move(*record);
 }

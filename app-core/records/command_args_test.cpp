@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "records/test_support.hpp"
 
 namespace app_core {
@@ -99,6 +101,49 @@ TEST(CommandArgs, EveryFailureIsABadRequestSentence) {
   expect_messages(parse_export_text_args, {
       {R"({"id":"pdf_1"})", "Bad request: missing field `path`"},
   });
+}
+
+TEST(CommandArgs, PositionsAndSizesBeyondWhatAPageCanHoldAreRefused) {
+  const char* const expected = ", expected a position or size from -1000000 to 1000000 points";
+  struct Case {
+    std::string (*read)(std::string_view);
+    const char* json;
+    const char* found;  // none when the request is read
+  } cases[] = {
+      {[](std::string_view t) { return testing::failure_of(parse_add_text_args, t); },
+       R"(["pdf_1",0,[1e30,700,"t",12,"#000000","Helvetica"]])", "floating point `1e+30`"},
+      {[](std::string_view t) { return testing::failure_of(parse_add_text_args, t); },
+       R"(["pdf_1",0,[10,-3.4e38,"t",12,"#000000","Helvetica"]])", "floating point `-3.4e+38`"},
+      {[](std::string_view t) { return testing::failure_of(parse_add_text_args, t); },
+       R"(["pdf_1",0,[10,700,"t",1e39,"#000000","Helvetica"]])", "floating point `1e+39`"},
+      {[](std::string_view t) { return testing::failure_of(parse_add_mark_args, t); },
+       R"(["pdf_1",[0,[0,0,1000001,10]],["cover","#ffffff"]])", "integer `1000001`"},
+      {[](std::string_view t) { return testing::failure_of(parse_add_mark_args, t); },
+       R"(["pdf_1",[0,[0,0,10,10]],["outline","#000000",5e9]])", "floating point `5000000000.0`"},
+      {[](std::string_view t) { return testing::failure_of(parse_add_picture_args, t); },
+       R"(["pdf_1",[0,[-2e6,0,10,10]]])", "floating point `-2000000.0`"},
+      {[](std::string_view t) { return testing::failure_of(parse_pick_args, t); },
+       R"(["pdf_1",0,["point",10,1e20]])", "floating point `1e+20`"},
+      {[](std::string_view t) { return testing::failure_of(parse_replace_args, t); },
+       R"(["pdf_1",[0,0,[[[0],"x",[0,0,1,1],1e25,10]],[0,0,1,1],["F","F",false,false,false,false,"#000000"],"LEFT"],["y"],"LEFT"])",
+       "floating point `1e+25`"},
+      // Off the page but within reach: text may be placed there.
+      {[](std::string_view t) { return testing::failure_of(parse_add_text_args, t); },
+       R"(["pdf_1",0,[-5000,1000000,"t",-1000000,"#000000","Helvetica"]])", nullptr},
+      // Numbers that are no position or size keep their own rules.
+      {[](std::string_view t) { return testing::failure_of(parse_export_pictures_args, t); },
+       R"(["pdf_1","png",1e30,"/o/a.png","/o"])", nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string message = c.read(c.json);
+    if (c.found == nullptr) {
+      EXPECT_EQ(message, "<read>") << c.json;
+    } else {
+      EXPECT_EQ(message, std::string("Bad request: invalid value: ") + c.found + expected) << c.json;
+    }
+  }
+  // The records' own readers still take any number.
+  EXPECT_TRUE(std::isinf(testing::read_ok(read_rect, "[0,0,1e39,1]").right));
 }
 
 TEST(CommandArgs, DefaultedFieldsAreNoneWhenAbsentOrNull) {

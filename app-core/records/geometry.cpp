@@ -9,10 +9,10 @@ namespace app_core {
 namespace {
 
 constexpr std::array<FieldReader<Rect>, 4> kRectFields = {
-    field<&Rect::left, &read_f32_value>("left"),
-    field<&Rect::bottom, &read_f32_value>("bottom"),
-    field<&Rect::right, &read_f32_value>("right"),
-    field<&Rect::top, &read_f32_value>("top"),
+    field<&Rect::left, &read_page_f32_value>("left"),
+    field<&Rect::bottom, &read_page_f32_value>("bottom"),
+    field<&Rect::right, &read_page_f32_value>("right"),
+    field<&Rect::top, &read_page_f32_value>("top"),
 };
 
 constexpr std::array<FieldReader<Placement>, 2> kPlacementFields = {
@@ -25,8 +25,8 @@ constexpr std::array<FieldReader<RectArea>, 1> kRectAreaFields = {
 };
 
 constexpr std::array<FieldReader<PointArea>, 2> kPointAreaFields = {
-    field<&PointArea::x, &read_f32_value>("x"),
-    field<&PointArea::y, &read_f32_value>("y"),
+    field<&PointArea::x, &read_page_f32_value>("x"),
+    field<&PointArea::y, &read_page_f32_value>("y"),
 };
 
 constexpr std::array<TaggedVariant<Area>, 2> kAreaVariants = {{
@@ -56,8 +56,8 @@ ReadResult<Placement> read_placement_value(JsonValue& value, ReadContext context
   return read_record(value, "Placement", kPlacementFields, context);
 }
 
-ReadResult<Area> read_area_value(JsonValue& value, ReadContext) {
-  return read_tagged_choice(value, "Area", kAreaVariants);
+ReadResult<Area> read_area_value(JsonValue& value, ReadContext context) {
+  return read_tagged_choice(value, "Area", kAreaVariants, context);
 }
 
 ReadResult<Align> read_align_value(JsonValue& value, ReadContext) {

@@ -13,7 +13,7 @@ constexpr std::array<FieldReader<CoverMark>, 1> kCoverFields = {
 };
 constexpr std::array<FieldReader<OutlineMark>, 2> kOutlineFields = {
     field<&OutlineMark::color, &read_string_value>("color"),
-    field<&OutlineMark::width, &read_f32_value>("width"),
+    field<&OutlineMark::width, &read_page_f32_value>("width"),
 };
 
 constexpr std::array<TaggedVariant<Mark>, 3> kMarkVariants = {{
@@ -24,8 +24,8 @@ constexpr std::array<TaggedVariant<Mark>, 3> kMarkVariants = {{
 
 }  // namespace
 
-ReadResult<Mark> read_mark_value(JsonValue& value, ReadContext) {
-  return read_tagged_choice(value, "Mark", kMarkVariants);
+ReadResult<Mark> read_mark_value(JsonValue& value, ReadContext context) {
+  return read_tagged_choice(value, "Mark", kMarkVariants, context);
 }
 
 ReadResult<Mark> read_mark(JsonValue value) { return read_whole<&read_mark_value>(std::move(value)); }

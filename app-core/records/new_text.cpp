@@ -6,10 +6,10 @@ namespace app_core {
 namespace {
 
 constexpr std::array<FieldReader<NewText>, 8> kNewTextFields = {
-    field<&NewText::x, &read_f32_value>("x"),
-    field<&NewText::y, &read_f32_value>("y"),
+    field<&NewText::x, &read_page_f32_value>("x"),
+    field<&NewText::y, &read_page_f32_value>("y"),
     field<&NewText::text, &read_string_value>("text"),
-    field<&NewText::size, &read_f32_value>("size"),
+    field<&NewText::size, &read_page_f32_value>("size"),
     field<&NewText::color, &read_string_value>("color"),
     field<&NewText::family, &read_string_value>("family"),
     field<&NewText::bold, &read_bool_value>("bold", FieldPresence::Defaulted),

@@ -39,8 +39,8 @@ constexpr std::array<TaggedVariant<PageTool>, 5> kPageToolVariants = {{
 
 }  // namespace
 
-ReadResult<PageTool> read_page_tool_value(JsonValue& value, ReadContext) {
-  return read_tagged_choice(value, "PageTool", kPageToolVariants);
+ReadResult<PageTool> read_page_tool_value(JsonValue& value, ReadContext context) {
+  return read_tagged_choice(value, "PageTool", kPageToolVariants, context);
 }
 
 ReadResult<PageTool> read_page_tool(JsonValue value) {

@@ -11,8 +11,8 @@ constexpr std::array<FieldReader<BlockLine>, 5> kBlockLineFields = {
     field<&BlockLine::objects, &read_list_value<&read_usize_value>>("objects"),
     field<&BlockLine::text, &read_string_value>("text"),
     field<&BlockLine::rect, &read_rect_value>("rect"),
-    field<&BlockLine::baseline, &read_f32_value>("baseline"),
-    field<&BlockLine::size, &read_f32_value>("size"),
+    field<&BlockLine::baseline, &read_page_f32_value>("baseline"),
+    field<&BlockLine::size, &read_page_f32_value>("size"),
 };
 
 constexpr std::array<FieldReader<BlockFont>, 7> kBlockFontFields = {

@@ -211,6 +211,16 @@ ReadResult<float> read_f32_value(JsonValue& value, ReadContext) {
   return unexpected(invalid_type(value, "f32"));
 }
 
+ReadResult<float> read_page_f32_value(JsonValue& value, ReadContext context) {
+  auto number = read_f32_value(value, context);
+  if (!number || !context.within_page_reach) return number;
+  if (!(std::fabs(*number) <= kPageReach)) {
+    static const std::string reach = std::to_string(static_cast<long>(kPageReach));
+    return unexpected(invalid_value(value, "a position or size from -" + reach + " to " + reach + " points"));
+  }
+  return number;
+}
+
 ReadResult<std::size_t> read_variant_name(const JsonValue& value,
                                           std::span<const std::string_view> names) {
   if (!value.is_string()) return unexpected(invalid_type(value, "variant identifier"));

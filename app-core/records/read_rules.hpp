@@ -26,7 +26,15 @@ using ReadStatus = Expected<void, std::string>;
 // instead of "fewer elements in array".
 struct ReadContext {
   bool in_tagged_choice = false;
+  // Set by the readers of command arguments: positions and sizes on a page must lie within
+  // kPageReach. The records' own readers take any number, as they always have.
+  bool within_page_reach = false;
 };
+
+// How far from a page's corner a position, and how large a size, a command may give, in points.
+// A page's side is at most 14,400 points; numbers well past that can only be mistakes or
+// attacks, and near the float limit they overflow in the library's arithmetic.
+inline constexpr float kPageReach = 1000000;
 
 // ---- Message texts ----
 
@@ -63,6 +71,8 @@ ReadResult<std::int32_t> read_i32_value(JsonValue& value, ReadContext context);
 ReadResult<std::size_t> read_usize_value(JsonValue& value, ReadContext context);
 // Any number, rounded to the nearest float; beyond the float range an infinity of its sign.
 ReadResult<float> read_f32_value(JsonValue& value, ReadContext context);
+// A position or size on a page: as read_f32_value, and within kPageReach when the context asks.
+ReadResult<float> read_page_f32_value(JsonValue& value, ReadContext context);
 // The index of the variant that a text names ("variant identifier" when it is not a text).
 ReadResult<std::size_t> read_variant_name(const JsonValue& value,
                                           std::span<const std::string_view> names);
@@ -219,12 +229,13 @@ template <class Choice>
 struct TaggedVariant {
   std::string_view tag;           // as sent: "insertBlank"
   std::string_view variant_name;  // as messages name it: "InsertBlank"
-  ReadResult<Choice> (*read)(TaggedRest& rest, const ArrayWording& wording);
+  ReadResult<Choice> (*read)(TaggedRest& rest, const ArrayWording& wording, ReadContext context);
 };
 
 template <class Choice, class Alternative, const auto& Fields>
-ReadResult<Choice> read_alternative(TaggedRest& rest, const ArrayWording& wording) {
-  const ReadContext context{.in_tagged_choice = true};
+ReadResult<Choice> read_alternative(TaggedRest& rest, const ArrayWording& wording, ReadContext outer) {
+  ReadContext context = outer;
+  context.in_tagged_choice = true;
   auto record = rest.is_object ? read_record_members(rest.members, Fields, context)
                                : read_record_elements(rest.elements, Fields, wording, context);
   if (!record) return unexpected(std::move(record).error());
@@ -233,7 +244,8 @@ ReadResult<Choice> read_alternative(TaggedRest& rest, const ArrayWording& wordin
 
 template <class Choice, std::size_t N>
 ReadResult<Choice> read_tagged_choice(JsonValue& value, std::string_view choice_name,
-                                      const std::array<TaggedVariant<Choice>, N>& variants) {
+                                      const std::array<TaggedVariant<Choice>, N>& variants,
+                                      ReadContext context) {
   std::array<std::string_view, N> tags;
   for (std::size_t i = 0; i < N; ++i) tags[i] = variants[i].tag;
 
@@ -261,7 +273,7 @@ ReadResult<Choice> read_tagged_choice(JsonValue& value, std::string_view choice_
         invalid_type(value, std::string("internally tagged enum ") + std::string(choice_name)));
   }
   const ArrayWording wording{choice_name, variants[index].variant_name};
-  return variants[index].read(rest, wording);
+  return variants[index].read(rest, wording, context);
 }
 
 // Runs a reader over a value that it takes over; the form the public readers use.
