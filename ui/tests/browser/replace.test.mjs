@@ -374,6 +374,40 @@ describe("replacing text on the real back end", () => {
     await page.context().close();
   });
 
+  it("a table row (groff's tbl through ps2pdf) with a character its font lacks keeps its columns", async (t) => {
+    if (!REAL_COMMANDS.every((cmd) => suite.server.real.has(cmd))) return t.skip("the real back end does not replace text yet");
+    const source = join(PRODUCER_PDFS, "groff/report-ps2pdf.pdf");
+    assert.ok(existsSync(source), `${source} is made by the build's producer_pdfs target`);
+    const copy = copyInto(work, source, "table.pdf");
+    const { size, lines } = firstPageLines(copy);
+    // tbl sets each cell apart: the label's line and the amount's, on one baseline.
+    const label = lines.find((l) => l.text === "Waffles");
+    const amount = lines.find((l) => l.text === "12.50" && Math.abs(l.yMin - label.yMin) < 1);
+    assert.ok(label && amount, "the table's first row");
+    const { page } = await suite.openApp();
+    await openPdf(page, copy);
+    await eventually(() => keepPicture(page, "original"));
+    const block = await clickLine(page, size, label);
+    // Times has no snowman: the new label needs a font of this computer.
+    const wanted = block.lines[0].text.replace(/^(\S+)/, "$1 \u2603");
+    await typeAndEnter(page, wanted);
+    await page.waitForSelector(".edit__field", { state: "detached" });
+    assert.equal(await page.locator(".toast--error").count(), 0);
+    await pictureChangedInBand(page, "original", lineBand(block, size));
+
+    await page.keyboard.press("Control+s");
+    const edited = copy.replace(/\.pdf$/, " (edited).pdf");
+    await page.waitForSelector(`.toast:has-text('Saved as ${basename(edited)}.')`);
+    const onRow = (l) => (l.yMin + l.yMax) / 2 > label.yMin && (l.yMin + l.yMax) / 2 < label.yMax;
+    const row = firstPageLines(edited).lines.filter(onRow).sort((a, b) => a.xMin - b.xMin);
+    assert.equal(row.map((l) => l.text).join(" ").normalize("NFKC"), "Waffles \u2603 12.50");
+    // The label starts and the amount ends where they did: the row keeps its two columns.
+    assert.ok(Math.abs(row[0].xMin - label.xMin) < 0.5, `the label starts at ${row[0].xMin}, not ${label.xMin}`);
+    assert.ok(Math.abs(row.at(-1).xMax - amount.xMax) < 0.5, `the amount ends at ${row.at(-1).xMax}, not ${amount.xMax}`);
+    assert.ok(qpdfAccepts(edited), "qpdf accepts the saved file");
+    await page.context().close();
+  });
+
   it("a line of a scan: Page letters draws it in the scan's own letters and its hidden words go with it", async (t) => {
     if (!REAL_COMMANDS.every((cmd) => suite.server.real.has(cmd))) return t.skip("the real back end does not replace text yet");
     const copy = tesseractScan();
