@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 #include "editor/save_document.hpp"
 #include "engine/pdfium_binding.hpp"
 #include "export/text_export.hpp"
+#include "fonts/font_embedding.hpp"
+#include "fonts/font_subset.hpp"
 #include "testing/engine_fixture.hpp"
 #include "testing/temp_folder.hpp"
 #include "undo/change_protocol.hpp"
@@ -337,6 +342,65 @@ TEST_F(AddText, AfterAnUndoTheFontInTheDocumentGrowsAgain) {
   EXPECT_NE(text.find("Later \u015B\u017A"), std::string::npos) << text;
   // The undone letters are not in the font that was grown for the third line.
   EXPECT_EQ(text.find("\u0142"), std::string::npos) << text;
+}
+
+TEST_F(AddText, ACallTakenBackLeavesTheFontAsItWasForTheNextToGrow) {
+  app_core::NewText first = new_text("First \u0105", "Liberation Serif");
+  ASSERT_TRUE(add_text(state, "pdf_1", 0, first));
+  // The first line of this call grows the font; no font writes the second, so the whole call is
+  // taken back, grown font and all.
+  app_core::NewText failing = new_text("Second \u017C\nHieroglyph \U00013000", "Liberation Serif");
+  failing.y = 560;
+  ASSERT_FALSE(add_text(state, "pdf_1", 0, failing));
+  app_core::NewText third = new_text("Third \u0119", "Liberation Serif");
+  third.y = 520;
+  ASSERT_TRUE(add_text(state, "pdf_1", 0, third));
+  fs::path out = save("taken-back.pdf");
+  expect_one_tagged_subset(out, "LiberationSerif");
+  std::string text = tool("pdftotext -raw " + testing::quoted(out) + " -");
+  EXPECT_NE(text.find("First \u0105"), std::string::npos) << text;
+  EXPECT_NE(text.find("Third \u0119"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Second"), std::string::npos) << text;
+  // Poppler draws the first line's letters from the program grown after the roll-back, as we do.
+  EngineState again;
+  testing::Picture ours = testing::render_with_library(testing::open_test_document(again, "pdf_2", out, temp.path()), 0, 595);
+  testing::Picture poppler = testing::render_with_poppler(out, 1);
+  size_t ink_ours = 0, ink_poppler = 0;
+  for (int y = 842 - 600 - 14; y < 842 - 600 + 4; ++y)
+    for (int x = 95; x < 200; ++x) {
+      ink_ours += ours.at(x, y)[1] < 128;
+      ink_poppler += poppler.at(x, y)[1] < 128;
+    }
+  EXPECT_GT(ink_poppler, 40u);
+  EXPECT_NEAR(static_cast<double>(ink_ours), static_cast<double>(ink_poppler), ink_poppler * 0.15);
+}
+
+// A file can carry any program under the mark of an installed font: what the document's edits
+// draw with is cut again from the installed file before it serves.
+TEST_F(AddText, AProgramFoundUnderAFontsMarkIsCutAgainBeforeItServes) {
+  auto read = [](const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  };
+  const char serif[] = "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf";
+  const std::vector<unsigned char> impostor = read("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  ASSERT_FALSE(impostor.empty());
+  // Even the tag is the one the subset cut for what the impostor maps would have.
+  const std::u32string theirs = mapped_characters(impostor), ours = mapped_characters(read(serif));
+  std::u32string both;
+  std::set_intersection(theirs.begin(), theirs.end(), ours.begin(), ours.end(), std::back_inserter(both));
+  const std::string tag = subset_tag(std::get<FontBytes>(subset_font_for_text(read(serif), both)));
+  FPDF_FONT forged = pdfium().FolvaneText_LoadSubsetFont(doc().pdf.handle(), impostor.data(),
+                                                      static_cast<unsigned>(impostor.size()), tag.c_str(),
+                                                      font_source_name(read(serif)).c_str());
+  ASSERT_NE(forged, nullptr);
+  doc().pdf.keep_font(forged);
+  app_core::NewText line = new_text("Serif words", "Liberation Serif");
+  ASSERT_TRUE(add_text(state, "pdf_1", 0, line));
+  fs::path out = save("forged.pdf");
+  expect_one_tagged_subset(out, "LiberationSerif");
+  EXPECT_EQ(tool("pdffonts " + testing::quoted(out)).find("DejaVuSans"), std::string::npos);
+  EXPECT_NE(tool("pdftotext -raw " + testing::quoted(out) + " -").find("Serif words"), std::string::npos);
 }
 
 TEST(NewTextPlacement, MatricesTurnWithThePage) {

@@ -20,6 +20,9 @@ struct EmbeddedFont {
   std::u32string chars;
   bool whole = false;
   std::string tag;  // of the subset; empty for a whole file
+  // The program was cut here from the installed file. One found in the file is cut again before
+  // it serves: a file can carry any program under any mark and tag.
+  bool cut_here = true;
 };
 
 // Handles of the document's current library document; they close with it (PdfDocument).

@@ -22,19 +22,20 @@ std::optional<FontBytes> read_font_file(const std::filesystem::path& path) {
   return bytes;
 }
 
-// The name of an installed file in the marks of its subsets: its content, so the same font
-// installed elsewhere (or on another computer) is the same font.
-std::string source_name(const FontBytes& bytes) {
-  uint64_t hash = 0xCBF29CE484222325ull;
-  for (unsigned char byte : bytes) hash = (hash ^ byte) * 0x100000001B3ull;
+}  // namespace
+
+std::string font_source_name(const FontBytes& bytes) {
   char name[40];
-  std::snprintf(name, sizeof name, "%016llx-%zu", static_cast<unsigned long long>(hash), bytes.size());
+  std::snprintf(name, sizeof name, "%016llx-%zu", static_cast<unsigned long long>(font_bytes_hash(bytes)),
+                bytes.size());
   return name;
 }
 
+namespace {
+
 const std::string& source_of(DocumentFonts& fonts, const std::filesystem::path& path, const FontBytes& bytes) {
   auto known = fonts.sources.find(path);
-  if (known == fonts.sources.end()) known = fonts.sources.emplace(path, source_name(bytes)).first;
+  if (known == fonts.sources.end()) known = fonts.sources.emplace(path, font_source_name(bytes)).first;
   return known->second;
 }
 
@@ -50,7 +51,7 @@ std::u32string united(const std::u32string& a, const std::u32string& b) {
 
 // What a subset found in the document holds: the characters its program maps, and its tag.
 EmbeddedFont found_subset(const PdfiumCalls& library, FPDF_FONT font) {
-  EmbeddedFont found{font, {}, false, {}};
+  EmbeddedFont found{font, {}, false, {}, false};
   size_t needed = 0;
   if (library.FPDFFont_GetFontData(font, nullptr, 0, &needed) && needed > 0) {
     FontBytes program(needed);
@@ -82,7 +83,7 @@ FPDF_FONT embed_font_for_text(const PdfiumCalls& library, Document& document,
   const std::u32string wanted = font_chars(text);
   DocumentFonts& fonts = document.font_cache;
   auto held = fonts.installed.find(path);
-  if (held != fonts.installed.end() && holds(held->second, wanted)) return held->second.font;
+  if (held != fonts.installed.end() && held->second.cut_here && holds(held->second, wanted)) return held->second.font;
 
   std::optional<FontBytes> bytes = read_font_file(path);
   if (!bytes || bytes->size() > UINT32_MAX) return nullptr;
@@ -91,10 +92,15 @@ FPDF_FONT embed_font_for_text(const PdfiumCalls& library, Document& document,
   if (held == fonts.installed.end()) {
     // A subset this document got before (an edit before an undo or a roll-back, or an earlier
     // session) is the one to grow.
-    if (FPDF_FONT found = library.FPDFText_FindSubsetFont(pdf, source.c_str())) {
+    if (FPDF_FONT found = library.FolvaneText_FindSubsetFont(pdf, source.c_str())) {
       document.pdf.keep_font(found);
       held = fonts.installed.emplace(path, found_subset(library, found)).first;
-      if (holds(held->second, wanted)) return found;
+      // Of what it maps, only what the installed font has can be cut again.
+      const std::u32string installed = mapped_characters(*bytes);
+      std::u32string& chars = held->second.chars;
+      std::u32string both;
+      std::set_intersection(chars.begin(), chars.end(), installed.begin(), installed.end(), std::back_inserter(both));
+      chars = std::move(both);
     }
   }
   const bool growing = held != fonts.installed.end() && !held->second.whole;
@@ -108,14 +114,16 @@ FPDF_FONT embed_font_for_text(const PdfiumCalls& library, Document& document,
     const auto size = static_cast<unsigned>(cut->size());
     if (growing) {
       EmbeddedFont& grown = held->second;
-      if (tag == grown.tag || library.FPDFFont_ReplaceSubset(grown.font, cut->data(), size, tag.c_str())) {
+      if ((grown.cut_here && tag == grown.tag) ||
+          library.FolvaneFont_ReplaceSubset(grown.font, cut->data(), size, tag.c_str())) {
         grown.chars = chars;
         grown.tag = tag;
+        grown.cut_here = true;
         return grown.font;
       }
-    } else if (FPDF_FONT font = library.FPDFText_LoadSubsetFont(pdf, cut->data(), size, tag.c_str(), source.c_str())) {
+    } else if (FPDF_FONT font = library.FolvaneText_LoadSubsetFont(pdf, cut->data(), size, tag.c_str(), source.c_str())) {
       document.pdf.keep_font(font);
-      fonts.installed.insert_or_assign(path, EmbeddedFont{font, chars, false, tag});
+      fonts.installed.insert_or_assign(path, EmbeddedFont{font, chars, false, tag, true});
       return font;
     }
   }
@@ -126,7 +134,7 @@ FPDF_FONT embed_font_for_text(const PdfiumCalls& library, Document& document,
     return nullptr;
   }
   document.pdf.keep_font(font);
-  fonts.installed.insert_or_assign(path, EmbeddedFont{font, {}, true, {}});
+  fonts.installed.insert_or_assign(path, EmbeddedFont{font, {}, true, {}, true});
   return font;
 }
 

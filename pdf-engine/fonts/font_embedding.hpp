@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/engine_state.hpp"
 #include "engine/pdfium_binding.hpp"
@@ -14,6 +15,10 @@ namespace pdf_engine {
 
 // The text's printable characters, each once, ascending.
 std::u32string font_chars(std::string_view text);
+
+// The name an installed file's subsets are marked with in a document: made from the file's
+// content, so the same font installed elsewhere (or on another computer) is the same font.
+std::string font_source_name(const std::vector<unsigned char>& font_file);
 
 // The document's font for the file and the (UTF-8) text, or null when the file cannot be read,
 // lacks a glyph for a character of the text that is not white space, or the library refuses both

@@ -127,10 +127,15 @@ SubsetResult subset_font_for_text(const FontBytes& bytes, std::u32string_view te
   return out;
 }
 
+uint64_t font_bytes_hash(const FontBytes& bytes) {
+  uint64_t hash = 0xCBF29CE484222325ull;  // FNV-1a
+  for (unsigned char byte : bytes) hash = (hash ^ byte) * 0x100000001B3ull;
+  return hash;
+}
+
 std::string subset_tag(const FontBytes& subset) {
-  // FNV-1a over the bytes, written as six base-26 digits.
-  uint64_t hash = 0xCBF29CE484222325ull;
-  for (unsigned char byte : subset) hash = (hash ^ byte) * 0x100000001B3ull;
+  // The hash written as six base-26 digits.
+  uint64_t hash = font_bytes_hash(subset);
   std::string tag(6, 'A');
   for (char& letter : tag) {
     letter = static_cast<char>('A' + hash % 26);

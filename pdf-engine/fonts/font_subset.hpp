@@ -1,6 +1,7 @@
 #pragma once
 // Cutting a font down to the glyphs one text needs, with HarfBuzz's subsetter.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,9 @@ using SubsetResult = std::variant<FontBytes, FontLacksText, NoSubset>;
 // subset read back, else NoSubset. A file that does not read as a font gives NoSubset. The
 // subsetter's failure is logged ("Could not cut the font down (...); it goes in whole").
 SubsetResult subset_font_for_text(const FontBytes& font, std::u32string_view text);
+
+// A 64-bit hash of font bytes, the same for the same bytes on every computer.
+uint64_t font_bytes_hash(const FontBytes& bytes);
 
 // The subset tag of a subset: six capitals made from its bytes, so the same subset is always
 // named the same.

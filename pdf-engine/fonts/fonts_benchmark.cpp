@@ -1,6 +1,6 @@
 // What fonts cost: indexing the installed fonts (the fonts command) beside fc-list listing the
 // same files, cutting a font down to one line's glyphs, and one pdf_add_text with a standard
-// font and with an installed font subset and embedded.
+// font and with an installed font subset and embedded, new to the document or grown.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -64,13 +64,16 @@ void BM_SubsetForOneLine(benchmark::State& bench) {
 }
 BENCHMARK(BM_SubsetForOneLine)->Unit(benchmark::kMillisecond);
 
-// One pdf_add_text on a one-page document, undone outside the timing (which also empties the
-// document's font cache, so every installed-font call subsets and loads again).
+// One pdf_add_text, undone outside the timing (which also empties the document's font cache):
+// in a standard font; in an installed font the document does not hold yet (cut, loaded); and in
+// one it holds for other letters (found in the document again, cut for both and put in place).
+// On the one-page test document and on a 117-page thesis of 3,700 objects (the search through them).
 void BM_AddText(benchmark::State& bench) {
   if (!bind()) return bench.SkipWithError("the PDF library cannot be bound");
   EngineState state;
   state.library = &pdfium();
-  auto opened = open_document(state, "pdf_1", fs::path(FOLVANE_CORPUS_DIR) / "001-trivial/minimal-document.pdf", std::nullopt);
+  const char* file = bench.range(1) == 0 ? "001-trivial/minimal-document.pdf" : "009-pdflatex-geotopo/GeoTopo-komprimiert.pdf";
+  auto opened = open_document(state, "pdf_1", fs::path(FOLVANE_CORPUS_DIR) / file, std::nullopt);
   if (!opened) return bench.SkipWithError(error_text(opened.error()).c_str());
   engine_font_index(state);
   app_core::NewText text;
@@ -80,6 +83,11 @@ void BM_AddText(benchmark::State& bench) {
   text.color = "#000000";
   text.family = "Helvetica";
   text.text = bench.range(0) == 0 ? "Invoice 2024" : kPolish;
+  if (bench.range(0) == 2) {
+    app_core::NewText earlier = text;
+    earlier.text = "\u0141\u00F3d\u017A";
+    if (!add_text(state, "pdf_1", 0, earlier)) return bench.SkipWithError("the first line could not be added");
+  }
   for (auto _ : bench) {
     auto reply = add_text(state, "pdf_1", 0, text);
     if (!reply) return bench.SkipWithError(error_text(reply.error()).c_str());
@@ -88,9 +96,10 @@ void BM_AddText(benchmark::State& bench) {
     bench.ResumeTiming();
     if (!undone) return bench.SkipWithError(error_text(undone.error()).c_str());
   }
-  bench.SetLabel(bench.range(0) == 0 ? "standard font" : "installed font, subset");
+  const char* labels[] = {"standard font", "installed font, subset", "installed font, subset grown"};
+  bench.SetLabel(std::string(labels[bench.range(0)]) + (bench.range(1) == 0 ? "" : ", 117 pages"));
 }
-BENCHMARK(BM_AddText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddText)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pdf_engine

@@ -204,16 +204,16 @@ typedef struct _FPDF_FORMFILLINFO {
   X(FPDF_FONT, FPDFText_LoadStandardFont, (FPDF_DOCUMENT document, FPDF_BYTESTRING font))        \
   X(FPDF_FONT, FPDFText_LoadFont, (FPDF_DOCUMENT document, const unsigned char* data, unsigned int size, int font_type, FPDF_BOOL cid)) \
   X(void, FPDFFont_Close, (FPDF_FONT font))                                                      \
-  /* ours, beside PDFium's: one subset per installed font in a document. LoadSubsetFont loads a  \
-   * subset as LoadFont (TrueType, cid) does, names it tag "+" its PostScript name (tag: six     \
-   * capitals) and marks it as cut from `source` (the caller's name for the installed font: 1 to \
-   * 64 printable ASCII characters without blanks); FindSubsetFont gives a new handle on the     \
-   * document's font marked so, or null; ReplaceSubset puts a subset of the same font with the  \
+  /* Folvane's own, beside PDFium's: one subset per installed font in a document. LoadSubsetFont \
+   * loads a subset as LoadFont (TrueType, cid) does, names it tag "+" its PostScript name (tag: \
+   * six capitals) and marks it as cut from `source` (the caller's name for the installed font:  \
+   * 1 to 64 printable ASCII characters without blanks); FindSubsetFont gives a new handle on the \
+   * document's font marked so, or null; ReplaceSubset puts a subset of the same font with the   \
    * same glyph ids in place of a marked font's program, under its own tag, so that the text     \
    * already written with the font draws and reads from the new program. */                      \
-  X(FPDF_FONT, FPDFText_LoadSubsetFont, (FPDF_DOCUMENT document, const unsigned char* data, unsigned int size, FPDF_BYTESTRING tag, FPDF_BYTESTRING source)) \
-  X(FPDF_FONT, FPDFText_FindSubsetFont, (FPDF_DOCUMENT document, FPDF_BYTESTRING source))        \
-  X(FPDF_BOOL, FPDFFont_ReplaceSubset, (FPDF_FONT font, const unsigned char* data, unsigned int size, FPDF_BYTESTRING tag)) \
+  X(FPDF_FONT, FolvaneText_LoadSubsetFont, (FPDF_DOCUMENT document, const unsigned char* data, unsigned int size, FPDF_BYTESTRING tag, FPDF_BYTESTRING source)) \
+  X(FPDF_FONT, FolvaneText_FindSubsetFont, (FPDF_DOCUMENT document, FPDF_BYTESTRING source))     \
+  X(FPDF_BOOL, FolvaneFont_ReplaceSubset, (FPDF_FONT font, const unsigned char* data, unsigned int size, FPDF_BYTESTRING tag)) \
   X(FPDF_PAGEOBJECT, FPDFPageObj_CreateTextObj, (FPDF_DOCUMENT document, FPDF_FONT font, float font_size)) \
   X(FPDF_BOOL, FPDFText_SetText, (FPDF_PAGEOBJECT text_object, const FPDF_WCHAR* text))          \
   X(FPDF_BOOL, FPDFTextObj_SetTextRenderMode, (FPDF_PAGEOBJECT text, int render_mode))           \

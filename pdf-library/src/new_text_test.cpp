@@ -253,7 +253,7 @@ TEST_F(NewText, SubsetsAreTaggedFoundAgainAndReplacedInPlace) {
   std::vector<unsigned char> sans = read_file(kLiberationSans);
   ASSERT_FALSE(sans.empty());
   const auto size = static_cast<unsigned>(sans.size());
-  FPDF_FONT font = FPDFText_LoadSubsetFont(document_.doc, sans.data(), size, "ABCDEF", "sans-1");
+  FPDF_FONT font = FolvaneText_LoadSubsetFont(document_.doc, sans.data(), size, "ABCDEF", "sans-1");
   ASSERT_NE(font, nullptr);
   add_line(font, U"Tagged line", 40, 500);
   char name[64] = {0};
@@ -261,11 +261,11 @@ TEST_F(NewText, SubsetsAreTaggedFoundAgainAndReplacedInPlace) {
   EXPECT_STREQ(name, "ABCDEF+LiberationSans");
 
   // Found again by its mark, and only by it.
-  FPDF_FONT found = FPDFText_FindSubsetFont(document_.doc, "sans-1");
+  FPDF_FONT found = FolvaneText_FindSubsetFont(document_.doc, "sans-1");
   ASSERT_NE(found, nullptr);
-  EXPECT_EQ(FPDFText_FindSubsetFont(document_.doc, "sans-2"), nullptr);
+  EXPECT_EQ(FolvaneText_FindSubsetFont(document_.doc, "sans-2"), nullptr);
   // A new program under a new tag, in the same dictionary: the line written before uses it too.
-  ASSERT_TRUE(FPDFFont_ReplaceSubset(found, sans.data(), size, "GHIJKL"));
+  ASSERT_TRUE(FolvaneFont_ReplaceSubset(found, sans.data(), size, "GHIJKL"));
   FPDFFont_GetBaseFontName(found, name, sizeof name);
   EXPECT_STREQ(name, "GHIJKL+LiberationSans");
   add_line(found, U"Second line", 40, 400);
@@ -286,7 +286,7 @@ TEST_F(NewText, SubsetsAreTaggedFoundAgainAndReplacedInPlace) {
 
   // The saved file, opened again: its subset is found by the mark it carries.
   LoadedDocument saved(path);
-  FPDF_FONT again = FPDFText_FindSubsetFont(saved.doc, "sans-1");
+  FPDF_FONT again = FolvaneText_FindSubsetFont(saved.doc, "sans-1");
   ASSERT_NE(again, nullptr);
   FPDFFont_GetBaseFontName(again, name, sizeof name);
   EXPECT_STREQ(name, "GHIJKL+LiberationSans");
@@ -297,27 +297,27 @@ TEST_F(NewText, SubsetCallsRefuseBadTagsMarksAndFontsNotTheirs) {
   std::vector<unsigned char> sans = read_file(kLiberationSans);
   const auto size = static_cast<unsigned>(sans.size());
   for (const char* tag : {"abcdef", "ABCDE", "ABCDEFG", "ABC1EF", ""})
-    EXPECT_EQ(FPDFText_LoadSubsetFont(document_.doc, sans.data(), size, tag, "sans"), nullptr) << tag;
-  EXPECT_EQ(FPDFText_LoadSubsetFont(document_.doc, sans.data(), size, nullptr, "sans"), nullptr);
+    EXPECT_EQ(FolvaneText_LoadSubsetFont(document_.doc, sans.data(), size, tag, "sans"), nullptr) << tag;
+  EXPECT_EQ(FolvaneText_LoadSubsetFont(document_.doc, sans.data(), size, nullptr, "sans"), nullptr);
   const std::string too_long(65, 'x');
   for (const char* source : {"", "with blank", too_long.c_str()}) {
-    EXPECT_EQ(FPDFText_LoadSubsetFont(document_.doc, sans.data(), size, "ABCDEF", source), nullptr) << source;
-    EXPECT_EQ(FPDFText_FindSubsetFont(document_.doc, source), nullptr) << source;
+    EXPECT_EQ(FolvaneText_LoadSubsetFont(document_.doc, sans.data(), size, "ABCDEF", source), nullptr) << source;
+    EXPECT_EQ(FolvaneText_FindSubsetFont(document_.doc, source), nullptr) << source;
   }
-  EXPECT_EQ(FPDFText_LoadSubsetFont(document_.doc, sans.data(), size, "ABCDEF", nullptr), nullptr);
+  EXPECT_EQ(FolvaneText_LoadSubsetFont(document_.doc, sans.data(), size, "ABCDEF", nullptr), nullptr);
   const unsigned char junk[] = "not a font at all";
-  EXPECT_EQ(FPDFText_LoadSubsetFont(document_.doc, junk, sizeof junk, "ABCDEF", "junk"), nullptr);
-  EXPECT_EQ(FPDFText_FindSubsetFont(document_.doc, "junk"), nullptr);
+  EXPECT_EQ(FolvaneText_LoadSubsetFont(document_.doc, junk, sizeof junk, "ABCDEF", "junk"), nullptr);
+  EXPECT_EQ(FolvaneText_FindSubsetFont(document_.doc, "junk"), nullptr);
   // Only a marked subset's program is ever replaced: a page's own font or a whole file is not.
   FPDF_FONT standard = FPDFText_LoadStandardFont(document_.doc, "Helvetica");
   FPDF_FONT whole = load_file(kLiberationSans);
-  EXPECT_FALSE(FPDFFont_ReplaceSubset(standard, sans.data(), size, "ABCDEF"));
-  EXPECT_FALSE(FPDFFont_ReplaceSubset(whole, sans.data(), size, "ABCDEF"));
-  FPDF_FONT ours = FPDFText_LoadSubsetFont(document_.doc, sans.data(), size, "ABCDEF", "sans");
+  EXPECT_FALSE(FolvaneFont_ReplaceSubset(standard, sans.data(), size, "ABCDEF"));
+  EXPECT_FALSE(FolvaneFont_ReplaceSubset(whole, sans.data(), size, "ABCDEF"));
+  FPDF_FONT ours = FolvaneText_LoadSubsetFont(document_.doc, sans.data(), size, "ABCDEF", "sans");
   ASSERT_NE(ours, nullptr);
-  EXPECT_FALSE(FPDFFont_ReplaceSubset(ours, sans.data(), size, "bad"));
-  EXPECT_FALSE(FPDFFont_ReplaceSubset(ours, junk, sizeof junk, "GHIJKL"));
-  EXPECT_FALSE(FPDFFont_ReplaceSubset(nullptr, sans.data(), size, "GHIJKL"));
+  EXPECT_FALSE(FolvaneFont_ReplaceSubset(ours, sans.data(), size, "bad"));
+  EXPECT_FALSE(FolvaneFont_ReplaceSubset(ours, junk, sizeof junk, "GHIJKL"));
+  EXPECT_FALSE(FolvaneFont_ReplaceSubset(nullptr, sans.data(), size, "GHIJKL"));
   char name[64] = {0};
   FPDFFont_GetBaseFontName(ours, name, sizeof name);
   EXPECT_STREQ(name, "ABCDEF+LiberationSans");  // a refused replacement changes nothing

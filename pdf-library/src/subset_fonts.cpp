@@ -1,4 +1,4 @@
-// FPDFText_LoadSubsetFont, FPDFText_FindSubsetFont and FPDFFont_ReplaceSubset: subsets of
+// FolvaneText_LoadSubsetFont, FolvaneText_FindSubsetFont and FolvaneFont_ReplaceSubset: subsets of
 // installed fonts, named with their subset tag and marked with the installed font they were cut
 // from, so that a later edit in the same font can grow the one subset a document holds.
 #include <cstring>
@@ -90,7 +90,7 @@ using namespace folvane_pdf;
 
 extern "C" {
 
-FPDF_FONT FPDFText_LoadSubsetFont(FPDF_DOCUMENT document, const unsigned char* data, unsigned int size,
+FPDF_FONT FolvaneText_LoadSubsetFont(FPDF_DOCUMENT document, const unsigned char* data, unsigned int size,
                                   FPDF_BYTESTRING tag, FPDF_BYTESTRING source) {
   return api_call(FPDF_FONT{}, [&]() -> FPDF_FONT {
     DocumentHandle* doc = from_handle(document);
@@ -117,7 +117,7 @@ FPDF_FONT FPDFText_LoadSubsetFont(FPDF_DOCUMENT document, const unsigned char* d
   });
 }
 
-FPDF_FONT FPDFText_FindSubsetFont(FPDF_DOCUMENT document, FPDF_BYTESTRING source) {
+FPDF_FONT FolvaneText_FindSubsetFont(FPDF_DOCUMENT document, FPDF_BYTESTRING source) {
   return api_call(FPDF_FONT{}, [&]() -> FPDF_FONT {
     DocumentHandle* doc = from_handle(document);
     if (!doc || !doc->doc || !is_source(source)) return nullptr;
@@ -141,7 +141,7 @@ FPDF_FONT FPDFText_FindSubsetFont(FPDF_DOCUMENT document, FPDF_BYTESTRING source
   });
 }
 
-FPDF_BOOL FPDFFont_ReplaceSubset(FPDF_FONT font, const unsigned char* data, unsigned int size, FPDF_BYTESTRING tag) {
+FPDF_BOOL FolvaneFont_ReplaceSubset(FPDF_FONT font, const unsigned char* data, unsigned int size, FPDF_BYTESTRING tag) {
   return api_call(FPDF_BOOL{0}, [&]() -> FPDF_BOOL {
     FontHandle* handle = from_handle(font);
     fz_context* ctx = library_context();
