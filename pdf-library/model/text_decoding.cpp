@@ -92,15 +92,13 @@ void decode_glyph(fz_context* ctx, const PageObject& object, pdf_font_desc* font
     if (ucs[i] > 0) out.push_back(static_cast<char32_t>(ucs[i]));
 }
 
-}  // namespace
-
-std::vector<DecodedGlyph> decoded_glyphs(fz_context* ctx, const PageObject& object) {
-  std::vector<DecodedGlyph> out;
-  if (!object.text) return out;
+// Calls visit(glyph index, characters, space before) for each glyph of the show that has
+// characters, in order; nothing is kept per glyph, so reading a long text costs only its result.
+template <class Visit>
+void visit_decoded_glyphs(fz_context* ctx, const PageObject& object, Visit visit) {
   const TextShow& show = *object.text;
-  out.resize(show.glyphs.size());
   pdf_font_desc* font = object.state ? object.state->text.font.get() : nullptr;
-  if (!font) return out;
+  if (!font) return;
   std::vector<char32_t> chars;
   bool gap = false;  // a wide TJ gap waits for the next glyph
   char32_t last = 0;  // the last character read so far, 0 before the first
@@ -115,13 +113,23 @@ std::vector<DecodedGlyph> decoded_glyphs(fz_context* ctx, const PageObject& obje
       chars.clear();
       decode_glyph(ctx, object, font, show.glyphs[glyph], chars);
       if (chars.empty()) continue;
-      DecodedGlyph& decoded = out[glyph];
-      decoded.chars.assign(chars.begin(), chars.end());
-      decoded.space_before = gap && last != 0 && !is_white(last) && !is_white(chars.front());
+      visit(glyph, chars, gap && last != 0 && !is_white(last) && !is_white(chars.front()));
       last = chars.back();
       gap = false;
     }
   }
+}
+
+}  // namespace
+
+std::vector<DecodedGlyph> decoded_glyphs(fz_context* ctx, const PageObject& object) {
+  std::vector<DecodedGlyph> out;
+  if (!object.text) return out;
+  out.resize(object.text->glyphs.size());
+  visit_decoded_glyphs(ctx, object, [&](size_t glyph, const std::vector<char32_t>& chars, bool space_before) {
+    out[glyph].chars.assign(chars.begin(), chars.end());
+    out[glyph].space_before = space_before;
+  });
   return out;
 }
 
@@ -131,10 +139,11 @@ const std::u16string& object_text(fz_context* ctx, const PageObject& object) {
   const TextShow& show = *object.text;
   if (show.text_decoded) return show.decoded;
   std::u16string text;
-  for (const DecodedGlyph& glyph : decoded_glyphs(ctx, object)) {
-    if (glyph.space_before) text += u' ';
-    for (char32_t c : glyph.chars) append_utf16(text, c);
-  }
+  text.reserve(show.glyphs.size());
+  visit_decoded_glyphs(ctx, object, [&](size_t, const std::vector<char32_t>& chars, bool space_before) {
+    if (space_before) text += u' ';
+    for (char32_t c : chars) append_utf16(text, c);
+  });
   show.decoded = std::move(text);
   show.text_decoded = true;
   return show.decoded;

@@ -292,6 +292,8 @@ std::shared_ptr<TextShow> encode_text(const FontCodes& codes, const std::u32stri
     end = kept_end(before_glyphs, text, before_glyphs.size() - start.glyphs, text.size() - start.chars);
   }
   const size_t old_count = before.glyphs.size();
+  // At most one glyph a character besides the kept ones: room for all at once, not doubled.
+  show->glyphs.reserve(start.glyphs + (text.size() - start.chars - end.chars) + end.glyphs);
 
   ShowBuilder out(*show);
   if (pieces) {
