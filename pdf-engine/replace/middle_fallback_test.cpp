@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <regex>
+#include <string>
 
 #include "editor/document_page.hpp"
 #include "editor/page_geometry.hpp"
@@ -18,6 +19,7 @@
 #include "replace/replace_driver.hpp"
 #include "replace/replace_test_pages.hpp"
 #include "testing/engine_fixture.hpp"
+#include "testing/line_read_back.hpp"
 #include "testing/temp_folder.hpp"
 #include "text/pick.hpp"
 #include "text/text_runs.hpp"
@@ -61,35 +63,22 @@ TEST(KeptObjectEnds, WholeWordsStayAtEitherEnd) {
     EXPECT_FALSE(kept_object_ends(old_text, new_text)) << new_text;
 }
 
-// One word as pdftotext reads it: its box in points from the page's top left.
-struct Word {
-  std::string text;
-  double x_min = 0, y_min = 0, x_max = 0, y_max = 0;
-};
+using testing::ReadWord;
 
-std::vector<Word> words_read(const fs::path& file) {
-  const auto read = testing::run_command("pdftotext -f 1 -l 1 -bbox " + testing::quoted(file) + " -");
-  EXPECT_EQ(read.status, 0);
-  static const std::regex word(
-      R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re");
-  std::vector<Word> words;
-  for (auto it = std::sregex_iterator(read.output.begin(), read.output.end(), word); it != std::sregex_iterator(); ++it)
-    words.push_back({(*it)[5], std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
-  return words;
-}
+std::vector<ReadWord> words_read(const fs::path& file) { return testing::pdftotext_words(file, 0).words; }
 
-const Word* find_word(const std::vector<Word>& words, const std::string& text) {
-  for (const Word& w : words)
+const ReadWord* find_word(const std::vector<ReadWord>& words, const std::string& text) {
+  for (const ReadWord& w : words)
     if (w.text == text) return &w;
   return nullptr;
 }
 
 // The words on the same line as `anchor`, left to right.
-std::vector<Word> line_of(const std::vector<Word>& words, const Word& anchor) {
-  std::vector<Word> line;
-  for (const Word& w : words)
-    if (std::fabs((w.y_max + w.y_min) / 2 - (anchor.y_max + anchor.y_min) / 2) < 2) line.push_back(w);
-  std::sort(line.begin(), line.end(), [](const Word& a, const Word& b) { return a.x_min < b.x_min; });
+std::vector<ReadWord> line_of(const std::vector<ReadWord>& words, const ReadWord& anchor) {
+  std::vector<ReadWord> line;
+  for (const ReadWord& w : words)
+    if (std::fabs((w.top + w.bottom) / 2 - (anchor.top + anchor.bottom) / 2) < 2) line.push_back(w);
+  std::sort(line.begin(), line.end(), [](const ReadWord& a, const ReadWord& b) { return a.left < b.left; });
   return line;
 }
 
@@ -104,20 +93,12 @@ class MiddleInInstalledFont : public ::testing::Test {
     state.documents.clear();
     testing::open_test_document(state, "pdf_1", file, temp.path());
   }
-  // The line of the first run that reads `text`, picked by the run's middle (visible-box points).
+  // The line of the first run whose text holds `text`, picked at the run's middle.
   Block pick_run(const std::string& text) {
-    auto loaded = load_document_page(pdfium(), state.documents.at("pdf_1").pdf.handle(), 0);
-    const PageGeometry g = page_geometry(pdfium(), loaded->get());
-    for (const TextRun& run : collect_text_runs(pdfium(), loaded->get())) {
-      if (run.text.find(text) == std::string::npos) continue;
-      auto picked = pick(state, "pdf_1", 0,
-                         app_core::PointArea{(run.box.left + run.box.right) / 2 - g.left,
-                                             (run.box.bottom + run.box.top) / 2 - g.bottom});
-      EXPECT_TRUE(picked && picked->block);
-      return picked && picked->block ? *picked->block : Block{};
-    }
-    ADD_FAILURE() << "no run reads " << text;
-    return Block{};
+    auto block = testing::pick_run_line(
+        state, "pdf_1", [&](const TextRun& run) { return run.text.find(text) != std::string::npos; });
+    EXPECT_TRUE(block) << "no run reads " << text;
+    return block.value_or(Block{});
   }
   // The page's runs now: the font of the run that reads `text`.
   std::string font_of_run(const std::string& text) {
@@ -132,9 +113,11 @@ class MiddleInInstalledFont : public ::testing::Test {
     EXPECT_EQ(testing::run_command("qpdf --check " + testing::quoted(out) + " >/dev/null").status, 0);
     return out;
   }
-  static void expect_apart(const std::vector<Word>& line) {
-    for (std::size_t i = 1; i < line.size(); ++i)
-      EXPECT_LE(line[i - 1].x_max, line[i].x_min + 0.1) << line[i - 1].text << " runs into " << line[i].text;
+  // The edited line reads as typed, and no two of its words print over each other.
+  static void expect_read_as_typed(const fs::path& file, const Block& block, const std::string& text) {
+    const testing::LineReading reading = testing::judge_edited_lines(testing::pdftotext_words(file, 0), block, {text});
+    EXPECT_TRUE(reading.reads_typed) << reading.problem;
+    EXPECT_FALSE(reading.words_overlap) << reading.problem;
   }
 
   EngineState state;
@@ -149,7 +132,7 @@ TEST_F(MiddleInInstalledFont, ATableRowWrittenAsOneObjectKeepsItsColumns) {
   for (const char* file : {"groff/report-gropdf.pdf", "groff/report-ps2pdf.pdf"}) {
     SCOPED_TRACE(file);
     open(kProducers / file);
-    const std::vector<Word> before = words_read(kProducers / file);
+    const std::vector<ReadWord> before = words_read(kProducers / file);
     const Block block = pick_run("1,204.00");
     ASSERT_EQ(block.lines.size(), 1u);
     EXPECT_EQ(block.lines[0].text, "Flyers 1,204.00");
@@ -159,23 +142,24 @@ TEST_F(MiddleInInstalledFont, ATableRowWrittenAsOneObjectKeepsItsColumns) {
     EXPECT_EQ(serif_from_name(font_of_run("Łódź")), SerifLook::Serif) << font_of_run("Łódź");
     EXPECT_EQ(font_of_run("1,204.00"), font_of_run("1,216.50"));
 
-    const std::vector<Word> after = words_read(saved());
+    const fs::path out = saved();
+    expect_read_as_typed(out, block, "Łódź 1,204.00");
+    const std::vector<ReadWord> after = words_read(out);
     for (const char* amount : {"12.50", "1,204.00", "1,216.50"}) {
-      const Word *old_word = find_word(before, amount), *new_word = find_word(after, amount);
+      const ReadWord *old_word = find_word(before, amount), *new_word = find_word(after, amount);
       ASSERT_TRUE(old_word && new_word) << amount;
-      EXPECT_NEAR(new_word->x_min, old_word->x_min, 0.05) << amount;
-      EXPECT_NEAR(new_word->x_max, old_word->x_max, 0.05) << amount;
-      EXPECT_NEAR(new_word->y_max, old_word->y_max, 0.05) << amount;
+      EXPECT_NEAR(new_word->left, old_word->left, 0.05) << amount;
+      EXPECT_NEAR(new_word->right, old_word->right, 0.05) << amount;
+      EXPECT_NEAR(new_word->bottom, old_word->bottom, 0.05) << amount;
     }
-    const Word* label = find_word(after, "Łódź");
+    const ReadWord* label = find_word(after, "Łódź");
     ASSERT_NE(label, nullptr);
-    const std::vector<Word> old_row = line_of(before, *find_word(before, "1,204.00"));
+    const std::vector<ReadWord> old_row = line_of(before, *find_word(before, "1,204.00"));
     ASSERT_EQ(old_row.size(), 2u);
-    EXPECT_NEAR(label->x_min, old_row[0].x_min, 0.5);
-    const std::vector<Word> row = line_of(after, *label);
+    EXPECT_NEAR(label->left, old_row[0].left, 0.5);
+    const std::vector<ReadWord> row = line_of(after, *label);
     ASSERT_EQ(row.size(), 2u);
     EXPECT_EQ(row[0].text, "Łódź");
-    expect_apart(row);
   }
 }
 
@@ -185,7 +169,7 @@ TEST_F(MiddleInInstalledFont, ATableRowWrittenAsOneObjectKeepsItsColumns) {
 TEST_F(MiddleInInstalledFont, AWordOfAProseLineLeavesTheRestOfItsObjectAsWritten) {
   const fs::path file = kCorpus / "004-pdflatex-4-pages/pdflatex-4-pages.pdf";
   open(file);
-  const std::vector<Word> before = words_read(file);
+  const std::vector<ReadWord> before = words_read(file);
   const Block block = pick_run("about the selected font");
   ASSERT_EQ(block.lines.size(), 1u);
   const std::string old_line = block.lines[0].text;
@@ -198,20 +182,21 @@ TEST_F(MiddleInInstalledFont, AWordOfAProseLineLeavesTheRestOfItsObjectAsWritten
   EXPECT_NE(font_of_run("about the").find("CMR10"), std::string::npos);
   EXPECT_EQ(serif_from_name(font_of_run("sełected")), SerifLook::Serif) << font_of_run("sełected");
 
-  const std::vector<Word> after = words_read(saved());
-  const Word *old_about = find_word(before, "about"), *new_about = find_word(after, "about");
-  const Word* word = find_word(after, "sełected");
+  const fs::path out = saved();
+  expect_read_as_typed(out, block, new_line);
+  const std::vector<ReadWord> after = words_read(out);
+  const ReadWord *old_about = find_word(before, "about"), *new_about = find_word(after, "about");
+  const ReadWord* word = find_word(after, "sełected");
   ASSERT_TRUE(old_about && new_about && word);
-  EXPECT_NEAR(new_about->x_min, old_about->x_min, 0.05);
-  const std::vector<Word> old_row = line_of(before, *old_about), row = line_of(after, *word);
+  EXPECT_NEAR(new_about->left, old_about->left, 0.05);
+  const std::vector<ReadWord> old_row = line_of(before, *old_about), row = line_of(after, *word);
   ASSERT_EQ(row.size(), old_row.size());
   for (std::size_t i = 0; i < row.size(); ++i) EXPECT_EQ(row[i].text, old_row[i].text == "selected" ? "sełected" : old_row[i].text);
-  expect_apart(row);
   // The word after follows at the distance it had.
-  const Word *old_selected = find_word(before, "selected"), *old_font = find_word(before, "font,");
-  const Word* new_font = find_word(after, "font,");
+  const ReadWord *old_selected = find_word(before, "selected"), *old_font = find_word(before, "font,");
+  const ReadWord* new_font = find_word(after, "font,");
   ASSERT_TRUE(old_selected && old_font && new_font);
-  EXPECT_NEAR(new_font->x_min - word->x_max, old_font->x_min - old_selected->x_max, 0.6);
+  EXPECT_NEAR(new_font->left - word->right, old_font->left - old_selected->right, 0.6);
 }
 
 }  // namespace

@@ -43,20 +43,11 @@ class RealPageAlignment : public ::testing::Test {
     EXPECT_TRUE(picked && picked->block) << (picked ? picked->why.value_or("") : error_text(picked.error()));
     return picked && picked->block ? *picked->block : Block{};
   }
-  // The first run that reads `text`, picked by its middle (the pick takes visible-box points).
+  // The line of the first run that reads `text`, picked at its middle or by a box around it alone.
   Block pick_run(const std::string& text, bool alone = false) {
-    auto loaded = load_document_page(pdfium(), state.documents.at("pdf_1").pdf.handle(), 0);
-    const PageGeometry g = page_geometry(pdfium(), loaded->get());
-    for (const TextRun& run : collect_text_runs(pdfium(), loaded->get())) {
-      if (run.text != text) continue;
-      if (alone)
-        return pick_in(app_core::RectArea{app_core::Rect{run.box.left - g.left - 1, run.box.bottom - g.bottom,
-                                                         run.box.right - g.left + 1, run.box.top - g.bottom}});
-      return pick_in(app_core::PointArea{(run.box.left + run.box.right) / 2 - g.left,
-                                         (run.box.bottom + run.box.top) / 2 - g.bottom});
-    }
-    ADD_FAILURE() << "no run reads " << text;
-    return Block{};
+    auto block = testing::pick_run_line(state, "pdf_1", [&](const TextRun& run) { return run.text == text; }, alone);
+    EXPECT_TRUE(block) << "no run reads " << text;
+    return block.value_or(Block{});
   }
   std::vector<TextRun> runs(std::uint32_t page = 0) {
     auto loaded = load_document_page(pdfium(), state.documents.at("pdf_1").pdf.handle(), page);

@@ -8,7 +8,9 @@
 #include "editor/document_page.hpp"
 #include "editor/engine_test_support.hpp"
 #include "engine/log_target.hpp"
+#include "editor/page_geometry.hpp"
 #include "engine/pdfium_binding.hpp"
+#include "text/pick.hpp"
 
 namespace pdf_engine::testing {
 
@@ -54,6 +56,29 @@ bool paint_rect(Document& document, std::uint32_t page_index, const PageRect& r,
   }
   library.FPDFPage_InsertObject(page->get(), path);
   return library.FPDFPage_GenerateContent(page->get()) != 0;
+}
+
+std::optional<app_core::Block> pick_run_line(EngineState& state, const std::string& id,
+                                             const std::function<bool(const TextRun&)>& which, bool alone) {
+  std::optional<app_core::Area> area;
+  {
+    auto page = load_document_page(pdfium(), state.documents.at(id).pdf.handle(), 0);
+    if (!page) return std::nullopt;
+    const PageGeometry g = page_geometry(pdfium(), page->get());
+    for (const TextRun& run : collect_text_runs(pdfium(), page->get())) {
+      if (!which(run)) continue;
+      if (alone)
+        area = app_core::RectArea{app_core::Rect{run.box.left - g.left - 1, run.box.bottom - g.bottom,
+                                                 run.box.right - g.left + 1, run.box.top - g.bottom}};
+      else
+        area = app_core::PointArea{(run.box.left + run.box.right) / 2 - g.left, (run.box.bottom + run.box.top) / 2 - g.bottom};
+      break;
+    }
+  }
+  if (!area) return std::nullopt;
+  auto picked = pick(state, id, 0, *area);
+  if (!picked || !picked->block) return std::nullopt;
+  return *picked->block;
 }
 
 std::string take_logged_warnings() {

@@ -4,10 +4,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "editor/page_geometry.hpp"
 #include "engine/engine_state.hpp"
+#include "records/picked_text.hpp"
+#include "text/text_runs.hpp"
 
 namespace pdf_engine::testing {
 
@@ -27,6 +31,12 @@ std::filesystem::path write_pdf(const std::filesystem::path& folder, const std::
 // Fills the page-space rectangle in an opaque colour as the last object of the page and
 // regenerates the content. False when the library refused a step.
 bool paint_rect(Document& document, std::uint32_t page, const PageRect& rect, std::uint32_t rgb);
+
+// The line of the first run of the document's first page that `which` accepts, picked at the
+// run's middle, or by a box around the run alone (the pick takes visible-box points). None when
+// no run is accepted or the pick finds no block.
+std::optional<app_core::Block> pick_run_line(EngineState& state, const std::string& id,
+                                             const std::function<bool(const TextRun&)>& which, bool alone = false);
 
 // The warnings logged since the last call (every target), one per line.
 std::string take_logged_warnings();

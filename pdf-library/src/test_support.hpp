@@ -95,6 +95,24 @@ inline std::vector<unsigned char> make_single_page_pdf(const std::string& page_k
                        "\nendstream"});
 }
 
+// One page of `content` with Helvetica (WinAnsi) as /F1.
+inline std::vector<unsigned char> helvetica_page_pdf(const std::string& content) {
+  return make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 420 595] /Contents 4 0 R "
+                   "/Resources << /Font << /F1 5 0 R >> >> >>",
+                   "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+                   "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"});
+}
+
+// A text object's text as FPDFTextObj_GetText reads it (up to 255 units).
+inline std::u16string text_object_text(FPDF_PAGEOBJECT object, FPDF_TEXTPAGE text_page) {
+  std::u16string text(256, u'\0');
+  const unsigned long bytes =
+      FPDFTextObj_GetText(object, text_page, reinterpret_cast<FPDF_WCHAR*>(text.data()), text.size() * 2);
+  text.resize(bytes >= 2 ? bytes / 2 - 1 : 0);
+  return text;
+}
+
 class LibraryTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { FPDF_InitLibrary(); }

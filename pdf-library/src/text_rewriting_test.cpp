@@ -15,22 +15,7 @@ const char kContent[] =
     "BT /F1 20 Tf 40 500 Td [(W)80(ork)-310(on)-450(the)-310(w)15(or)20(ld)] TJ ET\n"
     "BT /F1 20 Tf 40 450 Td [(Y)100(our)-290(w)15(or)20(ld)-290(W)80(ork)] TJ ET\n";
 
-std::vector<unsigned char> kerned_pdf() {
-  const std::string content = kContent;
-  return make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 420 595] /Contents 4 0 R "
-                   "/Resources << /Font << /F1 5 0 R >> >> >>",
-                   "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-                   "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"});
-}
-
-std::u16string object_text(FPDF_PAGEOBJECT object, FPDF_TEXTPAGE text_page) {
-  std::u16string text(256, u'\0');
-  const unsigned long bytes =
-      FPDFTextObj_GetText(object, text_page, reinterpret_cast<FPDF_WCHAR*>(text.data()), text.size() * 2);
-  text.resize(bytes >= 2 ? bytes / 2 - 1 : 0);
-  return text;
-}
+std::vector<unsigned char> kerned_pdf() { return helvetica_page_pdf(kContent); }
 
 // Sets the texts into the page's first object one after another, regenerating the page after
 // each as an editor does, and gives the page's content stream as written at the end.
@@ -43,7 +28,7 @@ std::string set_texts(FPDF_DOCUMENT doc, const std::vector<std::u16string>& text
   }
   LoadedPage page(doc, 0);
   FPDF_TEXTPAGE text_page = FPDFText_LoadPage(page.page);
-  if (read_back) *read_back = object_text(FPDFPage_GetObject(page.page, 0), text_page);
+  if (read_back) *read_back = text_object_text(FPDFPage_GetObject(page.page, 0), text_page);
   FPDFText_ClosePage(text_page);
   bool ok = false;
   std::vector<unsigned char> bytes = save_to_memory(doc, &ok);
@@ -205,9 +190,9 @@ TEST_F(LibraryTest, SpacedTextTheFontCannotDrawLeavesTheObjectAsItWas) {
   FPDF_TEXTPAGE text_page = FPDFText_LoadPage(page.page);
   const std::u16string lacking = u"Total \u2603";
   EXPECT_FALSE(FolvaneText_SetTextSpaced(object, reinterpret_cast<const FPDF_WCHAR*>(lacking.c_str()), 0, 0));
-  EXPECT_EQ(object_text(object, text_page), u"Total");
+  EXPECT_EQ(text_object_text(object, text_page), u"Total");
   EXPECT_TRUE(FPDFText_SetText(object, reinterpret_cast<const FPDF_WCHAR*>(lacking.c_str())));
-  EXPECT_NE(object_text(object, text_page), u"Total");
+  EXPECT_NE(text_object_text(object, text_page), u"Total");
   FPDFText_ClosePage(text_page);
 }
 

@@ -17,22 +17,7 @@ const char kContent[] =
     "BT /F1 12 Tf 0.866 0.5 -0.5 0.866 60 250 Tm [(Total)-3000(12)80(34)] TJ ET\n"
     "BT /F1 12 Tf 7 Tr 40 100 Td (Clip words) Tj ET\n";
 
-std::vector<unsigned char> rows_pdf() {
-  const std::string content = kContent;
-  return make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 420 595] /Contents 4 0 R "
-                   "/Resources << /Font << /F1 5 0 R >> >> >>",
-                   "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-                   "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"});
-}
-
-std::u16string text_of(FPDF_PAGEOBJECT object, FPDF_TEXTPAGE text_page) {
-  std::u16string text(256, u'\0');
-  const unsigned long bytes =
-      FPDFTextObj_GetText(object, text_page, reinterpret_cast<FPDF_WCHAR*>(text.data()), text.size() * 2);
-  text.resize(bytes >= 2 ? bytes / 2 - 1 : 0);
-  return text;
-}
+std::vector<unsigned char> rows_pdf() { return helvetica_page_pdf(kContent); }
 
 // Pixels whose red, green or blue differ by more than 40.
 size_t pixels_apart(const Picture& a, const Picture& b) {
@@ -73,8 +58,8 @@ TEST_F(LibraryTest, ATextObjectCutInTwoDrawsAndReadsAsBefore) {
       ASSERT_NE(rest, nullptr);
       ASSERT_TRUE(FPDFPage_InsertObjectAtIndex(page.page, rest, c.object + 1));
       FPDF_TEXTPAGE text_page = FPDFText_LoadPage(page.page);
-      EXPECT_EQ(text_of(object, text_page), c.first);
-      EXPECT_EQ(text_of(rest, text_page), c.rest);
+      EXPECT_EQ(text_object_text(object, text_page), c.first);
+      EXPECT_EQ(text_object_text(rest, text_page), c.rest);
       FPDFText_ClosePage(text_page);
       ASSERT_TRUE(FPDFPage_GenerateContent(page.page));
     }
@@ -98,7 +83,7 @@ TEST_F(LibraryTest, ACutThatCannotBeMadeChangesNothing) {
   EXPECT_EQ(FolvaneTextObj_SplitAt(FPDFPage_GetObject(page.page, 3), 4), nullptr);
   EXPECT_EQ(FolvaneTextObj_SplitAt(nullptr, 4), nullptr);
   FPDF_TEXTPAGE text_page = FPDFText_LoadPage(page.page);
-  EXPECT_EQ(text_of(row, text_page), u"Flyers 1,204.00 77");
+  EXPECT_EQ(text_object_text(row, text_page), u"Flyers 1,204.00 77");
   FPDFText_ClosePage(text_page);
   EXPECT_EQ(FPDFPage_CountObjects(page.page), 4);
 }
