@@ -191,11 +191,82 @@ TEST_F(HostileFiles, AChangeOverItsTimeGetsASentenceAndChangesNothing) {
   EXPECT_EQ(document.edits, 0u);
   EXPECT_EQ(document.dirty, 0);
   EXPECT_FALSE(operations.undo_last_step(state, "pdf_1"));  // no step was kept
+  // Picking reads the same objects: the same budget, a sentence, never "no text there".
+  auto picked = operations.pick(state, "pdf_1", 0, PointArea{100, 100});
+  ASSERT_FALSE(picked);
+  EXPECT_EQ(error_text(picked.error()), "This page's text takes longer to read than the PDF engine allows.");
   // The engine goes on: the next document opens and takes a change.
   ASSERT_TRUE(operations.open_document(state, "pdf_2", testing::corpus_file("001-trivial/minimal-document.pdf"),
                                        std::nullopt));
   state.documents.at("pdf_2").undo.folder = temp / "undo" / "pdf_2";
   EXPECT_TRUE(add_mark(state, "pdf_2", Placement{0, Rect{10, 10, 100, 100}}, CoverMark{"#ff0000"}));
+}
+
+// A page whose one form draws the next form twice, 40 levels deep: 2^40 squares from a file of a
+// few kilobytes, which no walk of the page can finish. With `text`, the page also shows a line.
+std::string fan_out_pdf(bool text) {
+  const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+  const std::string page_content = std::string(text ? "BT /F1 24 Tf 72 700 Td (Hello world) Tj ET " : "") + "/X Do";
+  auto stream = [](const std::string& dictionary, const std::string& content) {
+    return "<< " + dictionary + " /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+           "\nendstream";
+  };
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+      "/Resources << /Font << /F1 5 0 R >> /XObject << /X 6 0 R >> >> >>",
+      stream("", page_content), font};
+  constexpr int kLevels = 40;
+  for (int level = 0; level < kLevels; ++level) {
+    const int object = 6 + level;
+    const bool last = level == kLevels - 1;
+    objects.push_back(stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << " +
+                                 (last ? std::string() : "/XObject << /X " + std::to_string(object + 1) + " 0 R >> ") +
+                                 ">>",
+                             last ? "100 100 10 10 re f" : "/X Do /X Do"));
+  }
+  return testing::make_pdf(objects);
+}
+
+// The engine goes on after a command that ran over a budget: the next document opens and draws.
+void expect_engine_serves_another_document(const EngineOperations& operations, EngineState& state) {
+  ASSERT_TRUE(operations.open_document(state, "pdf_2", testing::corpus_file("001-trivial/minimal-document.pdf"),
+                                       std::nullopt));
+  EXPECT_TRUE(operations.render_page(state, "pdf_2", 0, 200));
+}
+
+TEST_F(HostileFiles, TextCommandsOnAPageNoWalkCanFinishAnswerWithoutWalkingIt) {
+  // Picking, adding text and the new text's read-back need the page's objects, not its drawing.
+  write_text(temp / "fan-out.pdf", fan_out_pdf(true));
+  const EngineOperations operations = default_engine_operations();
+  ASSERT_TRUE(operations.open_document(state, "pdf_1", temp / "fan-out.pdf", std::nullopt));
+  state.documents.at("pdf_1").undo.folder = temp / "undo" / "pdf_1";
+  const std::vector<app_core::Area> areas = {PointArea{100, 708}, RectArea{Rect{60, 690, 300, 730}}};
+  for (const app_core::Area& area : areas) {
+    auto picked = operations.pick(state, "pdf_1", 0, area);
+    ASSERT_TRUE(picked) << error_text(picked.error());
+    ASSERT_TRUE(picked->block) << picked->why.value_or("");
+    ASSERT_EQ(picked->block->lines.size(), 1u);
+    EXPECT_EQ(picked->block->lines[0].text, "Hello world");
+  }
+  NewText added{72, 400, "Added line", 14, "#000000", "Helvetica", false, false};
+  auto written = operations.add_text(state, "pdf_1", 0, added);
+  ASSERT_TRUE(written) << error_text(written.error());
+  auto picked = operations.pick(state, "pdf_1", 0, PointArea{100, 404});
+  ASSERT_TRUE(picked && picked->block) << (picked ? picked->why.value_or("") : error_text(picked.error()));
+  EXPECT_EQ(picked->block->lines[0].text, "Added line");
+}
+
+TEST_F(HostileFiles, ReadingTheTextOfAPageNoWalkCanFinishGetsASentence) {
+  // Exporting the text has to walk the page: it stops at the budget with a sentence, writes
+  // nothing, and the engine goes on.
+  write_text(temp / "fan-out.pdf", fan_out_pdf(true));
+  const EngineOperations operations = default_engine_operations();
+  ASSERT_TRUE(operations.open_document(state, "pdf_1", temp / "fan-out.pdf", std::nullopt));
+  auto lines = operations.read_page_lines(state.documents.at("pdf_1"), CancelToken{});
+  ASSERT_FALSE(lines);
+  EXPECT_EQ(error_text(lines.error()), "This page's text takes longer to read than the PDF engine allows.");
+  expect_engine_serves_another_document(operations, state);
 }
 
 TEST_F(HostileFiles, FuzzFindingsStayMended) {

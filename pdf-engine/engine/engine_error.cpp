@@ -24,7 +24,7 @@ std::string error_text(const EngineError& error) {
 
 LibraryError library_error_from_code(unsigned long code) {
   if (code == FPDF_ERR_MEMORY_BUDGET || code == FPDF_ERR_TIME_BUDGET || code == FPDF_ERR_UNSOUND_SAVE ||
-      code == FPDF_ERR_CHANGE_TIME_BUDGET) {
+      code == FPDF_ERR_CHANGE_TIME_BUDGET || code == FPDF_ERR_TEXT_TIME_BUDGET) {
     return LibraryErrorCode{code};
   }
   if (code < 1 || code > 6) code = 1;
@@ -43,6 +43,7 @@ const char* library_code_description(unsigned long code) {
     case FPDF_ERR_TIME_BUDGET: return "This page takes longer to draw than the PDF engine allows.";
     case FPDF_ERR_CHANGE_TIME_BUDGET:
       return "This change takes longer than the PDF engine allows; nothing was changed.";
+    case FPDF_ERR_TEXT_TIME_BUDGET: return "This page's text takes longer to read than the PDF engine allows.";
     case FPDF_ERR_UNSOUND_SAVE:
       return "This PDF is too damaged to be written as a sound file; nothing was written.";
     default: return "The PDF library reported an unknown error.";

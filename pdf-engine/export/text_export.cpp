@@ -30,6 +30,15 @@ std::vector<std::string> recognise_page(const PdfiumCalls& library, FPDF_PAGE pa
   return kept;
 }
 
+// A page whose text cannot be read: the budget's sentence when the walk ran over one.
+EngineError text_read_failure(const PdfiumCalls& library, int index) {
+  const unsigned long code = library.FPDF_GetLastError();
+  if (code == FPDF_ERR_TEXT_TIME_BUDGET || code == FPDF_ERR_MEMORY_BUDGET) {
+    return pdf_error_message(library_error_from_code(code));
+  }
+  return pdf_error_message(BindingFailure{"The text of page " + std::to_string(index + 1) + " could not be read."});
+}
+
 }  // namespace
 
 bool is_white_space(char32_t c) {
@@ -75,11 +84,12 @@ EngineResult<std::vector<std::vector<std::string>>> read_page_lines(const Pdfium
     if (loaded == nullptr) break;
     LoadedPage page(library, loaded);
     FPDF_TEXTPAGE text_page = library.FPDFText_LoadPage(page.get());
-    if (text_page == nullptr) {
-      return engine_failure(pdf_error_message(BindingFailure{
-          "The text of page " + std::to_string(index + 1) + " could not be read."}));
-    }
+    if (text_page == nullptr) return engine_failure(text_read_failure(library, index));
     const int count = library.FPDFText_CountChars(text_page);
+    if (count < 0) {
+      library.FPDFText_ClosePage(text_page);
+      return engine_failure(text_read_failure(library, index));
+    }
     std::vector<char32_t> characters;
     characters.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
     for (int i = 0; i < count; ++i) characters.push_back(library.FPDFText_GetUnicode(text_page, i));

@@ -60,6 +60,16 @@ std::vector<TextLine> lines_in_area(std::vector<TextRun> runs, const Area& area)
   return group_runs_into_lines(runs_in_area(runs, RunBox{r.left, r.bottom, r.right, r.top}));
 }
 
+// The sentence when reading the page's objects ran over the library's time or memory budget;
+// a page that merely has no objects it can read is read as a picture instead.
+std::optional<EngineError> page_objects_over_budget(const PdfiumCalls& library, FPDF_PAGE page) {
+  if (library.FPDFPage_CountObjects(page) >= 0) return std::nullopt;
+  const unsigned long code = library.FPDF_GetLastError();
+  if (code == FPDF_ERR_CHANGE_TIME_BUDGET) return pdf_error_message(library_error_from_code(FPDF_ERR_TEXT_TIME_BUDGET));
+  if (code == FPDF_ERR_MEMORY_BUDGET) return pdf_error_message(library_error_from_code(code));
+  return std::nullopt;
+}
+
 }  // namespace
 
 PickResult no_block_reply(std::string why) { return PickResult{std::nullopt, std::move(why)}; }
@@ -94,6 +104,7 @@ EngineResult<PickResult> pick_text(EngineState& state, const std::string& id, st
   {
     auto page = load_document_page(library, (*document)->pdf.handle(), page_index);
     if (!page) return engine_failure(std::move(page).error());
+    if (auto over = page_objects_over_budget(library, page->get())) return engine_failure(std::move(*over));
     std::vector<TextLine> lines = lines_in_area(collect_text_runs(library, page->get()), area);
     if (!lines.empty()) {
       const auto& first_runs = lines.front().runs;

@@ -71,6 +71,8 @@ typedef struct _FPDF_FORMFILLINFO {
 /* Ours: reading a page's content into objects, or writing it again, took longer than one change
    may take; the page is as it was. */
 #define FPDF_ERR_CHANGE_TIME_BUDGET 23
+/* Ours: reading a page's characters took longer than drawing the page may take. */
+#define FPDF_ERR_TEXT_TIME_BUDGET 24
 
 /* Page object types. */
 #define FPDF_PAGEOBJ_UNKNOWN 0

@@ -5,7 +5,8 @@
 //   memory error, which the call reports as FPDF_ERR_MEMORY_BUDGET. The document stays open.
 // - Time: drawing a page runs with a MuPDF cookie that a watchdog aborts once the render's
 //   time is up; the render then reports FPDF_ERR_TIME_BUDGET. Reading a page's content into
-//   objects and writing it again run the same way, and report FPDF_ERR_CHANGE_TIME_BUDGET.
+//   objects and writing it again run the same way, and report FPDF_ERR_CHANGE_TIME_BUDGET;
+//   reading a page's characters reports FPDF_ERR_TEXT_TIME_BUDGET.
 #pragma once
 
 #include <chrono>
@@ -30,6 +31,9 @@ inline constexpr std::chrono::seconds kRenderTimeLimit{15};
 // How long reading a page's content into objects, or writing it again, may take: the two steps of
 // every change of a page's content.
 inline constexpr std::chrono::seconds kChangeTimeLimit{15};
+
+// How long reading a page's characters (the text page) may take: the same walk as drawing it.
+inline constexpr std::chrono::seconds kTextTimeLimit = kRenderTimeLimit;
 
 // The allocator the library's context is made with.
 fz_alloc_context* capped_allocator();

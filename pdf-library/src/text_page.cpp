@@ -1,4 +1,7 @@
 // The text page: a page's characters in reading order.
+#include <optional>
+
+#include "budgets.hpp"
 #include "guarded_call.hpp"
 #include "text_page_handle.hpp"
 
@@ -37,8 +40,80 @@ size_t collect_chars(fz_stext_page* stext, unsigned int* out, CharPlace* places,
   return n;
 }
 
+// The page's characters as MuPDF's text device reads them, walked with a cookie the deadline can
+// stop, and `to_page` for their places. Returns the structured text, or null with the last error set.
+fz_stext_page* walk_page_text(PageHandle& page, fz_matrix* to_page) {
+  fz_context* ctx = page.ctx();
+  pdf_page* loaded = nullptr;
+  fz_stext_page* stext = nullptr;
+  fz_device* device = nullptr;
+  fz_cookie cookie{};
+  fz_cookie* timer = &cookie;
+  std::optional<Deadline> deadline;
+  deadline.emplace(cookie, kTextTimeLimit);
+  const bool ok = guarded_call(ctx, [&]() noexcept {
+    loaded = load_pdf_page(page);
+    fz_rect unused;
+    fz_matrix page_ctm;
+    pdf_page_transform(ctx, loaded, &unused, &page_ctm);
+    *to_page = fz_invert_matrix(page_ctm);
+    fz_stext_options options{};
+    // Keep white space as the file says it (a no-break space stays U+00A0, a tab a tab).
+    options.flags = FZ_STEXT_PRESERVE_WHITESPACE;
+    stext = fz_new_stext_page(ctx, fz_bound_page(ctx, &loaded->super));
+    device = fz_new_stext_device(ctx, stext, &options);
+    fz_run_page(ctx, &loaded->super, device, fz_identity, timer);
+    fz_close_device(ctx, device);
+  });
+  // MuPDF's interpreter ends a stream quietly when the cookie aborts it: a walk cut short is a
+  // failure, never a page read in part.
+  const bool out_of_time = deadline->expired();
+  deadline.reset();
+  fz_drop_device(ctx, device);
+  fz_drop_page(ctx, reinterpret_cast<fz_page*>(loaded));
+  if (ok && !out_of_time) return stext;
+  fz_drop_stext_page(ctx, stext);
+  if (out_of_time) set_last_error(FPDF_ERR_TEXT_TIME_BUDGET);
+  return nullptr;
+}
+
+// Reads the text page's characters and their places on first use; false when they cannot be
+// read (the last error then says why, on every call).
+bool read_chars(TextPageHandle& text) {
+  if (text.read == TextPageHandle::Read::kDone) return true;
+  if (text.read == TextPageHandle::Read::kNotYet) {
+    text.read = TextPageHandle::Read::kFailed;
+    text.failure = FPDF_ERR_PAGE;
+    if (text.page != nullptr && text.page->usable()) {
+      fz_context* ctx = text.page->ctx();
+      fz_matrix to_page = fz_identity;
+      fz_stext_page* stext = walk_page_text(*text.page, &to_page);
+      if (stext == nullptr) {
+        text.failure = last_error();
+      } else {
+        try {
+          const size_t count = collect_chars(stext, nullptr, nullptr, to_page);
+          text.chars.resize(count);
+          text.places.resize(count);
+          collect_chars(stext, text.chars.data(), text.places.data(), to_page);
+          text.read = TextPageHandle::Read::kDone;
+        } catch (...) {
+          text.chars.clear();
+          text.places.clear();
+          text.failure = FPDF_ERR_MEMORY_BUDGET;
+        }
+        fz_drop_stext_page(ctx, stext);
+      }
+    }
+  }
+  if (text.read == TextPageHandle::Read::kDone) return true;
+  set_last_error(text.failure);
+  return false;
+}
+
 const CharPlace* place_of(FPDF_TEXTPAGE text_page, int index) {
   if (text_page == nullptr || index < 0) return nullptr;
+  if (!api_call(false, [&] { return read_chars(*from_handle(text_page)); })) return nullptr;
   const auto& places = from_handle(text_page)->places;
   if (static_cast<size_t>(index) >= places.size()) return nullptr;
   const CharPlace& place = places[static_cast<size_t>(index)];
@@ -53,39 +128,8 @@ FPDF_TEXTPAGE FPDFText_LoadPage(FPDF_PAGE page_handle) {
   return api_call<FPDF_TEXTPAGE>(nullptr, [&]() -> FPDF_TEXTPAGE {
     PageHandle* page = from_handle(page_handle);
     if (page == nullptr || !page->usable()) return nullptr;
-    fz_context* ctx = page->ctx();
-    pdf_page* loaded = nullptr;
-    fz_stext_page* stext = nullptr;
-    fz_matrix to_page = fz_identity;
-    const bool ok = guarded_call(ctx, [&]() noexcept {
-      loaded = load_pdf_page(*page);
-      fz_rect unused;
-      fz_matrix page_ctm;
-      pdf_page_transform(ctx, loaded, &unused, &page_ctm);
-      to_page = fz_invert_matrix(page_ctm);
-      fz_stext_options options{};
-      // Keep white space as the file says it (a no-break space stays U+00A0, a tab a tab).
-      options.flags = FZ_STEXT_PRESERVE_WHITESPACE;
-      stext = fz_new_stext_page_from_page(ctx, &loaded->super, &options);
-    });
-    fz_drop_page(ctx, reinterpret_cast<fz_page*>(loaded));
-    if (!ok) {
-      fz_drop_stext_page(ctx, stext);
-      return nullptr;
-    }
     auto* text = new TextPageHandle;
     text->page = page;
-    try {
-      const size_t count = collect_chars(stext, nullptr, nullptr, to_page);
-      text->chars.resize(count);
-      text->places.resize(count);
-      collect_chars(stext, text->chars.data(), text->places.data(), to_page);
-    } catch (...) {
-      fz_drop_stext_page(ctx, stext);
-      delete text;
-      throw;
-    }
-    fz_drop_stext_page(ctx, stext);
     return to_handle(text);
   });
 }
@@ -94,13 +138,20 @@ void FPDFText_ClosePage(FPDF_TEXTPAGE text_page) { delete from_handle(text_page)
 
 int FPDFText_CountChars(FPDF_TEXTPAGE text_page) {
   if (text_page == nullptr) return -1;
-  return static_cast<int>(from_handle(text_page)->chars.size());
+  return api_call<int>(-1, [&]() -> int {
+    TextPageHandle& text = *from_handle(text_page);
+    if (!read_chars(text)) return -1;
+    return static_cast<int>(text.chars.size());
+  });
 }
 
 unsigned int FPDFText_GetUnicode(FPDF_TEXTPAGE text_page, int index) {
   if (text_page == nullptr || index < 0) return 0;
-  const auto& chars = from_handle(text_page)->chars;
-  return static_cast<size_t>(index) < chars.size() ? chars[static_cast<size_t>(index)] : 0;
+  return api_call<unsigned int>(0, [&]() -> unsigned int {
+    TextPageHandle& text = *from_handle(text_page);
+    if (!read_chars(text)) return 0;
+    return static_cast<size_t>(index) < text.chars.size() ? text.chars[static_cast<size_t>(index)] : 0;
+  });
 }
 
 }

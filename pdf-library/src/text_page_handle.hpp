@@ -1,6 +1,10 @@
-// FPDF_TEXTPAGE: the characters of one page as read when it was loaded.
-// It keeps a plain copy of the text, so it stays readable after its page changes; `page` is
-// for calls that take both (FPDFTextObj_GetText) and is valid only while that page is open.
+// FPDF_TEXTPAGE: the characters of one page in reading order.
+// Loading one walks nothing: most callers only hand it to FPDFTextObj_GetText, which reads the
+// object itself. The page's content is walked when its characters are first asked for, under
+// the same time and memory budgets as drawing; a walk that ran over them leaves the text page
+// failed (FPDFText_CountChars answers -1 and the last error says why). Once read, the text is a
+// plain copy that stays readable after its page changes. `page` is valid only while that page
+// is open.
 #pragma once
 
 #include <vector>
@@ -18,7 +22,11 @@ struct CharPlace {
 };
 
 struct TextPageHandle {
+  enum class Read { kNotYet, kDone, kFailed };
+
   PageHandle* page = nullptr;
+  Read read = Read::kNotYet;
+  unsigned long failure = 0;        // the last error a failed walk set
   std::vector<unsigned int> chars;  // Unicode code points in reading order, "\r\n" between lines
   std::vector<CharPlace> places;    // one for each of `chars`
 };
