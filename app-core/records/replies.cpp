@@ -14,7 +14,9 @@ JsonValue write_page_info(const PageInfo& page) {
 }
 
 JsonValue write_doc_summary(const DocSummary& doc) {
-  return RecordWriter()
+  RecordWriter written;
+  if (doc.note) written.put("note", *doc.note);
+  return written
       .put("id", doc.id)
       .put("name", doc.name)
       .put("path", doc.path)

@@ -30,6 +30,8 @@ struct DocSummary {
   std::optional<std::string> saved_to;
   bool locked = false;
   bool fresh = false;
+  // Only in the answer to opening, and only when opening had to leave part of the file out.
+  std::optional<std::string> note;
   bool operator==(const DocSummary&) const = default;
 };
 
@@ -47,7 +49,7 @@ struct PickResult {
   bool operator==(const PickResult&) const = default;
 };
 
-// Objects holding every key (none as null).
+// Objects holding every key (none as null), except a summary's note, written only when it has one.
 JsonValue write_page_info(const PageInfo& page);
 JsonValue write_doc_summary(const DocSummary& doc);
 JsonValue write_edit_reply(const EditReply& reply);

@@ -13,6 +13,7 @@
 #include "editor/open_document.hpp"
 #include "editor/page_tools.hpp"
 #include "editor/save_document.hpp"
+#include "engine/document_summary.hpp"
 #include "engine/pdfium_binding.hpp"
 #include "fuzz/document_round.hpp"
 #include "testing/engine_fixture.hpp"
@@ -68,6 +69,44 @@ std::string zeroed_entry_pdf() {
   const size_t first = pdf.find('\n', pdf.find('\n', table) + 1) + 1;
   pdf.replace(first + 20 * 3, 20, "0000000000 00000 n \n");
   return pdf;
+}
+
+TEST_F(HostileFiles, OpeningSaysWhatOfTheFileItHadToLeaveOut) {
+  // Page one holds an array nested 300 deep, which the PDF library cannot read; the page tree
+  // also names two objects the file does not have.
+  const std::string page_one = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Deep " + std::string(300, '[') +
+                               std::string(300, ']') + " /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>";
+  auto pdf_with = [&](const std::string& kids) {
+    const std::string text = "BT /F1 24 Tf 72 700 Td (Page one) Tj ET";
+    return testing::make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [" + kids + "] /Count 4 >>",
+                              page_one,
+                              "<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream",
+                              "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"});
+  };
+  struct Case {
+    std::string kids;
+    size_t pages;
+    std::optional<std::string> note;
+  };
+  const Case cases[] = {
+      {"6 0 R 3 0 R", 2, "Page 2 of this PDF is damaged: what could be read of it is kept, the rest is left out."},
+      {"3 0 R 98 0 R 6 0 R 99 0 R", 2,
+       "Page 1 of this PDF is damaged: what could be read of it is kept, the rest is left out. "
+       "2 pages of this PDF could not be read at all and are left out."},
+      {"6 0 R 98 0 R", 1, "One page of this PDF could not be read at all and is left out."},
+      {"6 0 R", 1, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kids);
+    write_text(temp / "damaged.pdf", pdf_with(c.kids));
+    auto opened = open_document(state, "pdf_1", temp / "damaged.pdf", std::nullopt);
+    ASSERT_TRUE(opened) << error_text(opened.error());
+    EXPECT_EQ(opened->pages.size(), c.pages);
+    EXPECT_EQ(opened->note, c.note);
+    // The note is news once: the summaries that follow do not repeat it.
+    EXPECT_FALSE(document_summary(state.documents.at("pdf_1")).note);
+  }
 }
 
 TEST_F(HostileFiles, OnlyRegularFilesAreRead) {

@@ -1,5 +1,6 @@
 #include "editor/open_document.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -44,6 +45,44 @@ app_core::Expected<PdfDocument, LibraryError> load_pdf_document(
   return document;
 }
 
+namespace {
+
+// "2", "2 and 5", "2, 5 and 7": page numbers counted from 1.
+std::string page_numbers(const std::vector<int>& indices) {
+  std::string text;
+  for (size_t i = 0; i < indices.size(); ++i) {
+    if (i > 0) text += i + 1 == indices.size() ? " and " : ", ";
+    text += std::to_string(indices[i] + 1);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::string> opening_note(const PdfiumCalls& library, FPDF_DOCUMENT document) {
+  std::vector<int> kept(static_cast<size_t>(std::max(library.FPDF_GetPagesKeptInPart(document, nullptr, 0), 0)));
+  if (!kept.empty()) {
+    kept.resize(static_cast<size_t>(
+        std::clamp(library.FPDF_GetPagesKeptInPart(document, kept.data(), static_cast<int>(kept.size())), 0,
+                   static_cast<int>(kept.size()))));
+  }
+  const int left_out = library.FPDF_GetPagesLeftOut(document);
+  std::string note;
+  if (kept.size() == 1) {
+    note = "Page " + page_numbers(kept) + " of this PDF is damaged: what could be read of it is kept, the rest is left out.";
+  } else if (kept.size() > 1) {
+    note = "Pages " + page_numbers(kept) +
+           " of this PDF are damaged: what could be read of them is kept, the rest is left out.";
+  }
+  if (left_out > 0) {
+    if (!note.empty()) note += " ";
+    note += left_out == 1 ? "One page of this PDF could not be read at all and is left out."
+                          : std::to_string(left_out) + " pages of this PDF could not be read at all and are left out.";
+  }
+  if (note.empty()) return std::nullopt;
+  return note;
+}
+
 EngineResult<app_core::DocSummary> open_document(EngineState& state, std::string id,
                                                  std::filesystem::path path,
                                                  std::optional<std::string> password) {
@@ -67,6 +106,7 @@ EngineResult<app_core::DocSummary> open_document(EngineState& state, std::string
   document.locked = password.has_value() ? 1 : 0;
   app_core::DocSummary summary =
       state.operations ? state.operations->document_summary(document) : document_summary(document);
+  summary.note = opening_note(library, document.pdf.handle());
   state.documents.insert_or_assign(std::move(id), std::move(document));
   return summary;
 }

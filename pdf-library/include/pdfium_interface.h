@@ -143,6 +143,11 @@ typedef struct _FPDF_FORMFILLINFO {
   X(FPDF_DOCUMENT, FPDF_CreateNewDocument, (void))                                               \
   X(void, FPDF_CloseDocument, (FPDF_DOCUMENT document))                                          \
   X(int, FPDF_GetPageCount, (FPDF_DOCUMENT document))                                            \
+  /* ours: what opening mended. Pages that could be read only in part (their indices when the  \
+     document was opened; writes up to `length`, answers how many), and page-tree entries that  \
+     named no page that could be read at all, which were left out. */                           \
+  X(int, FPDF_GetPagesKeptInPart, (FPDF_DOCUMENT document, int* pages, int length))             \
+  X(int, FPDF_GetPagesLeftOut, (FPDF_DOCUMENT document))                                         \
   X(FPDF_BOOL, FPDF_SaveAsCopy, (FPDF_DOCUMENT document, FPDF_FILEWRITE* file_write, FPDF_DWORD flags)) \
   X(FPDF_BOOL, FPDF_ImportPagesByIndex, (FPDF_DOCUMENT dest_doc, FPDF_DOCUMENT src_doc, const int* page_indices, unsigned long length, int index)) \
   X(FPDF_BOOL, FPDF_MovePages, (FPDF_DOCUMENT document, const int* page_indices, unsigned long page_indices_len, int dest_page_index)) \

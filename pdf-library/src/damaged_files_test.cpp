@@ -144,6 +144,74 @@ TEST_F(DamagedFiles, PageTreeKeepsEveryPageThatExists) {
   }
 }
 
+// Pages read only in part, as FPDF_GetPagesKeptInPart lists them.
+std::vector<int> pages_kept_in_part(FPDF_DOCUMENT doc) {
+  std::vector<int> pages(8, -1);
+  pages.resize(static_cast<size_t>(FPDF_GetPagesKeptInPart(doc, pages.data(), static_cast<int>(pages.size()))));
+  return pages;
+}
+
+TEST_F(DamagedFiles, APageHoldingAValueNestedHundredsDeepKeepsEverythingElse) {
+  // MuPDF's parser gives up on a value nested near 245 levels deep (other readers read 500), and
+  // with it on the whole page object: the page was lost on opening and saving, without a word.
+  auto nested = [](int depth, const char* open, const char* close) {
+    std::string value;
+    for (int i = 0; i < depth; ++i) value += open;
+    for (int i = 0; i < depth; ++i) value += close;
+    return value;
+  };
+  auto with_page_one = [](const std::string& dictionary) {
+    std::vector<std::string> objects = two_pages("<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>");
+    objects[2] = dictionary;
+    return make_pdf(objects);
+  };
+  const std::string contents = "/Contents 4 0 R";
+  const std::string resources = "/Resources << /Font << /F1 5 0 R >> >>";
+  const std::string start = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] ";
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> bytes;
+  };
+  const Case cases[] = {
+      {"an array 300 deep before the content",
+       with_page_one(start + "/Deep " + nested(300, "[", "]") + " " + contents + " " + resources + " >>")},
+      {"an array 5000 deep last", with_page_one(start + contents + " " + resources + " /Deep " +
+                                                nested(5000, "[", "]") + " >>")},
+      {"dictionaries 300 deep", with_page_one(start + "/Deep " + nested(300, "<< /A ", ">> ") + contents + " " +
+                                              resources + " >>")},
+      {"an array 300 deep inside the resources",
+       with_page_one(start + contents + " /Resources << /Deep " + nested(300, "[", "]") + " /Font << /F1 5 0 R >> >> >>")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadedDocument loaded(c.bytes);
+    ASSERT_NE(loaded.doc, nullptr);
+    ASSERT_EQ(FPDF_GetPageCount(loaded.doc), 2);
+    EXPECT_EQ(pages_kept_in_part(loaded.doc), std::vector<int>{0});
+    EXPECT_EQ(FPDF_GetPagesLeftOut(loaded.doc), 0);
+    bool ok = false;
+    const SavedCheck check = check_saved(save_to_memory(loaded.doc, &ok));
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(check.qpdf_ok) << check.qpdf_output;
+    const size_t one = check.text.find("Page one");
+    EXPECT_NE(one, std::string::npos) << check.text;
+    EXPECT_LT(one, check.text.find("Page two")) << check.text;
+  }
+  // Nesting MuPDF reads is kept whole, with nothing to say.
+  LoadedDocument shallow(with_page_one(start + "/Deep " + nested(40, "[", "]") + " " + contents + " " + resources + " >>"));
+  ASSERT_NE(shallow.doc, nullptr);
+  EXPECT_TRUE(pages_kept_in_part(shallow.doc).empty());
+  EXPECT_NE(check_saved(save_to_memory(shallow.doc)).text.find("Page one"), std::string::npos);
+}
+
+TEST_F(DamagedFiles, PagesThatCannotBeReadAtAllAreCounted) {
+  LoadedDocument loaded(make_pdf(two_pages("<< /Type /Pages /Kids [3 0 R 98 0 R 99 0 R 6 0 R] /Count 4 >>")));
+  ASSERT_NE(loaded.doc, nullptr);
+  EXPECT_EQ(FPDF_GetPageCount(loaded.doc), 2);
+  EXPECT_EQ(FPDF_GetPagesLeftOut(loaded.doc), 2);
+  EXPECT_TRUE(pages_kept_in_part(loaded.doc).empty());
+}
+
 TEST_F(DamagedFiles, InheritedAttributesSurviveTheRebuild) {
   // A two-level tree with a wrong /Count: the rebuilt flat tree must keep what pages inherited.
   const std::vector<std::string> objects = {

@@ -2,10 +2,10 @@
 // inside the caller's guarded_call, so nothing here owns a C++ object.
 #include "document_mending.hpp"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <string_view>
+
+#include "page_salvage.hpp"
 
 namespace folvane_pdf {
 namespace {
@@ -24,11 +24,8 @@ pdf_obj* inherited_key(int index) {
   }
 }
 
-// Page objects whose dictionary cannot be parsed whole are salvaged at most this many per walk,
-// each from at most this many bytes and this many tries.
-constexpr int kMaxSalvagedPages = 64;
-constexpr size_t kMaxSalvageBytes = 16384;
-constexpr int kMaxSalvageTries = 256;
+// Page objects that cannot be parsed whole are salvaged at most this many per walk.
+constexpr int kMaxSalvagedPages = MendReport::kMaxListed;
 
 struct TreeWalk {
   unsigned char* seen = nullptr;  // one flag per cross-reference entry
@@ -37,6 +34,8 @@ struct TreeWalk {
   pdf_obj* found = nullptr;  // the pages in reading order, when collecting
   bool damaged = false;      // anything that a flat rebuild must mend
   bool missing = false;      // a kid that points at an object that does not resolve
+  int unreadable = 0;        // kids that name an object that is no dictionary (missing, a stream)
+  MendReport* report = nullptr;  // told of every page salvaged
 };
 
 bool is_leaf(fz_context* ctx, pdf_obj* node) {
@@ -44,79 +43,6 @@ bool is_leaf(fz_context* ctx, pdf_obj* node) {
   if (pdf_name_eq(ctx, type, PDF_NAME(Page))) return true;
   if (pdf_name_eq(ctx, type, PDF_NAME(Pages))) return false;
   return !pdf_is_array(ctx, pdf_dict_get(ctx, node, PDF_NAME(Kids)));
-}
-
-// `text` with ">>" after it, parsed as the inside of a dictionary; null when it does not parse.
-pdf_obj* parse_dictionary_prefix(fz_context* ctx, pdf_document* doc, const unsigned char* text, size_t length) {
-  fz_buffer* buffer = nullptr;
-  fz_stream* stream = nullptr;
-  pdf_obj* dict = nullptr;
-  pdf_lexbuf lexbuf;
-  pdf_lexbuf_init(ctx, &lexbuf, PDF_LEXBUF_SMALL);
-  fz_var(buffer);
-  fz_var(stream);
-  fz_var(dict);
-  fz_try(ctx) {
-    buffer = fz_new_buffer(ctx, length + 2);
-    fz_append_data(ctx, buffer, text, length);
-    fz_append_string(ctx, buffer, ">>");
-    stream = fz_open_buffer(ctx, buffer);
-    dict = pdf_parse_dict(ctx, doc, stream, &lexbuf);
-  }
-  fz_always(ctx) {
-    fz_drop_stream(ctx, stream);
-    fz_drop_buffer(ctx, buffer);
-    pdf_lexbuf_fin(ctx, &lexbuf);
-  }
-  fz_catch(ctx) {
-    fz_rethrow_if(ctx, FZ_ERROR_MEMORY);
-    dict = nullptr;
-  }
-  return dict;
-}
-
-// A page object whose dictionary breaks off into garbage (a damaged chunk of the file) keeps the
-// entries read before the damage, as other readers show it: the longest run of whole entries
-// from its start that parses, when it says it is a page. The object is then replaced by them.
-// False when nothing can be salvaged.
-bool salvage_page(fz_context* ctx, pdf_document* doc, int num) {
-  if (num <= 0 || num >= pdf_xref_len(ctx, doc) || doc->file == nullptr) return false;
-  pdf_xref_entry* entry = pdf_get_xref_entry(ctx, doc, num);
-  if (entry == nullptr || entry->type != 'n' || entry->ofs <= 0) return false;
-  unsigned char* text = static_cast<unsigned char*>(fz_malloc(ctx, kMaxSalvageBytes));
-  pdf_obj* page = nullptr;
-  fz_var(page);
-  fz_try(ctx) {
-    fz_seek(ctx, doc->file, entry->ofs, SEEK_SET);
-    const size_t length = fz_read(ctx, doc->file, text, kMaxSalvageBytes);
-    const std::string_view read(reinterpret_cast<const char*>(text), length);
-    // "num gen obj <<" at the entry's offset, then the dictionary's inside up to "endobj".
-    size_t start = read.find("obj");
-    if (start != std::string_view::npos && start < 32) start = read.find("<<", start);
-    if (start != std::string_view::npos && start < 48) {
-      start += 2;
-      const size_t end = std::min(read.find("endobj", start), length);
-      int tries = 0;
-      for (size_t cut = end; cut > start && tries < kMaxSalvageTries && page == nullptr; --cut) {
-        if (text[cut - 1] != '/') continue;
-        ++tries;
-        pdf_obj* dict = parse_dictionary_prefix(ctx, doc, text + start, cut - 1 - start);
-        if (pdf_name_eq(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Type)), PDF_NAME(Page)))
-          page = pdf_keep_obj(ctx, dict);
-        pdf_drop_obj(ctx, dict);
-      }
-      if (page != nullptr) pdf_update_object(ctx, doc, num, page);
-    }
-  }
-  fz_always(ctx) {
-    fz_free(ctx, text);
-    pdf_drop_obj(ctx, page);
-  }
-  fz_catch(ctx) {
-    fz_rethrow_if(ctx, FZ_ERROR_MEMORY);
-    return false;
-  }
-  return page != nullptr;
 }
 
 // The number of pages under `ref`. When collecting, a page gets the inherited attributes it
@@ -129,11 +55,17 @@ int walk_tree(fz_context* ctx, pdf_document* doc, pdf_obj* ref, TreeWalk* walk, 
   if (!pdf_is_dict(ctx, node) && pdf_is_indirect(ctx, ref) && walk->salvage_left > 0 &&
       doc->repair_attempted) {
     --walk->salvage_left;
-    if (salvage_page(ctx, doc, pdf_to_num(ctx, ref))) node = pdf_resolve_indirect(ctx, ref);
+    if (salvage_page(ctx, doc, pdf_to_num(ctx, ref))) {
+      node = pdf_resolve_indirect(ctx, ref);
+      MendReport* report = walk->report;
+      if (report != nullptr && report->salvaged_count < MendReport::kMaxListed)
+        report->salvaged[report->salvaged_count++] = pdf_to_num(ctx, ref);
+    }
   }
   // A stream's dictionary is no page or tree node, although MuPDF would read it as one.
   if (!pdf_is_dict(ctx, node) || pdf_is_stream(ctx, ref)) {
     walk->damaged = true;
+    if (pdf_is_indirect(ctx, ref)) ++walk->unreadable;
     if (pdf_is_indirect(ctx, ref)) walk->missing = true;
     return 0;
   }
@@ -348,8 +280,9 @@ bool rebuilt_table_keeps_pages(fz_context* ctx, pdf_document* doc, int pages) {
 
 }  // namespace
 
-void mend_page_tree(fz_context* ctx, pdf_document* doc) {
+void mend_page_tree(fz_context* ctx, pdf_document* doc, MendReport* report) {
   TreeWalk check;
+  check.report = report;
   const int pages = walk_pages(ctx, doc, &check);
   // MuPDF rebuilds the table the first time it reads an object that is not where its entry
   // says (a save reads them all), and its rebuild drops every change made since opening, this
@@ -363,8 +296,10 @@ void mend_page_tree(fz_context* ctx, pdf_document* doc) {
     // scanning the file for objects, then look again.
     pdf_repair_xref(ctx, doc);
     check = TreeWalk{};
+    check.report = report;
     walk_pages(ctx, doc, &check);
   }
+  if (report != nullptr) report->unreadable = check.unreadable;
   if (check.damaged) rebuild_flat(ctx, doc);
 }
 

@@ -21,7 +21,16 @@ namespace folvane_pdf {
 // values that do not match) is replaced by one flat list of the pages found, in reading order,
 // each keeping the attributes it inherited. Page counts then come from the pages that exist,
 // never from a /Count the file claims.
-void mend_page_tree(fz_context* ctx, pdf_document* doc);
+//
+// `report` (when given) learns what could not be read whole: the page objects salvaged in part
+// (page_salvage.hpp) and the page-tree entries that named no readable page.
+struct MendReport {
+  static constexpr int kMaxListed = 64;
+  int salvaged[kMaxListed] = {};  // object numbers of the pages kept in part
+  int salvaged_count = 0;
+  int unreadable = 0;  // kids that name no object that reads as a page or tree node
+};
+void mend_page_tree(fz_context* ctx, pdf_document* doc, MendReport* report = nullptr);
 
 // Gives every stream whose /Length is a reference to something other than a number (itself,
 // another stream) a direct length: the distance to its "endstream", as other readers find it.

@@ -77,6 +77,9 @@ FPDF_DOCUMENT load_document(const void* data_buf, size_t size, FPDF_BYTESTRING p
 
     OpenStep step = OpenStep::kOpened;
     bool user_password = false;
+    MendReport mended;
+    int kept_in_part[MendReport::kMaxListed];
+    int kept_in_part_count = 0;
     const char* pw = password;
     const bool opened = guarded_call(ctx, [&]() noexcept {
       handle->stream = fz_open_memory(ctx, handle->bytes.data(), handle->bytes.size());
@@ -99,8 +102,14 @@ FPDF_DOCUMENT load_document(const void* data_buf, size_t size, FPDF_BYTESTRING p
         step = OpenStep::kNotPdf;
         return;
       }
-      mend_page_tree(ctx, handle->doc);
-      pdf_count_pages(ctx, handle->doc);
+      mend_page_tree(ctx, handle->doc, &mended);
+      const int pages = pdf_count_pages(ctx, handle->doc);
+      for (int index = 0; index < pages && mended.salvaged_count > 0; ++index) {
+        const int num = pdf_to_num(ctx, pdf_lookup_page_obj(ctx, handle->doc, index));
+        if (std::find(mended.salvaged, mended.salvaged + mended.salvaged_count, num) !=
+            mended.salvaged + mended.salvaged_count)
+          kept_in_part[kept_in_part_count++] = index;
+      }
       // From here on the table is never rebuilt: a rebuild drops the document's changes. An
       // object found broken later reads as null instead.
       handle->doc->repair_attempted = 1;
@@ -116,6 +125,8 @@ FPDF_DOCUMENT load_document(const void* data_buf, size_t size, FPDF_BYTESTRING p
       return nullptr;
     }
     handle->needed_user_password = user_password;
+    handle->pages_kept_in_part.assign(kept_in_part, kept_in_part + kept_in_part_count);
+    handle->pages_left_out = mended.unreadable;
     ++open_documents;
     set_last_error(FPDF_ERR_SUCCESS);
     return to_handle(handle);
@@ -165,6 +176,19 @@ FPDF_DOCUMENT FPDF_CreateNewDocument(void) {
 
 void FPDF_CloseDocument(FPDF_DOCUMENT document) {
   if (document != nullptr) release(from_handle(document));
+}
+
+int FPDF_GetPagesKeptInPart(FPDF_DOCUMENT document, int* pages, int length) {
+  DocumentHandle* handle = from_handle(document);
+  if (handle == nullptr) return 0;
+  const int count = static_cast<int>(handle->pages_kept_in_part.size());
+  for (int i = 0; pages != nullptr && i < count && i < length; ++i) pages[i] = handle->pages_kept_in_part[i];
+  return count;
+}
+
+int FPDF_GetPagesLeftOut(FPDF_DOCUMENT document) {
+  DocumentHandle* handle = from_handle(document);
+  return handle == nullptr ? 0 : handle->pages_left_out;
 }
 
 int FPDF_GetPageCount(FPDF_DOCUMENT document) {

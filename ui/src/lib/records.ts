@@ -25,6 +25,8 @@ export interface DocSummary {
   savedTo: string | null;
   locked: boolean;
   fresh: boolean;
+  /** Only when opening had to leave part of the file out. */
+  note?: string;
 }
 
 export interface EditReply {

@@ -95,6 +95,7 @@ export function useDocumentActions({ open, view, editors, toasts, setDialog }: A
       showDocument(next);
       addRecentPath(path);
       if (next.locked) pushToast("Opened with its password. The edited copy is saved without one.");
+      if (typeof next.note === "string" && next.note !== "") pushToast(next.note);
     } catch (error) {
       const message = messageOf(error);
       if (message === LOCKED || message === WRONG_PASSWORD) {
