@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """Damaged-files run: makes a few hundred damaged PDFs from the corpus and runs each through
-folvane-document-round (open, render, a change, save, undo), then judges the result.
+folvane-document-round (open, render, a change, pick a box and a click, replace, add text, save,
+undo), then judges the result.
 
-A file passes when the round did not crash, took at most 30 s, every saved file passes
-`qpdf --check`, and no page that qpdf can read was lost on opening. Prints a summary and each
-failure; exits 1 when anything failed.
+A file passes when the round did not crash, no command in it hung (took more than twice the
+library's 15 s budgets), every failure came with a sentence, every saved file passes
+`qpdf --check`, and no page that qpdf can read was lost on opening or saving. Rounds over 30 s are
+listed, not failed: a hostile page may spend a budget in each of several commands. Prints a
+summary and each failure; exits 1 when anything failed.
 
     python3 scripts/damaged-files-run.py [--out DIR] [--round build/bin/folvane-document-round]
 """
@@ -20,7 +23,9 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 CORPUS = ROOT.parent / "shared" / "corpus"
-TIME_LIMIT = 30.0
+SLOW_ROUND = 30.0
+COMMAND_LIMIT = 30.0  # twice the library's time budgets: a command past it hangs the engine
+ROUND_LIMIT = 600
 
 
 # ---- hand-made hostile files --------------------------------------------------------------
@@ -71,6 +76,15 @@ def hand_made():
             res = b"<< /XObject << /F %d 0 R >> >>" % (6 + level)
         forms.append(stream(body, b"/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources " + res + b" "))
     files["form-fan-out"] = one_page(b"/F Do", b"<< /XObject << /F 5 0 R >> >>", forms)
+    files["form-fan-out-text"] = one_page(b"BT /H 24 Tf 72 700 Td (Hello world) Tj ET /F Do",
+                                          b"<< /XObject << /F 5 0 R >> /Font << /H %d 0 R >> >>" % (5 + len(forms)),
+                                          forms + [b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"])
+    files["deep-page"] = make_pdf([b"<< /Type /Catalog /Pages 2 0 R >>",
+                                   b"<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>",
+                                   b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Deep " + b"[" * 300 +
+                                   b"]" * 300 + b" /Contents 4 0 R >>",
+                                   stream(b"0 0 1 rg 10 10 100 100 re f"),
+                                   b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"])
     deep = b"[" * 20000 + b"]" * 20000
     files["deep-nesting"] = make_pdf([b"<< /Type /Catalog /Pages 2 0 R /Deep " + deep + b" >>",
                                       b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -103,6 +117,14 @@ def swap_chunks(data, rng):
     a = rng.randrange(0, len(data) // 2 - size)
     b = rng.randrange(len(data) // 2, len(data) - size)
     return data[:a] + data[b:b + size] + data[a + size:b] + data[a:a + size] + data[b + size:]
+
+
+def delete_chunk(data, rng):
+    size = rng.randint(64, 4096)
+    if len(data) < 4 * size:
+        return cut(data, rng)
+    start = rng.randrange(len(data) // 4, 3 * len(data) // 4 - size)
+    return data[:start] + data[start + size:]
 
 
 def broken_xref(data, rng):
@@ -148,7 +170,8 @@ def huge_image(data, rng):
     return re.sub(rb"/Height \d+", b"/Height 60000", data)
 
 
-MUTATIONS = [flip_bytes, cut, swap_chunks, broken_xref, wrong_length, deep_nesting, looping_tree, huge_count, huge_image]
+MUTATIONS = [flip_bytes, cut, swap_chunks, broken_xref, wrong_length, deep_nesting, looping_tree, huge_count, huge_image,
+             delete_chunk]
 
 
 # ---- judging ----------------------------------------------------------------------------
@@ -165,17 +188,23 @@ def judge(round_program, path, out_dir, choice):
     saved = out_dir / (path.stem + ".saved.pdf")
     started = time.monotonic()
     try:
-        result = subprocess.run([str(round_program), str(path), str(saved), str(choice)], capture_output=True, timeout=120)
+        result = subprocess.run([str(round_program), str(path), str(saved), str(choice)], capture_output=True,
+                                timeout=ROUND_LIMIT)
         code, output = result.returncode, result.stdout.decode(errors="replace") + result.stderr.decode(errors="replace")[-2000:]
     except subprocess.TimeoutExpired:
         code, output = "timeout", ""
     seconds = time.monotonic() - started
     problems = []
-    if code == "timeout" or seconds > TIME_LIMIT:
-        problems.append("took %.1f s" % seconds)
+    report = dict(re.findall(r"(\w+)=(\S*)", output.splitlines()[0] if output else ""))
+    if code == "timeout":
+        problems.append("hung: killed after %d s" % ROUND_LIMIT)
     elif code != 0:
         problems.append("crashed (%s): %s" % (code, output.strip()[-400:]))
-    report = dict(re.findall(r"(\w+)=(\S*)", output.splitlines()[0] if output else ""))
+    slowest = int(report.get("slowest_ms", "0") or 0) / 1000.0
+    if slowest > COMMAND_LIMIT:
+        problems.append("hung: %s took %.1f s" % (report.get("slowest"), slowest))
+    if report.get("unexplained") == "1":
+        problems.append("a command failed without a sentence")
     readable = qpdf_pages(path)
     opened_pages = int(report.get("pages", "0") or 0)
     if report.get("opened") == "1" and readable is not None and opened_pages < readable:
@@ -229,14 +258,24 @@ def main():
     saved = sum(1 for r in results if r["report"].get("saved") == "1")
     refused_readable = [r for r in results if r["report"].get("opened") != "1" and (r["qpdf_pages"] or 0) > 0]
     slowest = max(results, key=lambda r: r["seconds"])
+    slow = [r for r in results if r["seconds"] > SLOW_ROUND]
+
+    def reported(key):
+        return sum(1 for r in results if r["report"].get(key) == "1")
 
     def count(word):
         return sum(1 for r in results if any(word in p for p in r["problems"]))
     print("damaged files: %d (%d hand-made), opened %d, saved %d, failed %d" % (len(results), len(hand_made()), opened, saved, len(failed)))
-    print("crashed %d, over %.0f s %d, saved files failing qpdf --check %d, with qpdf warnings only %d, "
-          "lost pages %d" % (count("crashed"), TIME_LIMIT, count("took"), count("fails in qpdf"), count("warns in qpdf"),
-                             count("lost pages") + count(" pages, qpdf reads")))
-    print("slowest: %s %.1f s" % (slowest["file"], slowest["seconds"]))
+    print("text commands: a block picked in %d, replaced in %d, text added in %d" %
+          (reported("picked"), reported("replaced"), reported("added")))
+    print("crashed %d, hung %d, failed without a sentence %d, saved files failing qpdf --check %d, "
+          "with qpdf warnings only %d, lost pages %d" % (count("crashed"), count("hung"), count("without a sentence"),
+                                                       count("fails in qpdf"), count("warns in qpdf"),
+                                                       count("lost pages") + count(" pages, qpdf reads")))
+    print("slowest: %s %.1f s; rounds over %.0f s: %d" % (slowest["file"], slowest["seconds"], SLOW_ROUND, len(slow)))
+    for r in sorted(slow, key=lambda r: -r["seconds"])[:10]:
+        print("  slow %s %.1f s (slowest command: %s %.1f s)" % (r["file"], r["seconds"], r["report"].get("slowest"),
+                                                                int(r["report"].get("slowest_ms", "0") or 0) / 1000.0))
     print("refused although qpdf reads pages: %d" % len(refused_readable))
     for r in refused_readable[:20]:
         print("  refused %s (qpdf reads %d): %s" % (r["file"], r["qpdf_pages"], r["report"].get("refusal", "")))

@@ -19,11 +19,6 @@ app_core::PageTool page_tool_for(std::uint8_t choice) {
   }
 }
 
-template <class Result>
-void note_refusal(DocumentRound& round, const Result& result) {
-  if (!result && round.refusal.empty()) round.refusal = error_text(result.error());
-}
-
 }  // namespace
 
 bool bind_round_library(const char* library_path) {
@@ -34,38 +29,39 @@ bool bind_round_library(const char* library_path) {
 
 DocumentRound run_document_round(const std::filesystem::path& input,
                                  const std::filesystem::path& output,
-                                 const std::filesystem::path& work_folder, std::uint8_t choice) {
-  static const EngineOperations operations = default_engine_operations();
+                                 const std::filesystem::path& work_folder, std::uint8_t choice,
+                                 const EngineOperations* chosen) {
+  static const EngineOperations engine_operations = default_engine_operations();
+  const EngineOperations& operations = chosen != nullptr ? *chosen : engine_operations;
   DocumentRound round;
+  CommandLog& log = round.log;
   EngineState state;
   state.library = &pdfium();
   const std::string id = "round";
-  auto opened = operations.open_document(state, id, input, std::nullopt);
-  note_refusal(round, opened);
+  auto opened = log.run("open", [&] { return operations.open_document(state, id, input, std::nullopt); });
   if (!opened) return round;
   round.opened = true;
   round.pages = static_cast<int>(opened->pages.size());
   state.documents.at(id).undo.folder = work_folder / "undo";
 
-  note_refusal(round, operations.render_page(state, id, 0, 120));
+  log.run("render", [&] { return operations.render_page(state, id, 0, 120); });
   if (choice & 0x80) {
     app_core::Placement at{0, app_core::Rect{10, 10, 60, 30}};
-    auto marked = operations.add_mark(state, id, at, app_core::CoverMark{"#336699"});
-    note_refusal(round, marked);
+    auto marked = log.run("mark", [&] { return operations.add_mark(state, id, at, app_core::CoverMark{"#336699"}); });
     round.changed = static_cast<bool>(marked);
     if (marked) round.saved_pages = static_cast<int>(marked->doc.pages.size());
   } else {
-    auto changed = operations.apply_page_tool(state, id, page_tool_for(choice));
-    note_refusal(round, changed);
+    auto changed = log.run("page tool", [&] { return operations.apply_page_tool(state, id, page_tool_for(choice)); });
     round.changed = static_cast<bool>(changed);
     if (changed) round.saved_pages = static_cast<int>(changed->doc.pages.size());
   }
-  note_refusal(round, operations.render_page(state, id, 0, 120));
-  auto saved = operations.save_document(state, id, output);
-  note_refusal(round, saved);
+  log.run("render", [&] { return operations.render_page(state, id, 0, 120); });
+  round.text = run_text_commands(operations, state, id, choice, /*with_export=*/false, log);
+  auto saved = log.run("save", [&] { return operations.save_document(state, id, output); });
   round.saved = static_cast<bool>(saved);
   if (!round.changed) round.saved_pages = round.pages;
-  note_refusal(round, operations.undo_last_step(state, id));
+  if (saved && !saved->pages.empty()) round.saved_pages = static_cast<int>(saved->pages.size());
+  log.run("undo", [&] { return operations.undo_last_step(state, id); });
   state.documents.clear();
   return round;
 }

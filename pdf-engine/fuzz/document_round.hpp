@@ -1,11 +1,14 @@
 #pragma once
 // One round of what a user does with a document, as the engine runs it: open, render the first
-// page, one change (chosen by `choice`), render again, save, undo. Shared by the whole-document
+// page, one change (chosen by `choice`), render again, the text commands (text_round.hpp), save,
+// undo. Shared by the whole-document
 // fuzzer and the damaged-files run (scripts/damaged-files-run.py).
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
+
+#include "fuzz/text_round.hpp"
 
 namespace pdf_engine {
 
@@ -15,15 +18,18 @@ struct DocumentRound {
   bool changed = false;
   bool saved = false;
   int saved_pages = 0;    // pages listed after the change
-  std::string refusal;    // the first sentence an operation answered with
+  TextCommands text;
+  CommandLog log;         // the first sentence a command answered with, the slowest command
 };
 
 // Binds the library at `library_path`; false with the reason printed when it cannot.
 bool bind_round_library(const char* library_path);
 
-// `output` receives the saved file; the undo folder goes under `work_folder`.
+// `output` receives the saved file; the undo folder goes under `work_folder`. The engine's own
+// operations unless others are given (text_fuzz_operations for a fuzzer).
 DocumentRound run_document_round(const std::filesystem::path& input,
                                  const std::filesystem::path& output,
-                                 const std::filesystem::path& work_folder, std::uint8_t choice);
+                                 const std::filesystem::path& work_folder, std::uint8_t choice,
+                                 const EngineOperations* operations = nullptr);
 
 }  // namespace pdf_engine

@@ -1,14 +1,25 @@
 // folvane-document-round INPUT OUTPUT [CHOICE]: one round over one file (see document_round.hpp),
-// reported on one line as "opened=1 pages=N changed=1 saved=1 saved_pages=N refusal=...".
+// reported on one line as "opened=1 pages=N changed=1 saved=1 saved_pages=N picked=1 ... refusal=...".
 // The damaged-files run (scripts/damaged-files-run.py) judges what it reports.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "fuzz/document_round.hpp"
+
+namespace {
+
+// A name or sentence as one word of the report: spaces become underscores.
+std::string as_word(std::string text) {
+  std::replace(text.begin(), text.end(), ' ', '_');
+  return text;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
@@ -22,8 +33,12 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(work);
   const pdf_engine::DocumentRound round = pdf_engine::run_document_round(argv[1], argv[2], work, choice);
   std::filesystem::remove_all(work);
-  std::printf("opened=%d pages=%d changed=%d saved=%d saved_pages=%d refusal=%s\n", round.opened ? 1 : 0,
-              round.pages, round.changed ? 1 : 0, round.saved ? 1 : 0, round.saved_pages,
-              round.refusal.c_str());
+  // The refusal goes last: it is a sentence with spaces.
+  std::printf("opened=%d pages=%d changed=%d saved=%d saved_pages=%d picked=%d replaced=%d added=%d "
+              "unexplained=%d slowest_ms=%lld slowest=%s refusal=%s\n",
+              round.opened ? 1 : 0, round.pages, round.changed ? 1 : 0, round.saved ? 1 : 0, round.saved_pages,
+              round.text.picked ? 1 : 0, round.text.replaced ? 1 : 0, round.text.added ? 1 : 0,
+              round.log.unexplained ? 1 : 0, static_cast<long long>(round.log.slowest_time.count()),
+              as_word(round.log.slowest).c_str(), round.log.refusal.c_str());
   return 0;
 }
