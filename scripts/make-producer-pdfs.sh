@@ -54,6 +54,11 @@ timeout 120 chromium --headless --no-sandbox --disable-gpu --no-pdf-header-foote
   --user-data-dir="$work/home/chromium" --print-to-pdf="$work/chromium/header.pdf" \
   "file://$sources/header.html" >/dev/null 2>&1
 test -s "$work/chromium/header.pdf"
+# Amounts set one glyph an object.
+timeout 120 chromium --headless --no-sandbox --disable-gpu --no-pdf-header-footer \
+  --user-data-dir="$work/home/chromium" --print-to-pdf="$work/chromium/invoice.pdf" \
+  "file://$sources/invoice.html" >/dev/null 2>&1
+test -s "$work/chromium/invoice.pdf"
 
 # Ghostscript from hand-written PostScript, and groff through PostScript or its own PDF writer.
 ps2pdf "$sources/shapes.ps" "$work/ghostscript/shapes.pdf"
@@ -68,6 +73,8 @@ groff -ms -Tps "$sources/harbour.ms" > "$work/home/harbour.ps"
 ps2pdf "$work/home/harbour.ps" "$work/groff/harbour-ps2pdf.pdf"
 groff -ms -Tps "$sources/columns.ms" > "$work/home/columns.ps"
 ps2pdf "$work/home/columns.ps" "$work/groff/columns-ps2pdf.pdf"
+groff -ms -Tps "$sources/narrow-gutter.ms" > "$work/home/narrow-gutter.ps"
+ps2pdf "$work/home/narrow-gutter.ps" "$work/groff/narrow-gutter-ps2pdf.pdf"
 
 # Tesseract: invisible text over a scan (a page of the groff report as a grey picture).
 pdftoppm -r 200 -f 1 -l 1 -gray -png "$work/groff/report-ps2pdf.pdf" "$work/home/scan"

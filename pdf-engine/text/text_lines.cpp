@@ -6,6 +6,7 @@
 
 #include "fonts/unicode_text.hpp"
 #include "raster/float_order.hpp"
+#include "text/column_gutter.hpp"
 #include "text/unicode_text.hpp"
 
 namespace pdf_engine {
@@ -36,6 +37,25 @@ void sort_left_to_right(std::vector<TextRun>& runs) {
   std::stable_sort(runs.begin(), runs.end(), [](const TextRun& a, const TextRun& b) {
     return total_order_key(run_left_key(a)) < total_order_key(run_left_key(b));
   });
+}
+
+bool knows_advances(const TextRun& run) { return run.advance_right > run.advance_left; }
+
+// Where a run's glyphs start and end for the gap to the next run: their advances when the
+// library tells them (a reader sees the pen's gap, not the ink's: a digit's side bearings are no
+// blank), else the edges of the box.
+float gap_left(const TextRun& run) { return knows_advances(run) ? run.advance_left : run_left_edge(run); }
+float gap_right(const TextRun& run) { return knows_advances(run) ? run.advance_right : run_right_edge(run); }
+
+// The gap from which a blank reads before `run`, as the library reads one inside a text object:
+// between advances, 0.4 of its font's space kept within 0.1 to 0.14 em (kerning inside a word
+// stays below; a thin space or a space narrowed to 0.15 em reaches it), 0.1 em for a font
+// without a space; between ink edges, 0.2 em.
+float blank_gap(const TextRun& run) {
+  const float em = std::fabs(run.size);
+  if (!knows_advances(run)) return 0.2f * em;
+  const float space_em = em > 0 ? run.space / em : 0;
+  return (space_em > 0 ? std::clamp(0.4f * space_em, 0.1f, 0.14f) : 0.1f) * em;
 }
 
 bool positive_area(const RunBox& box) {
@@ -83,7 +103,7 @@ std::optional<TextLine> make_line(std::vector<TextRun> runs) {
   const std::optional<float> advance = median_value(mono_advances(runs));
 
   std::string text = runs.front().text;
-  float running_right = run_right_edge(runs.front());
+  float running_right = gap_right(runs.front());
   for (std::size_t i = 1; i < runs.size(); ++i) {
     const TextRun& p = runs[i - 1];
     const TextRun& q = runs[i];
@@ -91,10 +111,10 @@ std::optional<TextLine> make_line(std::vector<TextRun> runs) {
     if (advance && p.mono && q.mono && one_character(p.text))
       wanted = q.origin_x - p.origin_x > 1.5f * *advance;
     else
-      wanted = run_left_edge(q) - running_right > 0.2f * q.size;
+      wanted = gap_left(q) - running_right >= blank_gap(q);
     if (wanted && !ends_white(text) && !starts_white(q.text)) text += ' ';
     text += q.text;
-    running_right = std::fmax(running_right, run_right_edge(q));
+    running_right = std::fmax(running_right, gap_right(q));
   }
 
   TextLine line;
@@ -173,16 +193,22 @@ std::optional<TextLine> grow_block(const std::vector<TextRun>& runs, float x, fl
                                   [&](const TextRun& run) { return run.object == hit->object; });
   if (found == candidates.end()) return std::nullopt;
   const float limit = 1.5f * hit->size;
-  auto joins = [&](const TextRun& run, float gap) {
+  std::optional<ColumnGutters> gutters;  // read only when a gap wide enough for one comes up
+  auto joins = [&](const TextRun& run, float gap_left, float gap_right) {
     if (!blank(run) && run.font_key != hit->font_key) return false;
-    return gap <= limit;  // a NaN gap stops the walk
+    const float gap = gap_right - gap_left;
+    if (!(gap <= limit)) return false;  // a NaN gap stops the walk
+    if (gap < 0.3f * std::fabs(hit->size)) return true;
+    if (!gutters) gutters.emplace(runs, *hit);
+    return !gutters->is_gutter(gap_left, gap_right);
   };
   std::size_t start = static_cast<std::size_t>(found - candidates.begin());
   std::size_t end = start;
-  while (start > 0 && joins(candidates[start - 1], run_left_edge(candidates[start]) - run_right_edge(candidates[start - 1])))
+  while (start > 0 &&
+         joins(candidates[start - 1], run_right_edge(candidates[start - 1]), run_left_edge(candidates[start])))
     --start;
   while (end + 1 < candidates.size() &&
-         joins(candidates[end + 1], run_left_edge(candidates[end + 1]) - run_right_edge(candidates[end])))
+         joins(candidates[end + 1], run_right_edge(candidates[end]), run_left_edge(candidates[end + 1])))
     ++end;
   while (start < end && blank(candidates[start])) ++start;
   while (end > start && blank(candidates[end])) --end;

@@ -23,6 +23,14 @@ TextRun run(std::string text, std::size_t object, float x, float baseline, float
   return r;
 }
 
+// The same run with where its advances run and its font's space, as the library tells them.
+TextRun advancing(TextRun r, float left, float right, float space = 2.78f) {
+  r.advance_left = left;
+  r.advance_right = right;
+  r.space = space;
+  return r;
+}
+
 std::vector<std::string> texts(const std::vector<TextLine>& lines) {
   std::vector<std::string> out;
   for (const auto& line : lines) out.push_back(line.text);
@@ -52,6 +60,20 @@ TEST(TextLines, BlanksBetweenRunsFollowTheGap) {
       {"the running right edge covers an overlapping run",
        {run("wide", 0, 0, 100, 60), run("x", 1, 10, 100, 5), run("y", 2, 61, 100, 5)}, "widexy"},
       {"white space inside is normalised", {run(" a \u00a0\t b ", 0, 0, 100, 30)}, "a b"},
+      // With advances known, the pen's gap counts, not the ink's: a digit's side bearings are no
+      // blank, a thin space (1/6 em) is one, a kern is not.
+      {"one digit an object: side bearings leave an ink gap",
+       {advancing(run("2", 0, 0.5f, 100, 4.7f), 0, 5.56f), advancing(run("1", 1, 7.3f, 100, 3), 5.56f, 11.12f)}, "21"},
+      {"a thin space between objects",
+       {advancing(run("9", 0, 0.5f, 100, 4.7f), 0, 5.56f), advancing(run("480", 1, 7.5f, 100, 15), 7.23f, 23.9f)},
+       "9 480"},
+      {"a kern of 0.05 em between objects",
+       {advancing(run("W", 0, 0, 100, 9), 0, 9.44f), advancing(run("ave", 1, 10, 100, 15), 9.94f, 25)}, "Wave"},
+      {"0.12 em is a blank in a font with a narrow space",
+       {advancing(run("in", 0, 0, 100, 7), 0, 7.78f), advancing(run("to", 1, 9.2f, 100, 7), 8.98f, 16)}, "in to"},
+      {"but not in one whose space is 0.6 em",
+       {advancing(run("in", 0, 0, 100, 7), 0, 7.78f, 6), advancing(run("to", 1, 9.2f, 100, 7), 8.98f, 16, 6)},
+       "into"},
   };
   for (const Case& c : cases) {
     auto lines = group_runs_into_lines(c.runs);
@@ -143,6 +165,61 @@ TEST(TextLines, GrowBlockFindsThePhraseUnderAClick) {
   // Blank runs at the phrase's ends are trimmed.
   auto trimmed = grow_block({run(" ", 0, 0, 100, 5), run("x", 1, 6, 100, 5), run(" ", 2, 12, 100, 5)}, 8, 103);
   EXPECT_EQ(objects(*trimmed), (std::vector<std::size_t>{1}));
+}
+
+// Five lines of two columns, 12 points apart, size 10: the left column's lines end at 100, the
+// right column's start at 110 (a 10-point gutter, under the 15-point reach of a click), one word
+// an object; the middle line's left column has a word gap from 58 to 70.
+std::vector<TextRun> two_columns(bool right_column = true) {
+  std::vector<TextRun> runs;
+  std::size_t object = 0;
+  for (int line = 0; line < 5; ++line) {
+    const float baseline = 700 - 12.0f * static_cast<float>(line);
+    runs.push_back(run("left", object++, 0, baseline, 58));
+    runs.push_back(run("words", object++, line == 2 ? 70 : 61, baseline, line == 2 ? 30 : 39));
+    if (right_column) runs.push_back(run("right", object++, 110, baseline, 90));
+  }
+  return runs;
+}
+
+TEST(TextLines, AClickStaysInItsColumn) {
+  const std::vector<TextRun> runs = two_columns();
+  auto left = grow_block(runs, 20, 679);  // the middle line, left column
+  ASSERT_TRUE(left);
+  EXPECT_EQ(left->text, "left words");
+  auto right = grow_block(runs, 150, 679);
+  ASSERT_TRUE(right);
+  EXPECT_EQ(right->text, "right");
+  // The same 10-point gap with words running across it above and below is a word gap.
+  const std::vector<TextRun> single = two_columns(false);
+  auto prose = grow_block(single, 20, 679);
+  ASSERT_TRUE(prose);
+  EXPECT_EQ(prose->text, "left words");
+  EXPECT_EQ(objects(*prose).size(), 2u);
+  // A dragged box still takes what it touches, across the gutter.
+  EXPECT_EQ(group_runs_into_lines(runs_in_area(runs, RunBox{0, 678, 200, 681}))[0].text, "left words right");
+}
+
+TEST(TextLines, AGutterNeedsLinesThatLeaveItOpen) {
+  // Only the clicked line and one other have the gap: a chance line-up of word gaps.
+  std::vector<TextRun> runs = {run("one", 0, 0, 700, 50), run("two", 1, 60, 700, 40),
+                               run("three", 2, 0, 688, 50), run("four", 3, 60, 688, 40),
+                               run("across", 4, 0, 676, 100)};
+  auto phrase = grow_block(runs, 20, 691);
+  ASSERT_TRUE(phrase);
+  EXPECT_EQ(phrase->text, "three four");
+  // Two lines leave it open, but what they share is only 3 points wide: word gaps, not a gutter.
+  runs = {run("one", 0, 0, 700, 50), run("two", 1, 57, 700, 40),     run("three", 2, 0, 688, 50),
+          run("four", 3, 60, 688, 40), run("five", 4, 0, 676, 54), run("six", 5, 63, 676, 40)};
+  phrase = grow_block(runs, 20, 691);
+  ASSERT_TRUE(phrase);
+  EXPECT_EQ(phrase->text, "three four");
+  // The same lines with a gap 10 points wide in each: a gutter.
+  runs = {run("one", 0, 0, 700, 50), run("two", 1, 60, 700, 40),     run("three", 2, 0, 688, 50),
+          run("four", 3, 60, 688, 40), run("five", 4, 0, 676, 50), run("six", 5, 60, 676, 40)};
+  phrase = grow_block(runs, 20, 691);
+  ASSERT_TRUE(phrase);
+  EXPECT_EQ(phrase->text, "three");
 }
 
 TEST(TextLines, AreasTakeLettersByTheirMiddleAndWordsByTouch) {

@@ -106,6 +106,15 @@ std::optional<TextRun> text_run_from_object(const PdfiumCalls& library, std::siz
   run.origin_x = matrix.e;
   run.baseline = matrix.f;
   run.object = index;
+  FS_POINTF start{}, end{};
+  if (library.FPDFTextObj_GetAdvanceSpan(object, &start, &end)) {
+    run.advance_left = std::min(start.x, end.x);
+    run.advance_right = std::max(start.x, end.x);
+  } else {
+    run.advance_left = run.box.left;
+    run.advance_right = run.box.right;
+  }
+  if (!library.FPDFTextObj_GetSpaceWidth(object, &run.space)) run.space = 0;
   return run;
 }
 

@@ -28,6 +28,11 @@ struct TextRun {
   float origin_x = 0;      // the object's origin: its matrix's e ...
   float baseline = 0;      // ... and f
   float size = 0;          // font size times the matrix's vertical scale (sign kept)
+  // Where the glyphs' advances run along the baseline (x, left to right): from the first glyph's
+  // origin to the end of the last one's advance; the box's sides when the library cannot tell.
+  float advance_left = 0;
+  float advance_right = 0;
+  float space = 0;  // the advance of the font's space at this size, page points; 0 when it has none
   bool mono = false;
   bool operator==(const TextRun&) const = default;
 };

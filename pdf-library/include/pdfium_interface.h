@@ -34,6 +34,7 @@ typedef struct _FS_MATRIX_ { float a, b, c, d, e, f; } FS_MATRIX;
 typedef struct _FS_SIZEF { float width, height; } FS_SIZEF;
 typedef struct _FS_QUADPOINTSF { float x1, y1, x2, y2, x3, y3, x4, y4; } FS_QUADPOINTSF;
 typedef struct _FS_RECTF_ { float left, top, right, bottom; } FS_RECTF;
+typedef struct _FS_POINTF { float x, y; } FS_POINTF;
 
 /* The caller's block writer for saving: WriteBlock returns nonzero on success. */
 typedef struct FPDF_FILEWRITE_ {
@@ -231,6 +232,11 @@ typedef struct _FPDF_FORMFILLINFO {
   X(FPDF_FONT, FPDFTextObj_GetFont, (FPDF_PAGEOBJECT text))                                      \
   X(FPDF_BOOL, FPDFTextObj_GetFontSize, (FPDF_PAGEOBJECT text, float* size))                     \
   X(int, FPDFTextObj_GetTextRenderMode, (FPDF_PAGEOBJECT text))                                  \
+  /* where a horizontal text object's advances run on its baseline, in page space: from its     \
+   * first glyph's origin to the end of its last glyph's advance; and the advance of its font's  \
+   * space at its size, measured along its baseline in page space (false: the font has none) */ \
+  X(FPDF_BOOL, FPDFTextObj_GetAdvanceSpan, (FPDF_PAGEOBJECT text, FS_POINTF* start, FS_POINTF* end)) \
+  X(FPDF_BOOL, FPDFTextObj_GetSpaceWidth, (FPDF_PAGEOBJECT text, float* width))                  \
   X(size_t, FPDFFont_GetBaseFontName, (FPDF_FONT font, char* buffer, size_t length))             \
   X(size_t, FPDFFont_GetFamilyName, (FPDF_FONT font, char* buffer, size_t length))               \
   X(int, FPDFFont_GetFlags, (FPDF_FONT font))                                                    \

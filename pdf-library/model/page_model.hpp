@@ -21,6 +21,9 @@ struct PageFont {
   // Glyph id to character from the embedded program's Unicode cmap, read on first need.
   mutable bool program_map_read = false;
   mutable std::unordered_map<int, char32_t> program_map;
+  // The advance of the font's space in em (0 when it has none), read on first need.
+  mutable bool space_read = false;
+  mutable float space_em = 0;
 };
 
 class PageModel {

@@ -138,6 +138,21 @@ pdf_obj* resource(fz_context* ctx, pdf_obj* page, pdf_obj* category, const std::
 
 }  // namespace
 
+bool text_advance_span(fz_context* ctx, const PageObject& object, fz_point* start, fz_point* end) {
+  if (!object.text || !object.state || !object.state->text.font || object.state->text.font->wmode != 0) return false;
+  float first = INFINITY, last = -INFINITY;
+  walk_glyphs(ctx, object, [&](size_t, int, float x, float width) {
+    if (std::isinf(first)) first = x;
+    last = x + width;
+  });
+  if (!std::isfinite(first) || !std::isfinite(last)) return false;
+  const fz_matrix m = fz_concat(object.text->tm_before, object.ctm());
+  const float rise = object.state->text.rise;
+  *start = fz_transform_point(fz_make_point(first, rise), m);
+  *end = fz_transform_point(fz_make_point(last, rise), m);
+  return true;
+}
+
 bool object_quad(fz_context* ctx, pdf_document* doc, pdf_obj* page, const PageObject& object,
                  fz_quad* quad) {
   fz_matrix ctm = object.ctm();

@@ -11,6 +11,11 @@ namespace folvane_pdf::model {
 bool object_quad(fz_context* ctx, pdf_document* doc, pdf_obj* page, const PageObject& object,
                  fz_quad* quad);
 
+// Where a horizontal text object's glyph advances run along its baseline in page space: from
+// the first glyph's origin to the end of the last glyph's advance (spacing after it left out).
+// False for vertical text or a show without glyphs. May throw MuPDF errors: call inside fz_try.
+bool text_advance_span(fz_context* ctx, const PageObject& object, fz_point* start, fz_point* end);
+
 // A text object's matrix in page space: horizontal scaling, then the text matrix at its first
 // glyph (after any TJ adjustment before it) with the rise, then the CTM. Needs object.text.
 fz_matrix text_object_matrix(const PageObject& object);

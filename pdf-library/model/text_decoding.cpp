@@ -5,6 +5,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
+#include <cmath>
 #include <unordered_map>
 #include <vector>
 
@@ -92,6 +94,46 @@ void decode_glyph(fz_context* ctx, const PageObject& object, pdf_font_desc* font
     if (ucs[i] > 0) out.push_back(static_cast<char32_t>(ucs[i]));
 }
 
+// The code a character map reads as U+0020, or -1.
+int code_of_space(const pdf_cmap* cmap) {
+  for (int depth = 0; cmap && depth < 4; ++depth, cmap = cmap->usecmap) {
+    for (int i = 0; i < cmap->rlen; ++i) {
+      const pdf_range& r = cmap->ranges[i];
+      if (r.out <= 0x20 && 0x20 - r.out <= r.high - r.low) return r.low + (0x20 - r.out);
+    }
+    for (int i = 0; i < cmap->xlen; ++i) {
+      const pdf_xrange& r = cmap->xranges[i];
+      if (r.out <= 0x20 && 0x20 - r.out <= r.high - r.low) return static_cast<int>(r.low + (0x20 - r.out));
+    }
+  }
+  return -1;
+}
+
+// True when the glyph of `cid` reads as exactly one space.
+bool reads_as_space(fz_context* ctx, const PageObject& object, pdf_font_desc* font, int cid) {
+  if (cid < 0) return false;
+  Glyph glyph;
+  glyph.cid = cid;
+  std::vector<char32_t> chars;
+  decode_glyph(ctx, object, font, glyph, chars);
+  return chars.size() == 1 && chars.front() == U' ';
+}
+
+float read_space_advance_em(fz_context* ctx, const PageObject& object, pdf_font_desc* font) {
+  // Code 32 of a one-byte font first, then what the character maps name a space.
+  const bool one_byte = font->encoding && font->encoding->codespace_len == 1 && font->encoding->codespace[0].n == 1;
+  int cid = one_byte && reads_as_space(ctx, object, font, 32) ? 32 : -1;
+  if (cid < 0) {
+    const int candidate = code_of_space(font->to_unicode);
+    if (reads_as_space(ctx, object, font, candidate)) cid = candidate;
+  }
+  for (size_t c = 0; cid < 0 && font->cid_to_ucs && c < font->cid_to_ucs_len && c < 0x10000; ++c)
+    if (font->cid_to_ucs[c] == 0x20 && reads_as_space(ctx, object, font, static_cast<int>(c))) cid = static_cast<int>(c);
+  if (cid < 0) return 0;
+  const float advance = pdf_lookup_hmtx(ctx, font, cid).w * 0.001f;
+  return advance > 0 ? advance : 0;
+}
+
 // Calls visit(glyph index, characters, space before) for each glyph of the show that has
 // characters, in order; nothing is kept per glyph, so reading a long text costs only its result.
 template <class Visit>
@@ -99,28 +141,56 @@ void visit_decoded_glyphs(fz_context* ctx, const PageObject& object, Visit visit
   const TextShow& show = *object.text;
   pdf_font_desc* font = object.state ? object.state->text.font.get() : nullptr;
   if (!font) return;
+  const TextState& text = object.state->text;
+  const float threshold = std::min(word_gap_em(space_advance_em(ctx, object)), kGapSpaceEm);
+  // Character and word spacing move the next glyph by that much text space: in em, at this size
+  // (with the size's sign, so a mirrored show's spacing narrows its gaps as it does on paper).
+  const bool sized = text.size != 0 && std::isfinite(text.size);
+  const float char_space_em = sized ? text.char_space / text.size : 0;
+  const float word_space_em = sized ? text.word_space / text.size : 0;
   std::vector<char32_t> chars;
-  bool gap = false;  // a wide TJ gap waits for the next glyph
+  float gap = 0;      // em between the last glyph's advance and the next glyph
   char32_t last = 0;  // the last character read so far, 0 before the first
   size_t glyph = 0;
   for (size_t item = 0; item < show.items.size(); ++item) {
     const TextItem& entry = show.items[item];
     if (entry.is_number) {
-      if (-entry.adjust * 0.001f >= kGapSpaceEm) gap = true;
+      gap += -entry.adjust * 0.001f;
       continue;
     }
     for (; glyph < show.glyphs.size() && show.glyphs[glyph].item == static_cast<int>(item); ++glyph) {
+      const Glyph& shown = show.glyphs[glyph];
       chars.clear();
-      decode_glyph(ctx, object, font, show.glyphs[glyph], chars);
-      if (chars.empty()) continue;
-      visit(glyph, chars, gap && last != 0 && !is_white(last) && !is_white(chars.front()));
-      last = chars.back();
-      gap = false;
+      decode_glyph(ctx, object, font, shown, chars);
+      if (!chars.empty()) {
+        visit(glyph, chars, gap >= threshold && last != 0 && !is_white(last) && !is_white(chars.front()));
+        last = chars.back();
+        gap = 0;
+      }
+      if (shown.cid >= 0) gap += char_space_em;
+      if (shown.code == 32 && shown.length == 1) gap += word_space_em;
     }
   }
 }
 
 }  // namespace
+
+float word_gap_em(float space_em) {
+  constexpr float kBelowKerning = 0.1f, kBelowNarrowedSpace = 0.14f;
+  if (!(space_em > 0)) return kBelowKerning;
+  return std::clamp(0.4f * space_em, kBelowKerning, kBelowNarrowedSpace);
+}
+
+float space_advance_em(fz_context* ctx, const PageObject& object) {
+  pdf_font_desc* font = object.state ? object.state->text.font.get() : nullptr;
+  if (!font) return 0;
+  auto* owner = static_cast<const PageModel*>(object.owner);
+  const PageFont* known = owner ? owner->font_of(font) : nullptr;
+  if (known && known->space_read) return known->space_em;
+  const float advance = read_space_advance_em(ctx, object, font);
+  if (known) known->space_read = true, known->space_em = advance;
+  return advance;
+}
 
 std::vector<DecodedGlyph> decoded_glyphs(fz_context* ctx, const PageObject& object) {
   std::vector<DecodedGlyph> out;

@@ -1,10 +1,12 @@
 // The text-object and font functions of the C interface: a text object's text, font, size and
 // render mode, and what a page font says about itself.
+#include <cmath>
 #include <cstring>
 #include <string>
 
 #include "guarded_call.hpp"
 #include "model/font_facts.hpp"
+#include "model/page_object_geometry.hpp"
 #include "model/page_model.hpp"
 #include "model/text_decoding.hpp"
 #include "pdfium_interface.h"
@@ -99,6 +101,38 @@ int FPDFTextObj_GetTextRenderMode(FPDF_PAGEOBJECT text) {
   if (!object) return -1;
   const int mode = object->state->text.render;
   return mode >= 0 && mode <= 7 ? mode : -1;
+}
+
+FPDF_BOOL FPDFTextObj_GetAdvanceSpan(FPDF_PAGEOBJECT text, FS_POINTF* start, FS_POINTF* end) {
+  return api_call(FPDF_BOOL{0}, [&]() -> FPDF_BOOL {
+    const PageObject* object = text_object(text);
+    fz_context* ctx = library_context();
+    if (!object || !start || !end || !ctx) return false;
+    fz_point from{}, to{};
+    bool found = false;
+    if (!guarded_call(ctx, [&]() noexcept { found = model::text_advance_span(ctx, *object, &from, &to); }) || !found)
+      return false;
+    *start = FS_POINTF{from.x, from.y};
+    *end = FS_POINTF{to.x, to.y};
+    return true;
+  });
+}
+
+FPDF_BOOL FPDFTextObj_GetSpaceWidth(FPDF_PAGEOBJECT text, float* width) {
+  return api_call(FPDF_BOOL{0}, [&]() -> FPDF_BOOL {
+    const PageObject* object = text_object(text);
+    fz_context* ctx = library_context();
+    if (!object || !width || !ctx) return false;
+    float space_em = 0;
+    if (!guarded_call(ctx, [&]() noexcept { space_em = model::space_advance_em(ctx, *object); }) || !(space_em > 0))
+      return false;
+    // The space's advance in text space, then as a length along the baseline on the page.
+    const model::TextState& state = object->state->text;
+    const fz_matrix m = model::text_object_matrix(*object);
+    const float advance = space_em * state.size;
+    *width = std::hypot(advance * m.a, advance * m.b);
+    return std::isfinite(*width) && *width > 0;
+  });
 }
 
 size_t FPDFFont_GetBaseFontName(FPDF_FONT font_handle, char* buffer, size_t length) {

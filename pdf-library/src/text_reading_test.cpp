@@ -196,6 +196,72 @@ TEST_F(TextReading, CharactersStandWhereTheyAreDrawnInPageSpace) {
   }
 }
 
+// One text object a line, in Helvetica (space 0.278 em), Courier (space 0.6 em) or Helvetica
+// with code 32 drawn as a bullet (no space at all), at 10 points.
+TEST_F(TextReading, GapsReadAsBlanksWhereAReaderSeesOne) {
+  struct Case {
+    const char* what;
+    const char* show;  // font and operators inside BT .. ET
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {"a thin space (1/6 em) as a move", "/F1 10 Tf [(9) -167 (480)] TJ", u"9 480"},
+      {"a justified space narrowed to 0.15 em", "/F1 10 Tf [(low) -150 (water)] TJ", u"low water"},
+      {"a kern of -0.08 em inside a word", "/F1 10 Tf [(A) 80 (V) 80 (A)] TJ", u"AVA"},
+      {"a kern of +0.05 em inside a word", "/F1 10 Tf [(W) -50 (ave)] TJ", u"Wave"},
+      {"moves add up", "/F1 10 Tf [(to) -60 -60 (day)] TJ", u"to day"},
+      {"a wide move before a space glyph adds no second blank", "/F1 10 Tf [(a) -400 ( b)] TJ", u"a b"},
+      {"0.12 em is a blank in Helvetica", "/F1 10 Tf [(in) -120 (to)] TJ", u"in to"},
+      {"but not in Courier, whose space is 0.6 em", "/F3 10 Tf [(in) -120 (to)] TJ", u"into"},
+      {"0.105 em is no blank in Helvetica", "/F1 10 Tf [(in) -105 (to)] TJ", u"into"},
+      {"but is in a font without a space", "/F2 10 Tf [(in) -105 (to)] TJ", u"in to"},
+      {"character spacing that makes word gaps", "/F1 10 Tf 2.51 Tc (ww) Tj", u"w w"},
+      {"character spacing cancelled by a move", "/F1 10 Tf 2.51 Tc [(.B) 250.991 (yd)] TJ", u". By d"},
+      {"character spacing that tightens", "/F1 10 Tf -0.15 Tc (level) Tj", u"level"},
+      {"word spacing widens a space glyph only", "/F1 10 Tf 5 Tw (a b) Tj", u"a b"},
+      {"spacing is judged in em: 1.5 at 20 points is no blank", "/F1 20 Tf 1.5 Tc (ww) Tj", u"ww"},
+  };
+  std::string content;
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    content += "BT 0 Tc 0 Tw 72 " + std::to_string(700 - 20 * static_cast<int>(i)) + " Td " + cases[i].show + " ET\n";
+  LoadedDocument document(make_pdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+      "/Resources << /Font << /F1 5 0 R /F2 6 0 R /F3 7 0 R >> >> >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [32 /bullet] >> >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>",
+  }));
+  ASSERT_NE(document.doc, nullptr);
+  LoadedPage page(document.doc, 0);
+  ASSERT_EQ(FPDFPage_CountObjects(page.page), static_cast<int>(std::size(cases)));
+  FPDF_TEXTPAGE text_page = FPDFText_LoadPage(page.page);
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(object_text(FPDFPage_GetObject(page.page, static_cast<int>(i)), text_page), cases[i].text) << cases[i].what;
+
+  // The engine judges gaps between objects the same way: by where the advances run and by the
+  // font's space.
+  float width = 0;
+  EXPECT_TRUE(FPDFTextObj_GetSpaceWidth(FPDFPage_GetObject(page.page, 0), &width));
+  EXPECT_NEAR(width, 2.78f, 0.001f);
+  EXPECT_TRUE(FPDFTextObj_GetSpaceWidth(FPDFPage_GetObject(page.page, 7), &width));
+  EXPECT_NEAR(width, 6.0f, 0.001f);
+  EXPECT_FALSE(FPDFTextObj_GetSpaceWidth(FPDFPage_GetObject(page.page, 9), &width));
+  FS_POINTF start{}, end{};
+  ASSERT_TRUE(FPDFTextObj_GetAdvanceSpan(FPDFPage_GetObject(page.page, 0), &start, &end));
+  // "9", 0.167 em, "480": four digits of 0.556 em and the move, the trailing spacing left out.
+  EXPECT_NEAR(start.x, 72, 0.001f);
+  EXPECT_NEAR(end.x, 72 + 10 * (4 * 0.556f + 0.167f), 0.01f);
+  EXPECT_NEAR(start.y, 700, 0.001f);
+  EXPECT_NEAR(end.y, 700, 0.001f);
+  ASSERT_TRUE(FPDFTextObj_GetAdvanceSpan(FPDFPage_GetObject(page.page, 10), &start, &end));
+  EXPECT_NEAR(end.x - start.x, 10 * 2 * 0.722f + 2.51f, 0.01f);  // "ww": one spacing between them
+  EXPECT_FALSE(FPDFTextObj_GetAdvanceSpan(nullptr, &start, &end));
+  FPDFText_ClosePage(text_page);
+}
+
 TEST_F(TextReading, FontsAddedForNewTextReadLikePageFonts) {
   LoadedDocument document(make_single_page_pdf("/MediaBox [0 0 300 300]"));
   LoadedPage page(document.doc, 0);
