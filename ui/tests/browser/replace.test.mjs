@@ -8,7 +8,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { basename, dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { CORPUS, FOUR_PAGES, openPdf, useSuite } from "./harness.mjs";
-import { copyInto, eventually, pageGeometry, qpdfAccepts, workFolder } from "./support.mjs";
+import { copyInto, drag, eventually, pageGeometry, qpdfAccepts, workFolder } from "./support.mjs";
 
 const suite = useSuite();
 // The PDFs the build makes with the producers Debian packages (the `producer_pdfs` target).
@@ -145,6 +145,26 @@ async function clickLine(page, size, line) {
   return picked.block;
 }
 
+/**
+ * Drags a box across the line's middle, from its left end to the page's right margin, and waits
+ * for the pick: a line whose new middle is set in another font than its kept words is one phrase
+ * per font to a click, and a box takes all of it.
+ */
+async function boxLine(page, size, line) {
+  const { box, scale } = await pageGeometry(page, 0, size);
+  const reply = page.waitForResponse((r) => r.url().endsWith("/api/pdf_pick"));
+  const quarter = (line.yMax - line.yMin) / 4;
+  await drag(
+    page,
+    { x: box.x + (line.xMin - 2) * scale, y: box.y + (line.yMin + quarter) * scale },
+    { x: box.x + (size.width - 10) * scale, y: box.y + (line.yMax - quarter) * scale },
+  );
+  const picked = await (await reply).json();
+  assert.ok(picked.block, `a block across "${line.text}", not: ${picked.why}`);
+  await page.waitForSelector(".edit__field");
+  return picked.block;
+}
+
 /** Types a text over the open box's whole text, as a user does, and presses Enter. */
 async function typeAndEnter(page, text) {
   await page.focus(".edit__field");
@@ -250,7 +270,7 @@ describe("replacing text on the real back end", () => {
       await eventually(async () => ![null, thumb].includes(await thumbPrint(page)));
 
       // The line reads back as the new text.
-      await clickLine(page, size, line);
+      await boxLine(page, size, line);
       assert.equal(await page.inputValue(".edit__field"), c.first);
       await page.keyboard.press("Escape");
       await page.waitForSelector(".edit__field", { state: "detached" });
@@ -461,7 +481,7 @@ describe("replacing text on the real back end", () => {
     assert.equal(backend.sent("pdf_replace").length, 1);
     await metaSays(page, " · 1 change · not saved");
     await pictureChangedInBand(page, "original", lineBand(block, size));
-    await clickLine(page, size, line);
+    await boxLine(page, size, line);
     assert.equal(await page.inputValue(".edit__field"), wanted);
     await page.keyboard.press("Escape");
 
