@@ -32,6 +32,7 @@ target_sources(folvane_pdf_engine PRIVATE
 folvane_add_test(NAME pdf_replace_tests
   SOURCES
     ${FOLVANE_REPLACE_DIR}/block_over_test.cpp
+    ${FOLVANE_REPLACE_DIR}/column_edit_test.cpp
     ${FOLVANE_REPLACE_DIR}/edit_band_test.cpp
     ${FOLVANE_REPLACE_DIR}/hidden_text_test.cpp
     ${FOLVANE_REPLACE_DIR}/in_place_reading_test.cpp

@@ -42,6 +42,7 @@ bool ColumnGutters::is_gutter(float left, float right) const {
   const float middle = (left + right) / 2;
   float open_left = left, open_right = right;
   int open = 0, crossed = 0;
+  bool seen_left = false, seen_right = false;
   for (const auto& line : lines_) {
     float line_left = -INFINITY, line_right = INFINITY;  // the line's words either side of the middle
     bool across = false;
@@ -55,12 +56,17 @@ bool ColumnGutters::is_gutter(float left, float right) const {
       ++crossed;
       continue;
     }
-    if (std::isinf(line_left) || std::isinf(line_right)) continue;  // words on one side only
+    // Columns whose baselines do not line up (paragraph spacing, other leading) give lines with
+    // words on one side only: each still leaves the gap open.
+    const bool words_left = !std::isinf(line_left), words_right = !std::isinf(line_right);
+    if (!words_left && !words_right) continue;
     ++open;
+    seen_left |= words_left;
+    seen_right |= words_right;
     open_left = std::fmax(open_left, line_left);
     open_right = std::fmin(open_right, line_right);
   }
-  return open >= 2 && open > crossed && open_right - open_left >= 0.5f * size_;
+  return open >= 2 && open > crossed && seen_left && seen_right && open_right - open_left >= 0.5f * size_;
 }
 
 }  // namespace pdf_engine

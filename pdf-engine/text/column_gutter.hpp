@@ -14,8 +14,9 @@ class ColumnGutters {
   ColumnGutters(const std::vector<TextRun>& runs, const TextRun& clicked);
 
   // True when the gap from x = left to x = right on the clicked line is a gutter: at least two
-  // neighbouring lines with words on both sides leave it open, more of them than run across it,
-  // and what they all leave open is at least half the clicked size wide.
+  // neighbouring lines leave it open, more of them than run across it, words stand beside it on
+  // both sides (on the same lines or not), and what they all leave open is at least half the
+  // clicked size wide.
   bool is_gutter(float left, float right) const;
 
  private:

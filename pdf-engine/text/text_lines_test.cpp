@@ -198,6 +198,20 @@ TEST(TextLines, AClickStaysInItsColumn) {
   EXPECT_EQ(objects(*prose).size(), 2u);
   // A dragged box still takes what it touches, across the gutter.
   EXPECT_EQ(group_runs_into_lines(runs_in_area(runs, RunBox{0, 678, 200, 681}))[0].text, "left words right");
+  // Columns whose lines do not stand side by side (paragraph spacing): the right column's
+  // baselines lie between the left column's, but for the clicked one.
+  std::vector<TextRun> staggered;
+  for (int line = 0; line < 5; ++line) {
+    const float baseline = 700 - 12.0f * static_cast<float>(line);
+    staggered.push_back(run("left", staggered.size(), 0, baseline, 58));
+    staggered.push_back(run("words", staggered.size(), 61, baseline, 39));
+    staggered.push_back(run("right", staggered.size(), 110, line == 2 ? baseline : baseline - 6, 90));
+  }
+  for (const auto& [x, text] : {std::pair{20.0f, "left words"}, std::pair{150.0f, "right"}}) {
+    auto picked = grow_block(staggered, x, 679);
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(picked->text, text);
+  }
 }
 
 TEST(TextLines, AGutterNeedsLinesThatLeaveItOpen) {
@@ -220,6 +234,12 @@ TEST(TextLines, AGutterNeedsLinesThatLeaveItOpen) {
   phrase = grow_block(runs, 20, 691);
   ASSERT_TRUE(phrase);
   EXPECT_EQ(phrase->text, "three");
+  // Short lines on the left only (a list) beside a wide gap: nothing stands right of it, no column.
+  runs = {run("one", 0, 0, 700, 50), run("three", 2, 0, 688, 50), run("four", 3, 60, 688, 40),
+          run("five", 4, 0, 676, 50)};
+  phrase = grow_block(runs, 20, 691);
+  ASSERT_TRUE(phrase);
+  EXPECT_EQ(phrase->text, "three four");
 }
 
 TEST(TextLines, AreasTakeLettersByTheirMiddleAndWordsByTouch) {
