@@ -170,6 +170,48 @@ TEST_F(InPlaceReading, OneWordChangedReadsAsTypedAndKeepsItsMeasure) {
   }
 }
 
+// Chromium sets each glyph of a line as a show of its own. A box a user drags through the middle
+// of an amount's digits lies above the ink of its full stop; the stop is still part of the
+// amount picked, so the replaced amount keeps no old glyph beside the new one. The words after a
+// shorter amount follow it whole, though glyphs inside them line up with glyphs of other lines.
+TEST_F(InPlaceReading, ABoxDraggedThroughAnAmountsDigitsTakesItsFullStop) {
+  struct Case {
+    int occurrence;    // which "£213.50" from the top: the table's cell, the paragraph's word
+    std::string to;    // in the page font's digits
+    std::string rest;  // what the line reads after the amount
+  } cases[] = {{0, "£250.00", ""}, {1, "£97.25", " was due on 3 March 2024."}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    open(kProducers / "chromium/invoice.pdf");
+    std::vector<ReadWord> amounts;
+    for (const ReadWord& word : testing::pdftotext_words(file_, 0).words)
+      if (word.text == "£213.50") amounts.push_back(word);
+    ASSERT_GT(amounts.size(), static_cast<std::size_t>(c.occurrence));
+    const ReadWord amount = amounts[static_cast<std::size_t>(c.occurrence)];
+    // The word's box runs from the font's descender to its ascender: its middle is the digits'.
+    const float middle = (amount.bottom + amount.top) / 2, reach = 0.1f * (amount.top - amount.bottom);
+    auto picked = pick(state, "pdf_1", 0,
+                       app_core::RectArea{app_core::Rect{amount.left - 1, middle - reach, amount.right + 1, middle + reach}});
+    ASSERT_TRUE(picked && picked->block);
+    const Block block = *picked->block;
+    ASSERT_EQ(block.lines.size(), 1u);
+    EXPECT_EQ(block.lines[0].text, "£213.50");
+    const auto rest_before = band_words(file_, block.lines[0].rect, amount.right, 420);
+
+    auto reply = replace(state, "pdf_1", block, {c.to}, Align::Left);
+    ASSERT_TRUE(reply) << error_text(reply.error());
+    const fs::path file = saved("after.pdf");
+    const auto after = band_words(file, block.lines[0].rect, amount.left - 2, 420);
+    EXPECT_EQ(joined(after), c.to + c.rest);
+    // The words after it keep their gaps.
+    ASSERT_EQ(after.size(), rest_before.size() + 1);
+    for (std::size_t i = 1; i < rest_before.size(); ++i)
+      EXPECT_NEAR(after[i + 1].left - after[i].right, rest_before[i].left - rest_before[i - 1].right, 0.2) << after[i + 1].text;
+    const auto reading = testing::judge_edited_lines(testing::pdftotext_words(file, 0), block, {c.to});
+    EXPECT_TRUE(reading.reads_typed && !reading.words_overlap) << reading.problem;
+  }
+}
+
 // A page in a CFF-based OpenType font (a subset of a real one) embedded as a CID font whose own
 // CMap is not the identity: two-byte codes 0x1000 + the glyph's number.
 std::string cid_cff_page(const std::string& line) {

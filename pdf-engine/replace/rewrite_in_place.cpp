@@ -219,15 +219,31 @@ float kept_end_shift(const Holder& holder, float new_middle_right, float end_lef
   return std::fmax(0.0f, new_middle_right + least_gap - end_left);
 }
 
-// A run starts a column (or sits at a tab stop) when runs of at least two other lines start
+// A run set on from one that starts before it with no blank's gap between (a glyph of a word
+// written a glyph per show) belongs to that one's word.
+bool continues_word(const TextRun& before, const TextRun& run, float size) {
+  if (is_blank(before.text) || !(run_start(before) < run_start(run))) return false;
+  const bool advances = before.advance_right > before.advance_left && run.advance_right > run.advance_left;
+  const float gap = advances ? run.advance_left - before.advance_right : run.box.left - before.box.right;
+  return gap < 0.1f * std::fabs(size);
+}
+
+bool starts_a_word(const std::vector<TextRun>& runs, const TextRun& run) {
+  return std::none_of(runs.begin(), runs.end(), [&](const TextRun& other) {
+    return std::fabs(other.baseline - run.baseline) <= 0.3f * std::fabs(run.size) && continues_word(other, run, run.size);
+  });
+}
+
+// A run starts a column (or sits at a tab stop) when words of at least two other lines start
 // where it starts: text aligned there stays aligned, so a longer line does not push it along.
-// The other column of a two-column page is often closer than the walk's reach.
+// The other column of a two-column page is often closer than the walk's reach. Glyphs inside
+// words (a page written a glyph per show) line up by chance and start nothing.
 bool starts_a_column(const std::vector<TextRun>& runs, const TextRun& run, float size) {
   int aligned = 0;
   for (const TextRun& other : runs) {
     if (std::fabs(other.baseline - run.baseline) <= 0.5f * std::fabs(size)) continue;
     if (std::fabs(other.origin_x - run.origin_x) <= 0.5f || std::fabs(other.box.left - run.box.left) <= 0.5f) {
-      if (++aligned >= 2) return true;
+      if (starts_a_word(runs, other) && ++aligned >= 2) return true;
     }
   }
   return false;
@@ -242,12 +258,15 @@ EngineResult<void> move_following(Rewrite& w, const app_core::BlockLine& line, f
     return total_order(a->box.left) < total_order(b->box.left);
   });
   float edge = old_right;
+  const TextRun* last = nullptr;
   std::vector<std::size_t> moving;
   for (const TextRun* run : candidates) {
     if (run->box.left - edge > 1.5f * line.size) break;
-    if (starts_a_column(w.runs, *run, line.size)) break;
+    const bool same_word = last != nullptr && continues_word(*last, *run, line.size);
+    if (!same_word && starts_a_column(w.runs, *run, line.size)) break;
     moving.push_back(run->object);
     edge = std::fmax(edge, run->box.right);
+    last = run;
   }
   for (std::size_t index : moving) {
     auto moved = shift_page_object(w.library, w.page, static_cast<int>(index), delta);

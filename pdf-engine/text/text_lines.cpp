@@ -237,8 +237,13 @@ std::vector<TextRun> runs_in_area(const std::vector<TextRun>& runs, const RunBox
 bool char_in_area(const RunBox& area, const TextRun& run) {
   const RunBox& box = run.box;
   if (!positive_area(box)) return holds(area, run.origin_x, run.baseline + 0.3f * run.size);
-  if (box.right - box.left <= 1.2f * run.size)
-    return holds(area, (box.left + box.right) / 2, (box.bottom + box.top) / 2);
+  if (box.right - box.left <= 1.2f * run.size) {
+    if (holds(area, (box.left + box.right) / 2, (box.bottom + box.top) / 2)) return true;
+    // Or by the middle of its cell, so a stop, comma or quote whose ink lies far from the middle
+    // of its neighbours' is taken by a box dragged through their middle.
+    const float across = knows_advances(run) ? (run.advance_left + run.advance_right) / 2 : (box.left + box.right) / 2;
+    return holds(area, across, run.baseline + 0.35f * std::fabs(run.size));
+  }
   const float width = std::min(area.right, box.right) - std::max(area.left, box.left);
   const float height = std::min(area.top, box.top) - std::max(area.bottom, box.bottom);
   return width > 0 && height > 0 && width * height > 0;

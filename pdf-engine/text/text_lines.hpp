@@ -57,8 +57,9 @@ std::vector<TextRun> runs_on_baseline(const std::vector<TextRun>& runs, const Te
 // The runs a rectangle (left, bottom, right, top, used as given) takes, in object order.
 std::vector<TextRun> runs_in_area(const std::vector<TextRun>& runs, const RunBox& area);
 
-// A run without area counts by a point just above its origin, a narrow run (one letter) by its
-// centre, a wider run as soon as the rectangle overlaps it.
+// A run without area counts by a point just above its origin, a narrow run (one letter) by the
+// centre of its ink or of its cell (its advance across, baseline to 0.7 × size up), a wider run
+// as soon as the rectangle overlaps it.
 bool char_in_area(const RunBox& area, const TextRun& run);
 
 std::vector<TextRun> runs_with_ids(const std::vector<TextRun>& runs, const std::vector<std::size_t>& ids);

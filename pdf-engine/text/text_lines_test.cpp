@@ -249,6 +249,14 @@ TEST(TextLines, AreasTakeLettersByTheirMiddleAndWordsByTouch) {
   TextRun sentence = run(std::string(40, 'a'), 1, 0, 100, 200);
   EXPECT_TRUE(char_in_area({199, 99, 300, 101}, sentence));
   EXPECT_FALSE(char_in_area({200, 99, 300, 101}, sentence));  // touching the edge is no overlap
+  // A full stop's ink sits on the baseline, below a box dragged through the middle of the digits
+  // beside it; its cell (advance across, baseline to 0.7 × size up) has its middle in that box.
+  TextRun stop = run(".", 3, 100, 100, 1.5f);
+  stop.box.bottom = 100, stop.box.top = 101.5f;
+  stop.advance_left = 99.5f, stop.advance_right = 102.7f;
+  EXPECT_TRUE(char_in_area({90, 102.5f, 120, 105}, stop));
+  EXPECT_FALSE(char_in_area({90, 104, 120, 108}, stop));   // above the cell's middle
+  EXPECT_FALSE(char_in_area({101.5f, 99, 120, 105}, stop)); // right of both middles
   TextRun empty = run("", 2, 50, 100, 0);                     // no area: the point above its origin
   EXPECT_TRUE(char_in_area({49, 102, 51, 104}, empty));
   EXPECT_FALSE(char_in_area({49, 99, 51, 101}, empty));
