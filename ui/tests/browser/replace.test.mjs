@@ -87,8 +87,9 @@ const keepPicture = (page, name) =>
 
 /**
  * Pixels of the first page's current picture whose red, green or blue moved by more than 40 from
- * the kept picture `name`, counted inside the band (fractions of the height from the top) and
- * outside it; null while the picture showing is of another size or not loaded.
+ * the kept picture `name`, counted inside the band (fractions of the height from the top, and of
+ * the width from the left when it gives `left` and `right`) and outside it; null while the picture
+ * showing is of another size or not loaded.
  */
 async function pictureChanges(page, name, band) {
   if (!(await keepPicture(page, "now"))) return null;
@@ -99,11 +100,14 @@ async function pictureChanges(page, name, band) {
       if (a.width !== b.width || a.height !== b.height) return null;
       const low = band.top * a.height;
       const high = band.bottom * a.height;
+      const from = (band.left ?? 0) * a.width;
+      const to = (band.right ?? 1) * a.width;
       let inside = 0;
       let outside = 0;
       for (let y = 0; y < a.height; y++) {
-        const inBand = y + 0.5 >= low && y + 0.5 <= high;
+        const inRows = y + 0.5 >= low && y + 0.5 <= high;
         for (let x = 0, i = y * a.width * 4; x < a.width; x++, i += 4) {
+          const inBand = inRows && x + 0.5 >= from && x + 0.5 <= to;
           const moved =
             Math.abs(a.data[i] - b.data[i]) > 40 ||
             Math.abs(a.data[i + 1] - b.data[i + 1]) > 40 ||
@@ -393,6 +397,60 @@ describe("replacing text on the real back end", () => {
     assert.ok(qpdfAccepts(edited), "qpdf accepts the saved file");
     await page.context().close();
   });
+
+  // Columns about one em apart, closer than a click reaches along a line: the pick and the new
+  // text keep to the right column, and the left column keeps every pixel and every word.
+  const NARROW_COLUMNS = [
+    { what: "groff ms through ps2pdf", file: "groff/narrow-gutter-ps2pdf.pdf", line: "payment of the yearly fee", from: "yearly", to: "winter" },
+    { what: "a LibreOffice section", file: "libreoffice/columns.pdf", line: "open to anyone who wants", from: "learn", to: "sail" },
+  ];
+  for (const c of NARROW_COLUMNS) {
+    it(`a line of the right column of two close columns (${c.what}): the left column stays as it was`, async () => {
+      const source = join(PRODUCER_PDFS, c.file);
+      assert.ok(existsSync(source), `${source} is made by the build's producer_pdfs target`);
+      const copy = copyInto(work, source, `narrow-${NARROW_COLUMNS.indexOf(c)}.pdf`);
+      const { size, lines } = firstPageLines(copy);
+      const line = lines.find((l) => l.text.startsWith(c.line));
+      assert.ok(line, `"${c.line}" on the page`);
+      const leftColumn = (all) => all.filter((l) => l.xMax < line.xMin).map((l) => l.words);
+      assert.ok(
+        leftColumn(lines).some((l) => l[0].yMin < line.yMax && l[0].yMax > line.yMin),
+        "the left column has a line beside the clicked one",
+      );
+      const { page } = await suite.openApp();
+      await openPdf(page, copy);
+      await eventually(() => keepPicture(page, "original"));
+      const block = await clickLine(page, size, line);
+      assert.equal(block.lines.length, 1);
+      assert.equal(block.lines[0].text.replace(/\s+/g, " ").trim(), line.text, "the click picks the right column's line only");
+      assert.ok(block.rect.left > line.xMin - 1, `the pick starts at ${block.rect.left}, in its column at ${line.xMin}`);
+      const wanted = line.text.replace(c.from, c.to);
+      await typeAndEnter(page, wanted);
+      await page.waitForSelector(".edit__field", { state: "detached" });
+      assert.equal(await page.locator(".toast--error").count(), 0);
+      // Pixels change on the line's band right of the gutter and nowhere else.
+      const gutter = (leftColumn(lines).flat().reduce((x, w) => Math.max(x, w.xMax), 0) + line.xMin) / 2;
+      await pictureChangedInBand(page, "original", { ...lineBand(block, size), left: gutter / size.width, right: 1 });
+
+      await page.keyboard.press("Control+s");
+      const edited = copy.replace(/\.pdf$/, " (edited).pdf");
+      await page.waitForSelector(`.toast:has-text('Saved as ${basename(edited)}.')`);
+      const after = firstPageLines(edited);
+      // Saving may write a number shorter: a place counts as kept within a hundredth of a point.
+      const placed = (words) => words.flat().map((w) => [w.text, ...[w.xMin, w.yMin, w.xMax, w.yMax].map((v) => Math.round(v * 100))]);
+      const [kept, was] = [placed(leftColumn(after.lines)), placed(leftColumn(lines))];
+      assert.equal(kept.length, was.length, "the left column's words");
+      kept.forEach((w, i) => {
+        assert.equal(w[0], was[i][0]);
+        assert.ok(w.slice(1).every((v, k) => Math.abs(v - was[i][k + 1]) <= 1), `"${w[0]}" stays where it was`);
+      });
+      const now = after.lines.find((l) => l.xMin >= gutter && Math.abs(l.yMin - line.yMin) < 1);
+      assert.ok(now, "the edited line is where it was");
+      assert.equal(now.text, wanted);
+      assert.ok(qpdfAccepts(edited), "qpdf accepts the saved file");
+      await page.context().close();
+    });
+  }
 
   it("a table row (groff's tbl through ps2pdf) with a character its font lacks keeps its columns", async (t) => {
     if (!REAL_COMMANDS.every((cmd) => suite.server.real.has(cmd))) return t.skip("the real back end does not replace text yet");
