@@ -38,6 +38,16 @@ std::optional<KeptEnds> kept_object_ends(const std::string& old_text, const std:
   // The words both texts start with, up to and with the blanks after them.
   std::size_t start = 0;
   while (start < shorter && o[start] == n[start]) ++start;
+  // Words only added after the whole old text: it all stays as written.
+  const bool at_a_word_end = after_a_blank(n, start) || (start < n.size() && is_unicode_white_space(n[start]));
+  if (start == o.size() && at_a_word_end && has_ink(o) && has_ink(n.substr(start))) {
+    KeptEnds ends;
+    ends.start_units = ends.end_units = utf16_units(o);
+    ends.appended = true;
+    ends.start_ends_blank = is_unicode_white_space(o.back());
+    ends.middle = ends.middle_to_end = trimmed_utf8(n.substr(start));
+    return ends;
+  }
   while (start > 0 && !after_a_blank(n, start)) --start;
   // The words both end with, from the start of a word, within what the start left.
   std::size_t end = 0;
@@ -68,11 +78,53 @@ std::optional<KeptEnds> kept_object_ends(const std::string& old_text, const std:
   return ends;
 }
 
+namespace {
+
+// The added words as a new object after the whole object at `index`: a blank (the object's own
+// font's, else the installed one's; none when the object ends with its own) after the end of its
+// last glyph's advance.
+EngineResult<std::optional<MiddleFallback>> append_in_installed_font(const PdfiumCalls& library, Document& document,
+                                                                    FPDF_PAGE page, int index, const KeptEnds& ends,
+                                                                    const TextFontChooser& choose_font) {
+  FPDF_PAGEOBJECT lead = library.FPDFPage_GetObject(page, index);
+  FS_POINTF lead_start{}, lead_end{};
+  if (lead == nullptr || !library.FPDFTextObj_GetAdvanceSpan(lead, &lead_start, &lead_end))
+    return std::optional<MiddleFallback>{};
+  auto lead_rect = page_object_rect(library, page, index);
+  if (!lead_rect) return app_core::unexpected(std::move(lead_rect).error());
+  auto chosen = choose_font(document, page, index, ends.middle, std::nullopt);
+  if (!chosen) return app_core::unexpected(std::move(chosen).error());
+  FPDF_PAGEOBJECT added = library.FPDFPage_GetObject(page, chosen->index);
+  FS_POINTF added_start{}, added_end{};
+  float space = 0;
+  if (!ends.start_ends_blank && (!library.FPDFTextObj_GetSpaceWidth(lead, &space) || !(space > 0))) {
+    if (added == nullptr || !library.FPDFTextObj_GetSpaceWidth(added, &space)) space = 0;
+  }
+  if (added == nullptr || !library.FPDFTextObj_GetAdvanceSpan(added, &added_start, &added_end)) {
+    if (added != nullptr && library.FPDFPage_RemoveObject(page, added)) {
+      library.FPDFPageObj_Destroy(added);
+      return std::optional<MiddleFallback>{};
+    }
+    return engine_failure(object_failure("place the added words on the page"));
+  }
+  if (auto moved = shift_page_object(library, page, chosen->index, lead_end.x + space - added_start.x); !moved)
+    return app_core::unexpected(std::move(moved).error());
+  MiddleFallback fallback;
+  fallback.middle = chosen->index;
+  fallback.start_kept = true;
+  fallback.old_middle_right = lead_rect->right;
+  fallback.note = std::move(chosen->note);
+  return std::optional<MiddleFallback>{std::move(fallback)};
+}
+
+}  // namespace
+
 EngineResult<std::optional<MiddleFallback>> set_middle_in_installed_font(const PdfiumCalls& library,
                                                                         Document& document, FPDF_PAGE page,
                                                                         int index, const KeptEnds& ends,
                                                                         std::optional<float> end_right,
                                                                         const TextFontChooser& choose_font) {
+  if (ends.appended) return append_in_installed_font(library, document, page, index, ends, choose_font);
   FPDF_PAGEOBJECT lead = library.FPDFPage_GetObject(page, index);
   if (lead == nullptr) return std::optional<MiddleFallback>{};
   // The cuts: the start stays in the object, the middle and the end become objects of their own.

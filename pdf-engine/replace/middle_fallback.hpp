@@ -22,6 +22,8 @@ struct KeptEnds {
   std::size_t start_units = 0;  // the old text's units before the middle (0: no start kept)
   std::size_t end_units = 0;    // the old text's units before its kept end
   bool end_kept = false;
+  bool appended = false;        // the whole old text is the kept start: the middle only adds words
+  bool start_ends_blank = false;  // ... and draws the blank before them itself
   std::string middle;           // the new text between the kept start and the kept end
   std::string middle_to_end;    // the new text after the kept start, for an end that cannot stay
 };
@@ -38,7 +40,8 @@ struct MiddleFallback {
 };
 
 // Cuts the object at `index` by `ends` and sets the middle in the font `choose_font` finds, at
-// the middle's old start, size and colour. `end_right`, when given, is where the kept end's ink
+// the middle's old start, size and colour; words only added after the whole object go a blank
+// after its last glyph's advance, and the object stays whole. `end_right`, when given, is where the kept end's ink
 // ended on the page as written (the object's may have moved since). None when the object cannot
 // be cut (nothing on the page has changed then); a sentence when no installed font writes the
 // middle.

@@ -58,6 +58,18 @@ TEST(KeptObjectEnds, WholeWordsStayAtEitherEnd) {
     EXPECT_EQ(ends->end_kept ? std::optional(ends->end_units) : std::nullopt, c.end) << c.new_text;
     EXPECT_EQ(ends->middle, c.middle) << c.new_text;
   }
+  // Words only added after the whole text: all of it stays, whole words or a glyph of one (a
+  // page written a glyph per show), and the middle is only the words added.
+  for (auto [old_text, new_text] : {std::pair{"Header", "Header Ωж☃"}, {"r", "r Ωж☃"}, {"Total 12", "Total 12 ☃"},
+                                    {"office. ", "office. Ωж☃"}}) {
+    const auto ends = kept_object_ends(old_text, new_text);
+    ASSERT_TRUE(ends) << new_text;
+    EXPECT_TRUE(ends->appended) << new_text;
+    EXPECT_EQ(ends->start_units, std::string_view(old_text).size()) << new_text;
+    EXPECT_FALSE(ends->end_kept) << new_text;
+    EXPECT_EQ(ends->middle, new_text == std::string("Total 12 ☃") ? "☃" : "Ωж☃") << new_text;
+  }
+  EXPECT_FALSE(kept_object_ends("Header", "Headers Ωж☃")) << "the last word changed";
   // Nothing stays: no whole word at either end.
   for (auto [old_text, new_text] : {std::pair{"Flyers", "Łódź"}, {"Total 12", "Totał 13"}, {"Total", "Totał"}})
     EXPECT_FALSE(kept_object_ends(old_text, new_text)) << new_text;
@@ -197,6 +209,55 @@ TEST_F(MiddleInInstalledFont, AWordOfAProseLineLeavesTheRestOfItsObjectAsWritten
   const ReadWord* new_font = find_word(after, "font,");
   ASSERT_TRUE(old_selected && old_font && new_font);
   EXPECT_NEAR(new_font->left - word->right, old_font->left - old_selected->right, 0.6);
+}
+
+// Words with letters the font lacks added after a line: every old word stays where it was, in
+// the page's font, and only the added words are set in an installed font after them. Chromium
+// and PDFKit write a glyph per show (before, the last glyph went into the installed font with
+// the added words and the last word read apart); LibreOffice a line per show (before, the whole
+// line went into the installed font).
+TEST_F(MiddleInInstalledFont, WordsAddedAfterALineLeaveItsWordsAsWritten) {
+  struct Case {
+    fs::path file;
+    std::string word;  // a word of the line, clicked
+  } cases[] = {
+      {kProducers / "chromium/header.pdf", "Northern"},
+      {kCorpus / "022-pdfkit/pdfkit.pdf", "Header"},
+      {kProducers / "libreoffice/memo.pdf", "memo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.filename().string());
+    open(c.file);
+    const std::vector<ReadWord> before = words_read(c.file);
+    const ReadWord* clicked = find_word(before, c.word);
+    ASSERT_NE(clicked, nullptr);
+    auto picked = pick(state, "pdf_1", 0,
+                       app_core::PointArea{(clicked->left + clicked->right) / 2, (clicked->bottom + clicked->top) / 2});
+    ASSERT_TRUE(picked && picked->block);
+    const Block block = *picked->block;
+    ASSERT_EQ(block.lines.size(), 1u);
+    const std::string text = block.lines[0].text + " Ωж☃";
+    auto reply = replace(state, "pdf_1", block, {text}, Align::Left);
+    ASSERT_TRUE(reply) << error_text(reply.error());
+    EXPECT_EQ(testing::take_logged_warnings(), "");
+
+    const fs::path out = saved();
+    expect_read_as_typed(out, block, text);
+    const std::vector<ReadWord> old_row = line_of(before, *clicked), after = words_read(out);
+    for (const ReadWord& old_word : old_row) {
+      const ReadWord* now = find_word(after, old_word.text);
+      if (now == nullptr) {
+        ADD_FAILURE() << old_word.text << " is not read whole";
+        continue;
+      }
+      EXPECT_NEAR(now->left, old_word.left, 0.05) << old_word.text;
+      EXPECT_NEAR(now->right, old_word.right, 0.05) << old_word.text;
+    }
+    const ReadWord* added = find_word(after, "Ωж☃");
+    EXPECT_TRUE(added && added->left > old_row.back().right &&
+                added->left < old_row.back().right + 0.6f * (clicked->top - clicked->bottom))
+        << "the added words start a blank after the line";
+  }
 }
 
 }  // namespace
