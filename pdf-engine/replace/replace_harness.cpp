@@ -1,7 +1,8 @@
 // The replacement judged on real PDFs: picks lines of every page of the given PDFs (by default
 // the shared corpus and the producer-made PDFs) through the pick, replaces each through the
-// replacement driver, once with a text of characters the line already shows and once with
-// characters its font lacks, and reports per line which attempt was accepted, how many pixels
+// replacement driver, once with a text of characters the line already shows and twice with
+// characters its font lacks (words added after the line; its longest word replaced by as many
+// such characters), and reports per line which attempt was accepted, how many pixels
 // changed outside the edited band, the time, the file's growth, whether qpdf finds the saved
 // file valid and whether pdftotext reads the new text instead of the old. The edited lines are
 // also read back with pdftotext -bbox: the band's words must read the new text word for word,
@@ -46,7 +47,7 @@ namespace {
 struct Outcome {
   std::string file;
   int page = 0;
-  std::string kind;       // "in-font" or "lacking"
+  std::string kind;       // "in-font", "lacking" (words added) or "lacking-fit" (a word replaced)
   std::string strategy;   // the accepted attempt, or the failure
   bool accepted = false;
   std::uint64_t outside = 0;
@@ -130,10 +131,8 @@ size_t occurrences(const std::string& haystack, const std::string& needle) {
   return count;
 }
 
-// The same characters in another order, as an edit of one word: the line's longest word turned
-// around (or, when it reads the same backwards, moved round by one letter).
-std::string in_font_variant(const std::string& text) {
-  std::u32string points = utf8_code_points(text);
+// Where the line's longest word starts and how many characters it has (the first of equals).
+std::pair<size_t, size_t> longest_word(const std::u32string& points) {
   size_t best = 0, best_length = 0;
   for (size_t i = 0; i < points.size();) {
     if (is_unicode_white_space(points[i])) {
@@ -145,10 +144,29 @@ std::string in_font_variant(const std::string& text) {
     if (end - i > best_length) best = i, best_length = end - i;
     i = end;
   }
+  return {best, best_length};
+}
+
+// The same characters in another order, as an edit of one word: the line's longest word turned
+// around (or, when it reads the same backwards, moved round by one letter).
+std::string in_font_variant(const std::string& text) {
+  std::u32string points = utf8_code_points(text);
+  const auto [best, best_length] = longest_word(points);
   auto first = points.begin() + best, last = first + best_length;
   std::u32string word(first, last), turned(word.rbegin(), word.rend());
   if (turned == word && word.size() > 1) std::rotate(turned.begin(), turned.begin() + 1, turned.end());
   std::copy(turned.begin(), turned.end(), first);
+  return utf8_from_code_points(points);
+}
+
+// Characters the font lacks as an edit that fits where the old text stood: the line's longest
+// word replaced by as many characters from "Ωж☃". Words added to a line that ends at a column's
+// edge ask for room no editor has; this edit asks only for about the word's own.
+std::string lacking_fit_variant(const std::string& text) {
+  static constexpr std::u32string_view kLacking = U"\u03a9\u0436\u2603";
+  std::u32string points = utf8_code_points(text);
+  const auto [best, best_length] = longest_word(points);
+  for (size_t k = 0; k < best_length; ++k) points[best + k] = kLacking[k % kLacking.size()];
   return utf8_from_code_points(points);
 }
 
@@ -208,7 +226,7 @@ class Harness {
     for (int page = 0; page < std::min<int>(count, max_pages); ++page) {
       if (!open(pdf)) return;
       for (const PagePoint& at : line_points(state_, kId, page, lines_per_page)) {
-        for (const char* kind : {"in-font", "lacking"}) {
+        for (const char* kind : {"in-font", "lacking", "lacking-fit"}) {
           if (!open(pdf)) return;
           one(pdf, page, at, kind, plain_size);
         }
@@ -273,7 +291,9 @@ class Harness {
     std::vector<std::string> old_texts, texts;
     for (const auto& line : block.lines) {
       old_texts.push_back(line.text);
-      texts.push_back(kind == "in-font" ? in_font_variant(line.text) : line.text + " \u03a9\u0436\u2603");
+      texts.push_back(kind == "in-font"       ? in_font_variant(line.text)
+                      : kind == "lacking-fit" ? lacking_fit_variant(line.text)
+                                              : line.text + " \u03a9\u0436\u2603");
     }
     if (kind == "in-font" && squeezed(texts[0]) == squeezed(old_texts[0])) return;  // nothing would change
 
@@ -304,6 +324,9 @@ class Harness {
     o.millis = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     o.accepted = reply.has_value();
     o.strategy = reply ? last_tried : "refused: " + error_text(reply.error());
+    if (!reply)
+      std::fprintf(stderr, "%zu refused%s: [%s] -> [%s]\n", outcomes_.size(), o.lines_judged ? "" : " (not judged)",
+                   old_texts[0].c_str(), texts[0].c_str());
     if (reply) {
       auto after = with_document_page(state_, kId, static_cast<uint32_t>(page));
       if (after) o.outside = count_changed_pixels(*before, *after, band);
@@ -321,7 +344,7 @@ class Harness {
         o.reading = testing::judge_edited_lines(now, block, texts, past_edge);
         o.lines_sound = o.reading.reads_typed && !o.reading.words_overlap && !o.reading.outside_page;
         if (o.lines_judged && !o.lines_sound) std::fprintf(stderr, "%zu line: %s\n", outcomes_.size(), o.reading.problem.c_str());
-        if (kind == "lacking") keep("-lacking");
+        if (kind != "in-font") keep("-" + kind);
         if (o.read_before && !o.reads_new)
           std::fprintf(stderr, "%zu not read: [%s] -> [%s]\n", outcomes_.size(), old_texts[0].c_str(), texts[0].c_str());
       }
@@ -376,7 +399,7 @@ class Harness {
 double percent(size_t part, size_t whole) { return whole == 0 ? 0 : 100.0 * part / whole; }
 
 void summarise(const std::vector<Outcome>& all) {
-  for (const char* kind : {"in-font", "lacking"}) {
+  for (const char* kind : {"in-font", "lacking", "lacking-fit"}) {
     size_t n = 0, in_place_clean = 0, accepted = 0, valid = 0, reads = 0, readable = 0, trips = 0, trips_same = 0,
            trips_band = 0, trips_poppler = 0, trips_poppler_saved = 0, sound = 0, clean_outside = 0, unjudged = 0;
     std::vector<double> times;
