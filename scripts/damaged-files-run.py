@@ -13,6 +13,7 @@ summary and each failure; exits 1 when anything failed.
 """
 import argparse
 import concurrent.futures
+import json
 import os
 import random
 import re
@@ -177,11 +178,20 @@ MUTATIONS = [flip_bytes, cut, swap_chunks, broken_xref, wrong_length, deep_nesti
 # ---- judging ----------------------------------------------------------------------------
 
 def qpdf_pages(path):
-    """The pages qpdf finds walking the page tree (--show-npages would trust /Count)."""
+    """The pages qpdf finds walking the page tree (--show-npages would trust /Count) whose objects
+    it can read: a page-tree entry whose object is gone from the file (a deleted chunk took it)
+    is listed by qpdf as a page, but reads as null, and no reader can show it."""
     result = subprocess.run(["qpdf", "--show-pages", str(path)], capture_output=True, timeout=60)
     if result.returncode not in (0, 3):
         return None
-    return sum(1 for line in result.stdout.splitlines() if re.match(rb"page \d+: ", line))
+    listed = re.findall(rb"^page \d+: (\d+) (\d+) R", result.stdout, re.M)
+    objects = subprocess.run(["qpdf", "--json=2", "--json-key=qpdf", str(path)], capture_output=True, timeout=120)
+    try:
+        values = json.loads(objects.stdout)["qpdf"][1]
+    except (ValueError, KeyError, IndexError):
+        return len(listed)
+    return sum(1 for num, gen in listed
+               if isinstance(values.get("obj:%s %s R" % (num.decode(), gen.decode()), {}).get("value"), dict))
 
 
 def judge(round_program, path, out_dir, choice):

@@ -272,6 +272,73 @@ TEST_F(DamagedFiles, ARealFileWithSwappedChunksKeepsEveryPageAndTakesChanges) {
   }
 }
 
+// `bytes` without the `length` bytes at `at`, as a chunk lost from the middle of a file.
+std::vector<unsigned char> without_chunk(std::vector<unsigned char> bytes, size_t at, size_t length) {
+  bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + length));
+  return bytes;
+}
+
+// The first place of `what` in `bytes`.
+size_t place_of(const std::vector<unsigned char>& bytes, const std::string& what) {
+  return std::string(bytes.begin(), bytes.end()).find(what);
+}
+
+TEST_F(DamagedFiles, ObjectsAfterAStreamWhoseEndWasLostAreFound) {
+  // A stream whose "endstream" was lost runs, to a table rebuilt from the file, up to the next
+  // stream's end: every object in between (page two, its text and the font here) was out of the
+  // rebuilt table, and page two was lost, although its object stands whole in the file.
+  const std::string good_tree = "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>";
+  const std::vector<unsigned char> two = make_pdf(two_pages(good_tree));
+  std::vector<std::string> with_info = two_pages(good_tree);
+  with_info.push_back("<< /Producer (made by hand) >>");
+  const std::vector<unsigned char> three = make_pdf(with_info);
+  const std::vector<unsigned char> real = read_file(corpus_path("007-imagemagick-images/imagemagick-images.pdf"));
+  ASSERT_EQ(real.size(), 16012u);
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> bytes;
+    int pages;
+    int hidden_page;  // a page whose objects the lost end hid: it must draw
+  };
+  const Case cases[] = {
+      {"page one's \"endstream\" lost: the hidden objects are numbered past every object found",
+       without_chunk(two, place_of(two, "\nendstream"), 10), 2, 1},
+      {"the same with an object the rebuild finds after them", without_chunk(three, place_of(three, "\nendstream"), 10),
+       2, 1},
+      // ImageMagick's six-page file, 327 bytes lost from the middle of page four's picture: page
+      // five and its picture were hidden.
+      {"a real file with a chunk lost", without_chunk(real, 9590, 327), 6, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadedDocument loaded(c.bytes);
+    ASSERT_NE(loaded.doc, nullptr);
+    EXPECT_EQ(FPDF_GetPageCount(loaded.doc), c.pages);
+    EXPECT_EQ(FPDF_GetPagesLeftOut(loaded.doc), 0);
+    if (FPDF_GetPageCount(loaded.doc) != c.pages) continue;
+    {
+      LoadedPage hidden(loaded.doc, c.hidden_page);
+      ASSERT_NE(hidden.page, nullptr);
+      EXPECT_GT(ink_pixels(render_page(hidden.page, 306, 396)), 100u);
+    }
+    bool ok = false;
+    const std::vector<unsigned char> saved = save_to_memory(loaded.doc, &ok);
+    ASSERT_TRUE(ok);
+    TempDir dir;
+    write_file(dir.file("saved.pdf"), saved);
+    // qpdf may warn about what the lost bytes did to a stream's data, never about the file.
+    std::string output;
+    EXPECT_NE(run_command("qpdf --check '" + dir.file("saved.pdf") + "' 2>&1", &output), 2) << output;
+    EXPECT_EQ(output.find("damaged"), std::string::npos) << output;
+    LoadedDocument copy(saved);
+    ASSERT_NE(copy.doc, nullptr);
+    EXPECT_EQ(FPDF_GetPageCount(copy.doc), c.pages);
+  }
+  // Page two's text survives the save of the made file.
+  LoadedDocument loaded(cases[0].bytes);
+  EXPECT_NE(check_saved(save_to_memory(loaded.doc)).text.find("Page two"), std::string::npos);
+}
+
 TEST_F(DamagedFiles, AChangeSurvivesTheSaveOfAFileWithAMisplacedObject) {
   // An object nothing uses whose table entry points at the next object. Saving reads every
   // object; MuPDF then rebuilt the table from the file, which dropped the change made since

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "hidden_objects.hpp"
 #include "page_salvage.hpp"
 
 namespace folvane_pdf {
@@ -259,7 +260,8 @@ bool table_has_misplaced_object(fz_context* ctx, pdf_document* doc) {
 // Whether the table MuPDF rebuilds from the file reaches at least `pages` pages: tried on a
 // second document over the same file, since a rebuild cannot be taken back. Where a damaged
 // chunk hides the catalogue or the tree from the scan, the file's own table reads better.
-bool rebuilt_table_keeps_pages(fz_context* ctx, pdf_document* doc, int pages) {
+bool rebuilt_table_keeps_pages(fz_context* ctx, pdf_document* doc, const unsigned char* bytes, size_t size,
+                               int pages) {
   pdf_document* probe = nullptr;
   bool keeps = false;
   fz_var(probe);
@@ -267,6 +269,7 @@ bool rebuilt_table_keeps_pages(fz_context* ctx, pdf_document* doc, int pages) {
   fz_try(ctx) {
     probe = pdf_open_document_with_stream(ctx, doc->file);
     pdf_repair_xref(ctx, probe);
+    list_hidden_objects(ctx, probe, bytes, size);
     TreeWalk walk;
     keeps = walk_pages(ctx, probe, &walk) >= pages;
   }
@@ -280,7 +283,10 @@ bool rebuilt_table_keeps_pages(fz_context* ctx, pdf_document* doc, int pages) {
 
 }  // namespace
 
-void mend_page_tree(fz_context* ctx, pdf_document* doc, MendReport* report) {
+void mend_page_tree(fz_context* ctx, pdf_document* doc, const unsigned char* bytes, size_t size,
+                    MendReport* report) {
+  // A table MuPDF already rebuilt while opening may have missed objects another reader finds.
+  if (doc->repair_attempted) list_hidden_objects(ctx, doc, bytes, size);
   TreeWalk check;
   check.report = report;
   const int pages = walk_pages(ctx, doc, &check);
@@ -290,11 +296,13 @@ void mend_page_tree(fz_context* ctx, pdf_document* doc, MendReport* report) {
   // table is rebuilt now, while nothing is changed (unless the rebuilt one would lose pages), and
   // never again after opening.
   const bool rebuild =
-      check.missing || (table_has_misplaced_object(ctx, doc) && rebuilt_table_keeps_pages(ctx, doc, pages));
+      check.missing ||
+      (table_has_misplaced_object(ctx, doc) && rebuilt_table_keeps_pages(ctx, doc, bytes, size, pages));
   if (!doc->repair_attempted && rebuild) {
     // The same repair MuPDF makes when an object cannot be parsed: rebuild the table by
     // scanning the file for objects, then look again.
     pdf_repair_xref(ctx, doc);
+    list_hidden_objects(ctx, doc, bytes, size);
     check = TreeWalk{};
     check.report = report;
     walk_pages(ctx, doc, &check);

@@ -14,8 +14,9 @@ namespace folvane_pdf {
 
 // Makes the page tree hold exactly the pages that exist. A tree whose kids point at missing
 // objects, or a file with any object that is not where its table entry says, first gets its
-// cross-reference table rebuilt from the file (once per document, as other readers do), so a
-// page whose table entry alone is damaged is found again, and no later rebuild (MuPDF makes one
+// cross-reference table rebuilt from the file `bytes` (once per document, as other readers do,
+// objects the rebuild hid included: hidden_objects.hpp), so a page whose table entry alone is
+// damaged is found again, and no later rebuild (MuPDF makes one
 // when it first reads a misplaced object) can drop the document's changes. A tree that
 // is still inconsistent (missing or non-dictionary kids, loops, a page reached twice, /Count
 // values that do not match) is replaced by one flat list of the pages found, in reading order,
@@ -30,7 +31,8 @@ struct MendReport {
   int salvaged_count = 0;
   int unreadable = 0;  // kids that name no object that reads as a page or tree node
 };
-void mend_page_tree(fz_context* ctx, pdf_document* doc, MendReport* report = nullptr);
+void mend_page_tree(fz_context* ctx, pdf_document* doc, const unsigned char* bytes, size_t size,
+                    MendReport* report = nullptr);
 
 // Gives every stream whose /Length is a reference to something other than a number (itself,
 // another stream) a direct length: the distance to its "endstream", as other readers find it.

@@ -102,7 +102,7 @@ FPDF_DOCUMENT load_document(const void* data_buf, size_t size, FPDF_BYTESTRING p
         step = OpenStep::kNotPdf;
         return;
       }
-      mend_page_tree(ctx, handle->doc, &mended);
+      mend_page_tree(ctx, handle->doc, handle->bytes.data(), handle->bytes.size(), &mended);
       const int pages = pdf_count_pages(ctx, handle->doc);
       for (int index = 0; index < pages && mended.salvaged_count > 0; ++index) {
         const int num = pdf_to_num(ctx, pdf_lookup_page_obj(ctx, handle->doc, index));

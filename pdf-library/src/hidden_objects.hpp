@@ -1,0 +1,20 @@
+// Objects a rebuilt cross-reference table missed. Plain MuPDF code: call it inside the caller's
+// guarded_call, so nothing here owns a C++ object.
+#pragma once
+
+#include <cstddef>
+
+extern "C" {
+#include <mupdf/pdf.h>
+}
+
+namespace folvane_pdf {
+
+// After the table was rebuilt from the file: gives every object the rebuild left without an entry,
+// but whose "num gen obj" starts a line of the file, an entry at the last such place, as other
+// readers' rebuilds find it. MuPDF's rebuild skips everything from a "stream" to the next
+// "endstream", so a stream whose end was lost (a chunk of the file deleted) hides every object up
+// to the end of the next stream, page objects and their content included.
+void list_hidden_objects(fz_context* ctx, pdf_document* doc, const unsigned char* bytes, size_t size);
+
+}  // namespace folvane_pdf
