@@ -1,7 +1,7 @@
 #include "core/app_core.hpp"
 
 #include "core/product_facts.hpp"
-#include "engine/engine_operations.hpp"
+#include "operations/engine_operations.hpp"
 #include "engine/pdfium_binding.hpp"
 
 namespace app_core {

@@ -15,7 +15,7 @@
 
 #include "core/app_core.hpp"
 #include "core/dispatcher.hpp"
-#include "engine/engine_operations.hpp"
+#include "operations/engine_operations.hpp"
 #include "records/json_parse.hpp"
 #include "records/json_write.hpp"
 

@@ -12,7 +12,7 @@
 #include "core/open_requests.hpp"
 #include "core/picture_preview.hpp"
 #include "core/update_check.hpp"
-#include "engine/engine_operations.hpp"
+#include "operations/engine_operations.hpp"
 #include "raster/page_render.hpp"
 #include "records/command_args.hpp"
 #include "undo/private_files.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/cancel_token.hpp"
-#include "engine/engine_operations.hpp"
+#include "operations/engine_operations.hpp"
 
 namespace app_core {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_operations.hpp"
+#include "operations/engine_operations.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/pdfium_binding.hpp"
 

@@ -6,7 +6,7 @@
 
 #include "engine/document_summary.hpp"
 #include "undo/undo_folders.hpp"
-#include "engine/engine_operations.hpp"
+#include "operations/engine_operations.hpp"
 #include "engine/pdfium_binding.hpp"
 #include "engine/regular_file.hpp"
 #include "pictures/picture_codecs.hpp"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <map>
 
-#include "ocr/ocr_test_pages.hpp"
+#include "testing/ocr_test_pages.hpp"
 
 namespace pdf_engine::testing {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "fonts/font_matching.hpp"
-#include "ocr/ocr_test_pages.hpp"
+#include "testing/ocr_test_pages.hpp"
 
 namespace pdf_engine::testing {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/engine_operations.hpp"
+#include "operations/engine_operations.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/pdfium_binding.hpp"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/engine_operations.hpp"
+#include "operations/engine_operations.hpp"
 #include "fuzz/command_log.hpp"
 
 namespace pdf_engine {

@@ -20,7 +20,7 @@ folvane_add_test(NAME pdf_ocr_tests
   SOURCES
     ${FOLVANE_OCR_DIR}/../raster/ink_analysis_test.cpp
     ${FOLVANE_OCR_DIR}/ocr_words_test.cpp
-    ${FOLVANE_OCR_DIR}/ocr_test_pages.cpp
+    ${FOLVANE_OCR_DIR}/../testing/ocr_test_pages.cpp
     ${FOLVANE_OCR_DIR}/text_recognition_test.cpp
     ${FOLVANE_OCR_DIR}/rendered_lines_test.cpp
     ${FOLVANE_OCR_DIR}/picture_pick_test.cpp
@@ -33,9 +33,3 @@ folvane_add_test(NAME pdf_ocr_tests
 add_dependencies(pdf_ocr_tests pdfium producer_pdfs)
 # Scans made from corpus pages are kept between runs.
 target_compile_definitions(pdf_ocr_tests PRIVATE FOLVANE_OCR_TEST_CACHE="${PROJECT_BINARY_DIR}/test-cache/ocr")
-
-# Recognising a scanned Letter page beside Tesseract's own command, and the pieces of a click.
-folvane_add_benchmark(NAME ocr_benchmark
-  SOURCES ${FOLVANE_OCR_DIR}/ocr_benchmark.cpp ${FOLVANE_OCR_DIR}/ocr_test_pages.cpp
-    ${FOLVANE_OCR_DIR}/../testing/engine_fixture.cpp
-  LIBS folvane_pdf_engine ZLIB::ZLIB GTest::gtest ENGINE)

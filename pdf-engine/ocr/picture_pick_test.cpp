@@ -6,7 +6,7 @@
 
 #include "editor/document_page.hpp"
 #include "editor/hex_color.hpp"
-#include "ocr/ocr_test_pages.hpp"
+#include "testing/ocr_test_pages.hpp"
 #include "text/pick.hpp"
 
 namespace pdf_engine::testing {

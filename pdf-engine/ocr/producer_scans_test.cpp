@@ -10,7 +10,7 @@
 
 #include "fonts/font_matching.hpp"
 #include "ocr/measured_lines.hpp"
-#include "ocr/ocr_test_pages.hpp"
+#include "testing/ocr_test_pages.hpp"
 #include "ocr/ocr_words.hpp"
 #include "ocr/text_recognition.hpp"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "ocr/measured_lines.hpp"
-#include "ocr/ocr_test_pages.hpp"
+#include "testing/ocr_test_pages.hpp"
 #include "ocr/page_letters.hpp"
 #include "ocr/text_recognition.hpp"
 

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "export/text_export.hpp"
-#include "ocr/ocr_test_pages.hpp"
+#include "testing/ocr_test_pages.hpp"
 #include "ocr/recognition_languages.hpp"
 #include "testing/temp_folder.hpp"
 

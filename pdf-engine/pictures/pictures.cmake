@@ -33,14 +33,5 @@ folvane_add_test(NAME pictures_tests
     ${FOLVANE_PICTURES_DIR}/private_folder_test.cpp
   LIBS folvane_pdf_engine)
 
-# Reading and scaling speed beside ImageMagick.
-folvane_add_benchmark(NAME pictures_benchmark
-  SOURCES ${FOLVANE_PICTURES_DIR}/picture_benchmark.cpp ${FOLVANE_PICTURES_DIR}/test_pictures.cpp
-  LIBS folvane_pdf_engine)
-
 # The resampler's inner loops are written for the vectoriser.
 set_source_files_properties(${FOLVANE_PICTURES_DIR}/picture_scale.cpp PROPERTIES COMPILE_OPTIONS "-O3")
-
-# Saving 20 pages as pictures beside pdftoppm.
-folvane_add_benchmark(NAME export_benchmark SOURCES ${FOLVANE_PICTURES_DIR}/export_benchmark.cpp
-  LIBS folvane_pdf_engine ENGINE)

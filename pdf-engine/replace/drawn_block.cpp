@@ -8,7 +8,7 @@
 #include "editor/open_document.hpp"
 #include "editor/page_geometry.hpp"
 #include "engine/document_summary.hpp"
-#include "engine/engine_operations.hpp"
+#include "operations/engine_operations.hpp"
 #include "fonts/font_aliases.hpp"
 #include "fonts/font_names.hpp"
 #include "fonts/unicode_text.hpp"

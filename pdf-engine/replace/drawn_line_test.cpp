@@ -9,7 +9,7 @@
 
 #include "editor/document_page.hpp"
 #include "fonts/unicode_text.hpp"
-#include "ocr/ocr_test_pages.hpp"
+#include "testing/ocr_test_pages.hpp"
 #include "replace/letters_layout.hpp"
 #include "replace/page_objects.hpp"
 #include "replace/paper_cover.hpp"

@@ -9,7 +9,7 @@
 
 #include "core/app_core.hpp"
 #include "editor/marks.hpp"
-#include "ocr/ocr_test_pages.hpp"
+#include "testing/ocr_test_pages.hpp"
 #include "editor/page_geometry.hpp"
 #include "ocr/picture_pick.hpp"
 #include "records/json_parse.hpp"

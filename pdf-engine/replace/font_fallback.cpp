@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "engine/engine_operations.hpp"
+#include "operations/engine_operations.hpp"
 #include "fonts/font_names.hpp"
 #include "fonts/replaced_text_font.hpp"
 

@@ -4,7 +4,7 @@
 
 #include "editor/marks.hpp"
 #include "editor/page_tools.hpp"
-#include "ocr/ocr_test_pages.hpp"
+#include "testing/ocr_test_pages.hpp"
 #include "replace/replace_test_pages.hpp"
 #include "undo/change_protocol.hpp"
 

@@ -9,7 +9,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "ocr/ocr_test_pages.hpp"
+#include "testing/ocr_test_pages.hpp"
 #include "ocr/picture_pick.hpp"
 #include "raster/ink_analysis.hpp"
 #include "replace/page_letters_store.hpp"

@@ -67,7 +67,7 @@ folvane_add_test(NAME pdf_page_letters_tests
     ${FOLVANE_REPLACE_DIR}/drawn_line_test.cpp
     ${FOLVANE_REPLACE_DIR}/page_letters_store_test.cpp
     ${FOLVANE_REPLACE_DIR}/replace_test_pages.cpp
-    ${FOLVANE_REPLACE_DIR}/../ocr/ocr_test_pages.cpp
+    ${FOLVANE_REPLACE_DIR}/../testing/ocr_test_pages.cpp
     ${FOLVANE_REPLACE_DIR}/../testing/engine_fixture.cpp
   LIBS folvane_pdf_engine folvane_app_core PNG::PNG ZLIB::ZLIB
   LABELS ocr)
@@ -83,7 +83,7 @@ folvane_add_test(NAME pdf_drawn_replace_tests
     ${FOLVANE_REPLACE_DIR}/drawn_replace_test.cpp
     ${FOLVANE_REPLACE_DIR}/producer_scan_letters_test.cpp
     ${FOLVANE_REPLACE_DIR}/replace_test_pages.cpp
-    ${FOLVANE_REPLACE_DIR}/../ocr/ocr_test_pages.cpp
+    ${FOLVANE_REPLACE_DIR}/../testing/ocr_test_pages.cpp
     ${FOLVANE_REPLACE_DIR}/../testing/engine_fixture.cpp
     ${FOLVANE_REPLACE_DIR}/../testing/dispatch_fixture.cpp
   LIBS folvane_pdf_engine folvane_app_core PNG::PNG ZLIB::ZLIB
@@ -91,31 +91,3 @@ folvane_add_test(NAME pdf_drawn_replace_tests
 add_dependencies(pdf_drawn_replace_tests pdfium producer_pdfs)
 target_compile_definitions(pdf_drawn_replace_tests PRIVATE FOLVANE_OCR_TEST_CACHE="${PROJECT_BINARY_DIR}/test-cache/ocr")
 
-# The first and second replacement's page letters on a scanned Letter page beside the tesseract
-# command, and one line laid out and composed in them.
-folvane_add_benchmark(NAME drawn_text_benchmark
-  SOURCES ${FOLVANE_REPLACE_DIR}/drawn_text_benchmark.cpp ${FOLVANE_REPLACE_DIR}/../ocr/ocr_test_pages.cpp
-    ${FOLVANE_REPLACE_DIR}/../testing/engine_fixture.cpp
-  LIBS folvane_pdf_engine ZLIB::ZLIB GTest::gtest ENGINE)
-
-# The scanned-page harness: corpus pages scanned, lines replaced in an installed font and in the
-# page's letters, judged by the tesseract command, pdftotext and qpdf (run by hand).
-folvane_add_benchmark(NAME drawn_replace_harness
-  SOURCES ${FOLVANE_REPLACE_DIR}/drawn_replace_harness.cpp ${FOLVANE_REPLACE_DIR}/../ocr/ocr_test_pages.cpp
-    ${FOLVANE_REPLACE_DIR}/../testing/engine_fixture.cpp
-  LIBS folvane_pdf_engine ZLIB::ZLIB GTest::gtest ENGINE)
-
-# The corpus harness: every replacement judged by rendering, qpdf and pdftotext (run by hand).
-add_executable(replace_harness ${FOLVANE_REPLACE_DIR}/replace_harness.cpp ${FOLVANE_REPLACE_DIR}/../testing/line_read_back.cpp
-  ${FOLVANE_REPLACE_DIR}/../testing/engine_fixture.cpp)
-target_link_libraries(replace_harness PRIVATE folvane_pdf_engine PkgConfig::ICU)
-set_target_properties(replace_harness PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
-target_compile_definitions(replace_harness PRIVATE
-  FOLVANE_CORPUS_DIR="${PROJECT_SOURCE_DIR}/../shared/corpus"
-  FOLVANE_PRODUCER_PDF_DIR="${FOLVANE_PRODUCER_PDF_DIR}"
-  FOLVANE_PDFIUM_PATH="${FOLVANE_PDFIUM_DIR}/libpdfium.so")
-add_dependencies(replace_harness pdfium)
-
-# One replacement's time: the first attempt accepted, and all three.
-folvane_add_benchmark(NAME replace_benchmark SOURCES ${FOLVANE_REPLACE_DIR}/replace_benchmark.cpp
-  LIBS folvane_pdf_engine ENGINE)

@@ -1,4 +1,4 @@
-#include "engine/engine_operations.hpp"
+#include "operations/engine_operations.hpp"
 #include "replace/block_over.hpp"
 #include "replace/drawn_block.hpp"
 #include "replace/font_fallback.hpp"

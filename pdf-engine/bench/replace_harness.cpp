@@ -26,7 +26,7 @@
 #include "editor/open_document.hpp"
 #include "editor/page_geometry.hpp"
 #include "editor/save_document.hpp"
-#include "engine/engine_operations.hpp"
+#include "operations/engine_operations.hpp"
 #include "engine/pdfium_binding.hpp"
 #include "fonts/unicode_text.hpp"
 #include "replace/edit_band.hpp"

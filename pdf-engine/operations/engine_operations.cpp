@@ -1,4 +1,4 @@
-#include "engine/engine_operations.hpp"
+#include "operations/engine_operations.hpp"
 
 #include "editor/add_text.hpp"
 #include "editor/open_document.hpp"

@@ -9,9 +9,9 @@
 
 #include "ocr/measured_lines.hpp"
 #include "ocr/picture_pick.hpp"
-#include "ocr/ocr_test_pages.hpp"
+#include "testing/ocr_test_pages.hpp"
 #include "ocr/text_recognition.hpp"
-#include "testing/bench_timing.hpp"
+#include "bench/bench_timing.hpp"
 
 namespace pdf_engine::testing {
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "editor/open_document.hpp"
-#include "engine/engine_operations.hpp"
+#include "operations/engine_operations.hpp"
 #include "engine/pdfium_binding.hpp"
 #include "pictures/picture_export.hpp"
 #include "testing/temp_folder.hpp"

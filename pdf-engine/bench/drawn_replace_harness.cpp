@@ -17,11 +17,11 @@
 #include <map>
 #include <sstream>
 
-#include "ocr/ocr_test_pages.hpp"
+#include "testing/ocr_test_pages.hpp"
 #include "ocr/picture_pick.hpp"
 #include "replace/drawn_block.hpp"
 #include "replace/replace_driver.hpp"
-#include "testing/bench_timing.hpp"
+#include "bench/bench_timing.hpp"
 #include "text/pick.hpp"
 
 namespace pdf_engine::testing {

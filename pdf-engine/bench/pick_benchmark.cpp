@@ -11,9 +11,9 @@
 
 #include "editor/document_page.hpp"
 #include "editor/open_document.hpp"
-#include "engine/engine_operations.hpp"
+#include "operations/engine_operations.hpp"
 #include "engine/pdfium_binding.hpp"
-#include "testing/mutool_timing.hpp"
+#include "bench/mutool_timing.hpp"
 #include "text/pick.hpp"
 #include "text/text_runs.hpp"
 

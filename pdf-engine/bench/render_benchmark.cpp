@@ -15,10 +15,10 @@
 
 #include "editor/document_page.hpp"
 #include "editor/open_document.hpp"
-#include "engine/engine_operations.hpp"
+#include "operations/engine_operations.hpp"
 #include "engine/pdfium_binding.hpp"
 #include "raster/page_render.hpp"
-#include "testing/mutool_timing.hpp"
+#include "bench/mutool_timing.hpp"
 
 namespace {
 

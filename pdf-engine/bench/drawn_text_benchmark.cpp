@@ -9,12 +9,12 @@
 #include <chrono>
 
 #include "fonts/unicode_text.hpp"
-#include "ocr/ocr_test_pages.hpp"
+#include "testing/ocr_test_pages.hpp"
 #include "ocr/picture_pick.hpp"
 #include "replace/letters_layout.hpp"
 #include "replace/page_letters_store.hpp"
 #include "replace/replace_driver.hpp"
-#include "testing/bench_timing.hpp"
+#include "bench/bench_timing.hpp"
 #include "text/pick.hpp"
 
 namespace pdf_engine::testing {

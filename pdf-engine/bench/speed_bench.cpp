@@ -33,7 +33,7 @@
 #include "core/dispatcher.hpp"
 #include "records/json_parse.hpp"
 #include "records/json_write.hpp"
-#include "testing/bench_timing.hpp"
+#include "bench/bench_timing.hpp"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "ocr/ocr_test_pages.hpp"
+#include "testing/ocr_test_pages.hpp"
 
 #include <unistd.h>
 #include <zlib.h>
