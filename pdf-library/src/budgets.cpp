@@ -1,9 +1,14 @@
 #include "budgets.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace folvane_pdf {
 namespace {
@@ -94,29 +99,78 @@ fz_alloc_context* capped_allocator() { return &g_allocator; }
 
 size_t memory_in_use() { return g_in_use.load(std::memory_order_relaxed); }
 
-Deadline::Deadline(fz_cookie& cookie, std::chrono::milliseconds limit) : cookie_(cookie) {
-  watchdog_ = std::thread([this, limit] {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (!wake_.wait_for(lock, limit, [this] { return done_; })) {
-      expired_ = true;
-      // MuPDF reads the flag between operators; an int store is what it expects of a caller.
-      __atomic_store_n(&cookie_.abort, 1, __ATOMIC_RELAXED);
-    }
-  });
-}
+namespace {
 
-Deadline::~Deadline() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    done_ = true;
+// The one thread that aborts work whose time is up. A thread of its own for each guarded call
+// cost more than a small page's whole pick on a busy machine: the call's end waited for the new
+// thread to be scheduled only to be told to stop.
+class Watchdog {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // Never destroyed: a call may still end while the process exits.
+  static Watchdog& instance() {
+    static Watchdog* const watchdog = new Watchdog;
+    return *watchdog;
   }
-  wake_.notify_one();
-  watchdog_.join();
+
+  void arm(const void* key, fz_cookie* cookie, std::atomic<bool>* expired, Clock::time_point due) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      armed_.push_back(Armed{key, cookie, expired, due});
+    }
+    wake_.notify_one();
+  }
+
+  // After this the watchdog no longer touches the deadline's cookie or flag.
+  void disarm(const void* key) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::erase_if(armed_, [key](const Armed& a) { return a.key == key; });
+  }
+
+ private:
+  struct Armed {
+    const void* key;
+    fz_cookie* cookie;
+    std::atomic<bool>* expired;
+    Clock::time_point due;
+  };
+
+  Watchdog() { std::thread([this] { watch(); }).detach(); }
+
+  void watch() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      const auto now = Clock::now();
+      auto next = Clock::time_point::max();
+      for (Armed& a : armed_) {
+        if (a.expired->load(std::memory_order_relaxed)) continue;
+        if (a.due <= now) {
+          a.expired->store(true, std::memory_order_relaxed);
+          // MuPDF reads the flag between operators; an int store is what it expects of a caller.
+          __atomic_store_n(&a.cookie->abort, 1, __ATOMIC_RELAXED);
+        } else {
+          next = std::min(next, a.due);
+        }
+      }
+      if (next == Clock::time_point::max()) wake_.wait(lock);
+      else wake_.wait_until(lock, next);
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::vector<Armed> armed_;
+};
+
+}  // namespace
+
+Deadline::Deadline(fz_cookie& cookie, std::chrono::milliseconds limit) {
+  Watchdog::instance().arm(this, &cookie, &expired_, Watchdog::Clock::now() + limit);
 }
 
-bool Deadline::expired() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return expired_;
-}
+Deadline::~Deadline() { Watchdog::instance().disarm(this); }
+
+bool Deadline::expired() const { return expired_.load(std::memory_order_relaxed); }
 
 }  // namespace folvane_pdf

@@ -9,11 +9,9 @@
 //   reading a page's characters reports FPDF_ERR_TEXT_TIME_BUDGET.
 #pragma once
 
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
-#include <mutex>
-#include <thread>
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -50,7 +48,8 @@ inline constexpr double kMaxPatternTiles = 4.0e6;
 void limit_pattern_tiles(fz_device* device, bool* refused);
 
 // Sets `cookie.abort` once the time limit has passed, unless destroyed first. Made before the
-// guarded MuPDF call and destroyed after it, so no C++ object lives inside the try.
+// guarded MuPDF call and destroyed after it, so no C++ object lives inside the try. One watchdog
+// thread, started on first use, keeps every deadline of the process.
 class Deadline {
  public:
   Deadline(fz_cookie& cookie, std::chrono::milliseconds limit);
@@ -62,12 +61,7 @@ class Deadline {
   bool expired() const;
 
  private:
-  fz_cookie& cookie_;
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  bool done_ = false;
-  bool expired_ = false;
-  std::thread watchdog_;
+  std::atomic<bool> expired_{false};
 };
 
 }  // namespace folvane_pdf
