@@ -38,6 +38,7 @@ using app_core::Align;
 using app_core::Block;
 
 const fs::path kProducers = FOLVANE_PRODUCER_PDF_DIR;
+const fs::path kCorpus = FOLVANE_CORPUS_DIR;
 
 using testing::ReadWord;
 
@@ -208,6 +209,48 @@ TEST_F(InPlaceReading, ABoxDraggedThroughAnAmountsDigitsTakesItsFullStop) {
     for (std::size_t i = 1; i < rest_before.size(); ++i)
       EXPECT_NEAR(after[i + 1].left - after[i].right, rest_before[i].left - rest_before[i - 1].right, 0.2) << after[i + 1].text;
     const auto reading = testing::judge_edited_lines(testing::pdftotext_words(file, 0), block, {c.to});
+    EXPECT_TRUE(reading.reads_typed && !reading.words_overlap) << reading.problem;
+  }
+}
+
+// pdfTeX sets a caption "(d) ℝ²" as three shows, the exponent on a baseline of its own. When the
+// caption's label grows, the ℝ after it moves along and its exponent goes with it, in the page's
+// font or in an installed one.
+TEST_F(InPlaceReading, AnExponentMovesWithTheLetterItIsSetOn) {
+  const fs::path file = kCorpus / "009-pdflatex-geotopo/GeoTopo-komprimiert.pdf";
+  const int page = 2;
+  // The caption's "R" (ℝ) and the "2" set on it, as pdftotext reads them.
+  auto base_and_exponent = [](const testing::ReadPage& read, float after) {
+    const ReadWord *base = nullptr, *exponent = nullptr;
+    for (const ReadWord& w : read.words)
+      if (w.text == "R" && w.left > after && w.left < after + 30 && (!base || w.left < base->left)) base = &w;
+    for (const ReadWord& w : read.words)
+      if (base && w.text == "2" && std::fabs(w.left - base->right) < 3) exponent = &w;
+    return std::pair{base, exponent};
+  };
+  for (const std::string to : {"(dd)", "Ωж☃"}) {
+    SCOPED_TRACE(to);
+    open(file);
+    const testing::ReadPage before = testing::pdftotext_words(file, page);
+    auto label = std::find_if(before.words.begin(), before.words.end(), [](const ReadWord& w) { return w.text == "(d)"; });
+    ASSERT_NE(label, before.words.end());
+    const auto [old_base, old_exponent] = base_and_exponent(before, label->right);
+    ASSERT_TRUE(old_base && old_exponent);
+    auto picked = pick(state, "pdf_1", page,
+                       app_core::PointArea{(label->left + label->right) / 2, (label->bottom + label->top) / 2});
+    ASSERT_TRUE(picked && picked->block);
+    ASSERT_EQ(picked->block->lines.size(), 1u);
+    ASSERT_EQ(picked->block->lines[0].text, "(d)");
+    auto reply = replace(state, "pdf_1", *picked->block, {to}, Align::Left);
+    ASSERT_TRUE(reply) << error_text(reply.error());
+
+    const testing::ReadPage after = testing::pdftotext_words(saved("after.pdf"), page);
+    const auto [base, exponent] = base_and_exponent(after, label->left + 5);
+    ASSERT_TRUE(base && exponent);
+    EXPECT_GT(base->left, old_base->left + 1) << "the base moved along";
+    EXPECT_NEAR(exponent->left - base->left, old_exponent->left - old_base->left, 0.05);
+    EXPECT_NEAR(exponent->bottom, old_exponent->bottom, 0.05);
+    const auto reading = testing::judge_edited_lines(after, *picked->block, {to});
     EXPECT_TRUE(reading.reads_typed && !reading.words_overlap) << reading.problem;
   }
 }

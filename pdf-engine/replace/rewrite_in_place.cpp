@@ -250,7 +250,7 @@ bool starts_a_column(const std::vector<TextRun>& runs, const TextRun& run, float
 }
 
 // Moves the runs that follow a left-aligned line along by `delta`, as far as they stay close and
-// do not start a column.
+// do not start a column, with the scripts set on them.
 EngineResult<void> move_following(Rewrite& w, const app_core::BlockLine& line, float old_right, float delta) {
   std::vector<const TextRun*> candidates =
       line_filter_near(w.runs, line.objects, line.baseline, line.size, old_right);
@@ -267,6 +267,16 @@ EngineResult<void> move_following(Rewrite& w, const app_core::BlockLine& line, f
     moving.push_back(run->object);
     edge = std::fmax(edge, run->box.right);
     last = run;
+  }
+  // An exponent or an index set on the words that move (no larger than the line's letters, its
+  // baseline raised or lowered by at most 0.6 × size) moves with them.
+  const float size = std::fabs(line.size);
+  for (const TextRun& run : w.runs) {
+    const float start = std::fmax(run.box.left, run.origin_x), off_baseline = std::fabs(run.baseline - line.baseline);
+    if (!(off_baseline > 0.3f * size && off_baseline <= 0.6f * size && std::fabs(run.size) <= size)) continue;
+    if (!(start >= old_right - 0.5f && start <= edge + 0.1f * size)) continue;
+    if (std::find(line.objects.begin(), line.objects.end(), run.object) != line.objects.end()) continue;
+    if (std::find(moving.begin(), moving.end(), run.object) == moving.end()) moving.push_back(run.object);
   }
   for (std::size_t index : moving) {
     auto moved = shift_page_object(w.library, w.page, static_cast<int>(index), delta);
