@@ -101,6 +101,13 @@ struct PageTimes {
   std::string worst_at;    // the line of the slowest pick by processor time, or "box"
 };
 
+// The text's first `bytes` bytes or fewer, never cut inside a character.
+std::string text_start(const std::string& text, std::size_t bytes) {
+  if (text.size() <= bytes) return text;
+  while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) --bytes;
+  return text.substr(0, bytes);
+}
+
 // Corpus files locked with a password, and the password its README gives.
 const std::map<std::string, std::string> kPasswords = {{"libreoffice-writer-password.pdf", "openpassword"}};
 
@@ -129,7 +136,7 @@ void time_file(const fs::path& file, const std::string& name, std::vector<PageTi
         const TextRun& run = line.runs.front();
         areas.emplace_back(app_core::PointArea{(run.box.left + run.box.right) / 2 - left,
                                                (run.box.bottom + run.box.top) / 2 - bottom},
-                           line.text.substr(0, 30));
+                           text_start(line.text, 30));
       }
       const float height = top - bottom;
       areas.emplace_back(app_core::RectArea{app_core::Rect{0, height / 3, right - left, 2 * height / 3}}, "box");
