@@ -10,6 +10,7 @@ listed, not failed: a hostile page may spend a budget in each of several command
 summary and each failure; exits 1 when anything failed.
 
     python3 scripts/damaged-files-run.py [--out DIR] [--round build/bin/folvane-document-round]
+        [--producers build/producer-pdfs]
 """
 import argparse
 import concurrent.futures
@@ -237,6 +238,8 @@ def main():
     parser.add_argument("--per-file", type=int, default=12, help="damaged copies per corpus file")
     parser.add_argument("--jobs", type=int, default=3)
     parser.add_argument("--seed", type=int, default=14)
+    parser.add_argument("--producers", default=str(ROOT / "build" / "producer-pdfs"),
+                        help="the producer PDFs (the build's producer_pdfs target) damaged beside the corpus")
     args = parser.parse_args()
 
     out_dir = Path(args.out)
@@ -249,6 +252,10 @@ def main():
         path.write_bytes(data)
         made.append(path)
     sources = sorted(p for p in CORPUS.rglob("*.pdf") if p.stat().st_size < 600_000)
+    producers = Path(args.producers)
+    if not producers.is_dir():
+        sys.exit("No producer PDFs in %s: build the producer_pdfs target first." % producers)
+    sources += sorted(p for p in producers.rglob("*.pdf") if p.stat().st_size < 600_000)
     for source in sources:
         data = source.read_bytes()
         for n in range(args.per_file):
