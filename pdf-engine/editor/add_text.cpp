@@ -4,6 +4,7 @@
 
 #include "editor/document_page.hpp"
 #include "editor/hex_color.hpp"
+#include "editor/page_geometry.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/pdfium_binding.hpp"
 #include "fonts/unicode_text.hpp"
@@ -52,6 +53,9 @@ EngineResult<app_core::EditReply> add_text(EngineState& state, const std::string
   const std::optional<std::string> too_long = make_typed_lines_fit(lines);
   if (std::all_of(lines.begin(), lines.end(), is_blank_line)) return engine_failure("Type the text to add first.");
   if (too_long) return engine_failure(*too_long);
+  if (auto page = document_page_geometry(state, id, page_index)) {
+    if (auto too_long_here = longer_than_page(lines, page->width, page->height)) return engine_failure(*too_long_here);
+  }
   const float size = clamp_text_size(text.size);
   // Built before the document is looked up, so once even when the id is wrong.
   const FontIndex& fonts = engine_font_index(state);

@@ -216,6 +216,27 @@ TEST_F(AddText, InvisibleControlCharactersAreTakenOutAndTooLongATextIsRefusedAtO
   EXPECT_EQ(doc().edits, 1u);
 }
 
+TEST_F(AddText, ATextLongerThanThePageCanHoldIsRefusedBeforeAnyWork) {
+  // The A4 page (841.89 points on its longest side) holds 4,209 characters on a line and 350
+  // lines at 2 points. 25 MB in lines short enough for any page used to be laid out and written
+  // whole, at about 30 bytes a character.
+  const std::string sentence = "The text is longer than this page can hold: at most 4,209 characters on a line and 350 lines.";
+  std::string pasted = std::string(4369, 'a');
+  for (int i = 1; i < 6000; ++i) pasted += "\n" + std::string(4369, 'a');
+  const std::string too_long[] = {pasted, std::string(4210, 'a'), std::string(350, '\n') + "x"};
+  for (const std::string& text : too_long) {
+    auto refused = add_text(state, "pdf_1", 0, new_text(text));
+    ASSERT_FALSE(refused) << text.size();
+    EXPECT_EQ(error_text(refused.error()), sentence) << text.size();
+  }
+  EXPECT_FALSE(state.font_index);
+  EXPECT_EQ(doc().edits, 0u);
+  // A full line is added.
+  auto full = add_text(state, "pdf_1", 0, new_text(std::string(4209, 'a')));
+  ASSERT_TRUE(full) << error_text(full.error());
+  EXPECT_EQ(doc().edits, 1u);
+}
+
 TEST_F(AddText, TheNoteNamesTheLastInstalledFontAndUndoTakesEverything) {
   const int before = object_count();
   // Arial's stand-in writes the Polish line; the snowman needs DejaVu Sans (Segoe UI's stand-in).

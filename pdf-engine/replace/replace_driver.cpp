@@ -115,6 +115,7 @@ EngineResult<app_core::EditReply> replace(EngineState& state, const std::string&
   auto geometry = document_page_geometry(state, id, block.page);
   if (!geometry) return engine_failure(std::move(geometry).error());
   if (geometry->rotation != 0) return engine_failure(kTurnedPageSentence);
+  if (auto too_long = longer_than_page(texts, geometry->width, geometry->height)) return engine_failure(*too_long);
   if (auto checked = check_block_still_on_page(state, id, block); !checked) return engine_failure(std::move(checked).error());
   move_block_to_page(block, *geometry);
   return replace_text(state, id, std::move(block), std::move(texts), align, attempt);

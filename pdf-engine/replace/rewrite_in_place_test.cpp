@@ -327,6 +327,20 @@ TEST_F(RewriteInPlace, InvisibleControlCharactersAreTakenOutAndTooLongATextIsRef
   EXPECT_NE(run_with_text("Invoice number 2025"), nullptr);
 }
 
+TEST_F(RewriteInPlace, ATextLongerThanThePageCanHoldIsRefused) {
+  // The Letter page holds 3,960 characters on a line and 330 lines at 2 points: more lines, each
+  // short enough for any page, were set and judged whole before (25 MB of them took gigabytes).
+  open();
+  const std::string sentence = "The text is longer than this page can hold: at most 3,960 characters on a line and 330 lines.";
+  Block block = pick_point(80, 703);
+  for (std::vector<std::string> texts : {std::vector<std::string>(331, "x"), std::vector<std::string>{std::string(3961, 'a')}}) {
+    auto refused = run(block, std::move(texts));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(error_text(refused.error()), sentence);
+  }
+  EXPECT_EQ(state.documents.at("pdf_1").edits, 0u);
+}
+
 TEST_F(RewriteInPlace, RecolouredKeepsEveryColourAndItsSpace) {
   open("0.1 0.6 0.2 0.05 k BT /F1 12 Tf 72 700 Td (Cyan words) Tj ET 0.3 g 72 650 100 20 re f\n");
   Block block = pick_point(80, 703);

@@ -1,5 +1,7 @@
 #include "text/typed_text.hpp"
 
+#include <cmath>
+
 namespace pdf_engine {
 
 namespace {
@@ -16,6 +18,23 @@ std::size_t characters_up_to(std::string_view utf8, std::size_t most) {
     if ((byte & 0xC0) != 0x80 && ++count > most) break;
   }
   return count;
+}
+
+constexpr float kLargestPageSide = 14400;
+
+bool longer_than(const std::vector<std::string>& lines, const TextRoom& room) {
+  if (lines.size() > room.lines) return true;
+  for (const std::string& line : lines) {
+    if (characters_up_to(line, room.characters_on_a_line) > room.characters_on_a_line) return true;
+  }
+  return false;
+}
+
+// 3960 → "3,960".
+std::string with_thousands(std::size_t number) {
+  std::string digits = std::to_string(number);
+  for (std::ptrdiff_t at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
+  return digits;
 }
 
 }  // namespace
@@ -42,12 +61,25 @@ std::string without_control_characters(std::string_view utf8) {
   return kept;
 }
 
+TextRoom text_room(float longest_side) {
+  if (!(longest_side > 0)) return {};
+  // side / (2 × 0.1) and side / (2 × 1.2), in tenths of a point so whole sides divide exactly.
+  const double tenths = std::floor(static_cast<double>(longest_side) * 10 + 1e-6);
+  return TextRoom{static_cast<std::size_t>(tenths / 2), static_cast<std::size_t>(std::floor(tenths / 24))};
+}
+
+std::optional<std::string> longer_than_page(const std::vector<std::string>& lines, float width, float height) {
+  const float side = std::fmax(std::fabs(width), std::fabs(height));
+  // A page without a usable size (a broken box) is held to what any page holds.
+  if (!(side > 0) || !(side < kLargestPageSide)) return longer_than_any_page(lines);
+  const TextRoom room = text_room(side);
+  if (!longer_than(lines, room)) return std::nullopt;
+  return "The text is longer than this page can hold: at most " + with_thousands(room.characters_on_a_line) +
+         " characters on a line and " + with_thousands(room.lines) + " lines.";
+}
+
 std::optional<std::string> longer_than_any_page(const std::vector<std::string>& lines) {
-  bool too_long = lines.size() > kMostLinesOnAPage;
-  for (std::size_t i = 0; i < lines.size() && !too_long; ++i) {
-    too_long = characters_up_to(lines[i], kMostCharactersOnALine) > kMostCharactersOnALine;
-  }
-  if (!too_long) return std::nullopt;
+  if (!longer_than(lines, TextRoom{kMostCharactersOnALine, kMostLinesOnAPage})) return std::nullopt;
   return "The text is longer than any page can hold: at most 72,000 characters on a line and 6,000 lines.";
 }
 

@@ -13,16 +13,27 @@ namespace pdf_engine {
 // line feed: no font writes them, and pasted text often carries them unseen.
 std::string without_control_characters(std::string_view utf8);
 
-// The longest text any page can hold, in characters (code points): the widest page (14,400
-// points, the largest page side a PDF may have) filled with text at the smallest size new text
-// is set in (2 points), each character at least a tenth of that size wide, and lines 1.2 times
-// the size apart.
+// The text a page can hold, in characters (code points): its longest side filled with text at
+// the smallest size new text is set in (2 points), each character at least a tenth of that size
+// wide, and lines 1.2 times the size apart.
+struct TextRoom {
+  std::size_t characters_on_a_line = 0;
+  std::size_t lines = 0;
+};
+TextRoom text_room(float longest_side);
+
+// The longest text any page can hold: the room of the largest page side a PDF may have (14,400
+// points).
 inline constexpr std::size_t kMostCharactersOnALine = 72000;
 inline constexpr std::size_t kMostLinesOnAPage = 6000;
 
 // The sentence for lines of which one is longer than a page's width can hold, or more lines
 // than a page's height can hold; none when they fit.
 std::optional<std::string> longer_than_any_page(const std::vector<std::string>& lines);
+
+// The same for the page of `width` by `height` points the text is set on: its memory and time
+// then grow with what the page can show, not with what was pasted.
+std::optional<std::string> longer_than_page(const std::vector<std::string>& lines, float width, float height);
 
 // Takes the control characters out of each line; then the sentence when they do not fit on any
 // page.

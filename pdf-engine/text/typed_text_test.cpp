@@ -52,5 +52,35 @@ TEST(TypedText, ATextLongerThanAnyPageCanHoldIsRefused) {
   }
 }
 
+TEST(TypedText, ThePageTheTextIsSetOnBoundsIt) {
+  struct Room {
+    float side;
+    std::size_t characters, lines;
+  } rooms[] = {{792, 3960, 330}, {841.89f, 4209, 350}, {595.3f, 2976, 248}, {14400, 72000, 6000}, {0, 0, 0}};
+  for (const Room& r : rooms) {
+    const TextRoom room = text_room(r.side);
+    EXPECT_EQ(room.characters_on_a_line, r.characters) << r.side;
+    EXPECT_EQ(room.lines, r.lines) << r.side;
+  }
+  const std::string letter = "The text is longer than this page can hold: at most 3,960 characters on a line and 330 lines.";
+  const std::string any = "The text is longer than any page can hold: at most 72,000 characters on a line and 6,000 lines.";
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    float width, height;
+    std::optional<std::string> refusal;
+  } cases[] = {
+      {"a full line on a Letter page", {std::string(3960, 'a')}, 612, 792, std::nullopt},
+      {"one character more", {std::string(3961, 'a')}, 612, 792, letter},
+      {"a full line along a landscape page's width", {std::string(3960, 'a')}, 792, 612, std::nullopt},
+      {"every line a Letter page holds", std::vector<std::string>(330, "x"), 612, 792, std::nullopt},
+      {"one line more", std::vector<std::string>(331, "x"), 612, 792, letter},
+      {"a page larger than any PDF's", {std::string(72001, 'a')}, 20000, 20000, any},
+      {"a page without a size: what any page holds", {std::string(72000, 'a')}, 0, 0, std::nullopt},
+      {"a page without a size, one more", {std::string(72001, 'a')}, 0, 0, any},
+  };
+  for (const Case& c : cases) EXPECT_EQ(longer_than_page(c.lines, c.width, c.height), c.refusal) << c.what;
+}
+
 }  // namespace
 }  // namespace pdf_engine
