@@ -115,6 +115,18 @@ TEST_F(DamagedFiles, PageTreeKeepsEveryPageThatExists) {
       {"the tree's /Type turned into /Pagex", make_pdf(two_pages("<< /Type /Pagex /Kids [3 0 R 6 0 R] /Count 2 >>"))},
       {"the tree's /Type turned into /Paget", make_pdf(two_pages("<< /Type /Paget /Kids [3 0 R 6 0 R] /Count 2 >>"))},
       {"the tree without a /Type", make_pdf(two_pages("<< /Kids [3 0 R 6 0 R] /Count 2 >>"))},
+      // A flipped byte turning a comment into a stray word where a key should stand: the
+      // entries around it are kept, as other readers keep them.
+      {"a stray word where a key of page one should stand", [&] {
+         std::vector<std::string> objects = two_pages(good_tree);
+         objects[2].replace(objects[2].find("/Type /Page "), 12, "/Type /Page ! 6\n");
+         return make_pdf(objects);
+       }()},
+      {"a stray array and a number where keys of page one should stand", [&] {
+         std::vector<std::string> objects = two_pages(good_tree);
+         objects[2].replace(objects[2].find("/Type /Page "), 12, "/Type /Page [1 (a) 2] 7 ");
+         return make_pdf(objects);
+       }()},
       {"a page's /Type turned into /Pagd", [&] {
          std::vector<std::string> objects = two_pages(good_tree);
          objects[5].replace(objects[5].find("/Page "), 6, "/Pagd ");

@@ -111,15 +111,27 @@ void append_file_bytes(fz_context* ctx, fz_stream* file, int64_t from, int64_t t
 
 // Copies the entries of the dictionary whose "<<" was just read, up to its ">>", into `kept`,
 // leaving out every value nested more than `room` levels deep, except that a dictionary is
-// copied entry by entry the same way while room is left. Returns false when the text breaks
-// off before the dictionary ends.
+// copied entry by entry the same way while room is left, and leaving out whatever stands where a
+// key should (a flipped byte can turn a comment into a stray word), as other readers do. Returns
+// false when the text breaks off before the dictionary ends.
 bool copy_entries(fz_context* ctx, fz_stream* file, pdf_lexbuf* lexbuf, fz_buffer* kept, int room,
                   int* tokens_left, int* left_out) {
   while (--*tokens_left >= 0) {
     const int64_t key_start = fz_tell(ctx, file);
     const pdf_token key = pdf_lex(ctx, file, lexbuf);
     if (key == PDF_TOK_CLOSE_DICT) return true;
-    if (key != PDF_TOK_NAME) return false;
+    if (key == PDF_TOK_EOF || key == PDF_TOK_OBJ || key == PDF_TOK_ENDOBJ || key == PDF_TOK_STREAM ||
+        key == PDF_TOK_ENDSTREAM) {
+      return false;
+    }
+    if (key != PDF_TOK_NAME) {
+      if (key == PDF_TOK_OPEN_ARRAY || key == PDF_TOK_OPEN_DICT) {
+        fz_seek(ctx, file, key_start, SEEK_SET);
+        if (skip_value(ctx, file, lexbuf, tokens_left) < 0) return false;
+      }
+      ++*left_out;
+      continue;
+    }
     const int64_t value_start = fz_tell(ctx, file);
     const int nesting = skip_value(ctx, file, lexbuf, tokens_left);
     if (nesting < 0) return false;
@@ -143,7 +155,8 @@ bool copy_entries(fz_context* ctx, fz_stream* file, pdf_lexbuf* lexbuf, fz_buffe
 }
 
 // The page at `offset` ("num gen obj << ... >>") without its values nested deeper than
-// kMaxKeptNesting; null when none is that deep, or the dictionary does not read as entries.
+// kMaxKeptNesting and without what stands where a key should; null when there is nothing such,
+// or the dictionary does not read as entries.
 pdf_obj* page_without_nested_entries(fz_context* ctx, pdf_document* doc, int64_t offset) {
   fz_stream* file = doc->file;
   fz_buffer* kept = nullptr;
