@@ -372,12 +372,16 @@ TEST_F(ProgramWindow, ThePagesOwnDragAndDropIsNoFileDrop) {
   EXPECT_EQ(trace_lines_starting("event drag-drop"), 0u);
 }
 
-// The real interface, when this build embeds it (a build without the interface embeds only a
-// fallback page).
+// Whether the embedded table holds the real interface rather than only the fallback page.
 bool interface_embedded() {
   const auto entries = desktop::embedded_asset_table().entries();
   return std::any_of(entries.begin(), entries.end(), [](const desktop::AssetEntry& e) { return e.name.ends_with(".css"); });
 }
+
+// A build made with FOLVANE_BUILD_UI off (the sanitizer builds) does not make the interface and
+// embeds whatever ui/dist holds; every other build must embed it.
+constexpr bool kBuildMakesTheInterface = FOLVANE_BUILD_MAKES_UI;
+constexpr const char* kNoInterfaceBuilt = "this build does not make the interface (FOLVANE_BUILD_UI off)";
 
 // Runs a script in the page once it has loaded and hands its text result to done().
 void read_page(WebKitWebView* view, const char* body, std::function<void(std::string)> done) {
@@ -418,7 +422,8 @@ constexpr const char* kReadStyles = R"js(
 )js";
 
 TEST_F(ProgramWindow, TheInterfaceIsStyledInTheWindow) {
-  if (!interface_embedded()) GTEST_SKIP() << "this build embeds no interface (FOLVANE_BUILD_UI off)";
+  if (!kBuildMakesTheInterface) GTEST_SKIP() << kNoInterfaceBuilt;
+  ASSERT_TRUE(interface_embedded()) << "the build made the interface but embeds only the fallback page";
   arguments_ = {"folvane"};
   std::string styles;
   run_shell([](desktop::WebShell&, const std::string&, const JsonValue&) {}, desktop::embedded_asset_table(),
@@ -442,7 +447,8 @@ TEST_F(ProgramWindow, TheInterfaceIsStyledInTheWindow) {
 }
 
 TEST_F(ProgramWindow, APdfDroppedFromAnotherProgramOpensInTheInterface) {
-  if (!interface_embedded()) GTEST_SKIP() << "this build embeds no interface (FOLVANE_BUILD_UI off)";
+  if (!kBuildMakesTheInterface) GTEST_SKIP() << kNoInterfaceBuilt;
+  ASSERT_TRUE(interface_embedded()) << "the build made the interface but embeds only the fallback page";
   arguments_ = {"folvane"};
   const fs::path dropped = root_ / "dropped.pdf";
   fs::copy_file(kSamplePdf, dropped);

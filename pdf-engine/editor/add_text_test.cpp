@@ -39,7 +39,7 @@ app_core::NewText new_text(const std::string& text, const std::string& family = 
 class AddText : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (auto reason = testing::bind_test_library()) GTEST_SKIP() << *reason;
+    if (auto reason = testing::bind_test_library()) FAIL() << *reason;
     testing::open_test_document(state, "pdf_1", corpus_file(minimal), temp.path());
   }
   Document& doc() { return state.documents.at("pdf_1"); }

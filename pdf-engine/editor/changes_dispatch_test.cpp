@@ -19,9 +19,6 @@ TEST(ChangesDispatch, MarkTurnUndoAndSave) {
   fs::copy_file(corpus("004-pdflatex-4-pages/pdflatex-4-pages.pdf"), dir.path / "four.pdf");
   auto core = app_core::new_app_core(FOLVANE_PDFIUM_PATH, dir.path);
   const Reply opened = call(*core, "pdf_open", "{\"path\":" + json_path(dir.path / "four.pdf") + "}");
-  if (opened.is_error() && opened.error_sentence().rfind("The PDF engine did not start", 0) == 0) {
-    GTEST_SKIP() << opened.error_sentence();
-  }
   ASSERT_TRUE(opened.is_json()) << reply_text(opened);
 
   const std::string marked = reply_text(call(*core, "pdf_add_mark",
@@ -69,9 +66,6 @@ TEST(ChangesDispatch, AddTextAndTheFontsList) {
   fs::copy_file(corpus("001-trivial/minimal-document.pdf"), dir.path / "one.pdf");
   auto core = app_core::new_app_core(FOLVANE_PDFIUM_PATH, dir.path);
   const Reply opened = call(*core, "pdf_open", "{\"path\":" + json_path(dir.path / "one.pdf") + "}");
-  if (opened.is_error() && opened.error_sentence().rfind("The PDF engine did not start", 0) == 0) {
-    GTEST_SKIP() << opened.error_sentence();
-  }
   ASSERT_TRUE(opened.is_json()) << reply_text(opened);
 
   const std::string fonts = reply_text(call(*core, "fonts", "null"));

@@ -70,14 +70,14 @@ inline std::string single_page_pdf(const std::string& page_keys, const std::stri
                    "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"});
 }
 
-// The real library, bound once for the test process. Tests skip when it cannot be bound (a
-// library file that does not export every function yet).
+// The real library, bound once for the test process; a library that cannot be bound fails the
+// test with the reason.
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!pdfium_bound()) {
       auto bound = bind_pdfium(FOLVANE_PDFIUM_PATH);
-      if (!bound) GTEST_SKIP() << "the PDF library cannot be bound: " << bound.error();
+      if (!bound) FAIL() << "the PDF library cannot be bound: " << bound.error();
     }
     state.library = &pdfium();
     state.operations = std::make_shared<const EngineOperations>(default_engine_operations());

@@ -30,7 +30,7 @@ using testing::run_command;
 class HostileFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (auto reason = testing::bind_test_library()) GTEST_SKIP() << *reason;
+    if (auto reason = testing::bind_test_library()) FAIL() << *reason;
     state.library = &pdfium();
   }
 

@@ -28,7 +28,7 @@ constexpr float page_height = 841.89f;
 class Marks : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (auto reason = testing::bind_test_library()) GTEST_SKIP() << *reason;
+    if (auto reason = testing::bind_test_library()) FAIL() << *reason;
   }
 
   Document& open(const char* file = minimal) {

@@ -11,7 +11,6 @@ namespace {
 using app_core::Reply;
 
 TEST(OpenRenderDispatch, OpenListRenderClose) {
-  if (!library_complete()) GTEST_SKIP() << "the PDF library does not export every function yet";
   TempDir dir;
   auto core = app_core::new_app_core(FOLVANE_PDFIUM_PATH, dir.path);
 

@@ -30,7 +30,7 @@ std::vector<uint32_t> versions_of(const EditReply& reply) {
 class PageTools : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (auto reason = testing::bind_test_library()) GTEST_SKIP() << *reason;
+    if (auto reason = testing::bind_test_library()) FAIL() << *reason;
   }
 
   Document& open(const char* file) {

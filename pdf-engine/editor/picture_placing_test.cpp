@@ -90,7 +90,7 @@ std::string describe(const uint8_t* pixel) {
 class PicturePlacing : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (auto reason = testing::bind_test_library()) GTEST_SKIP() << *reason;
+    if (auto reason = testing::bind_test_library()) FAIL() << *reason;
   }
 
   Document& open_pdf(const std::string& bytes) {
@@ -281,7 +281,6 @@ bool has(const std::string& text, const std::string& part) { return text.find(pa
 // A signature as the interface sends it (a PNG data URL) and a picture file, through the
 // dispatcher, its engine thread and the counts the busy report reads.
 TEST(PicturePlacingDispatch, DataUrlAndFileThenUndo) {
-  if (!testing::library_complete()) GTEST_SKIP() << "the PDF library does not export every function yet";
   testing::TempFolder temp;
   testing::write_bytes(temp / "page.pdf", turned_page_pdf(1));
   write_file(temp / "photo.png", png_of(four_colours()));

@@ -18,7 +18,7 @@ using namespace app_core;
 class SaveDocument : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (auto reason = testing::bind_test_library()) GTEST_SKIP() << *reason;
+    if (auto reason = testing::bind_test_library()) FAIL() << *reason;
     fs::copy_file(testing::corpus_file("001-trivial/minimal-document.pdf"), temp / "a.pdf");
     testing::open_test_document(state, "pdf_1", temp / "a.pdf", temp / "undo");
   }

@@ -124,7 +124,6 @@ TEST_F(TextExport, KeepsANoBreakSpaceTheFileMapsTo) {
 }
 
 TEST(TextExportDispatch, ThroughTheDispatcherIntoAFile) {
-  if (!library_complete()) GTEST_SKIP() << "the PDF library does not export every function yet";
   TempDir dir;
   auto core = app_core::new_app_core(FOLVANE_PDFIUM_PATH, dir.path);
   write_bytes(dir.path / "two.pdf", text_page_pdf({"A", "C"}));

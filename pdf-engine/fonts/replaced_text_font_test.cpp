@@ -25,7 +25,7 @@ const char* const kWriter = "002-trivial-libre-office-writer/002-trivial-libre-o
 class ReplacedTextFont : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (auto reason = testing::bind_test_library()) GTEST_SKIP() << *reason;
+    if (auto reason = testing::bind_test_library()) FAIL() << *reason;
   }
   // Opens the file and loads its first page.
   FPDF_PAGE open(const char* file) { return open_path(corpus_file(file)); }

@@ -131,7 +131,6 @@ TEST_F(PdfFromPictures, TheFirstFailureEndsItWithoutAnOutputFile) {
 }
 
 TEST(PdfFromPicturesDispatch, OpensTheNewDocumentAndRemovesItsFolder) {
-  if (!library_complete()) GTEST_SKIP() << "the PDF library does not export every function yet";
   TempDir dir;
   auto core = app_core::new_app_core(FOLVANE_PDFIUM_PATH, dir.path);
   write_jpeg_file(dir.path / "holiday.jpeg", testing::quadrant_picture(64, 48, PixelLayout::Rgb));

@@ -144,8 +144,8 @@ TEST_F(PictureExport, PicturesMatchAnIndependentRenderer) {
   ASSERT_TRUE(written) << error_text(written.error());
   ASSERT_EQ(written->size(), 4u);
   const std::string command = "pdftoppm -r 72 -f 1 -l 1 -png -singlefile '" + source.string() + "' '" +
-                              (dir.path / "poppler").string() + "' 2>/dev/null";
-  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "pdftoppm is not installed";
+                              (dir.path / "poppler").string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << "pdftoppm did not draw the page: " << command;
   auto ours = read_picture_file((*written)[0]);
   auto theirs = read_picture_file(dir.path / "poppler.png");
   ASSERT_TRUE(ours);
@@ -170,7 +170,6 @@ TEST_F(PictureExport, PicturesMatchAnIndependentRenderer) {
 }
 
 TEST(PictureExportDispatch, ThroughTheDispatcher) {
-  if (!library_complete()) GTEST_SKIP() << "the PDF library does not export every function yet";
   TempDir dir;
   auto core = app_core::new_app_core(FOLVANE_PDFIUM_PATH, dir.path);
   write_bytes(dir.path / "two.pdf", pages_pdf(2));

@@ -110,7 +110,7 @@ TEST(LineTexts, TrailingWhiteSpaceGoesLeadingStays) {
 class BlockOver : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (auto reason = testing::bind_test_library()) GTEST_SKIP() << *reason;
+    if (auto reason = testing::bind_test_library()) FAIL() << *reason;
     auto file = testing::write_pdf(temp.path(), "page.pdf",
                                    testing::pdf_with_content("0.9 0.9 0.6 rg 0 0 612 300 re f 0 g "
                                                              "BT /F1 10 Tf 72 100 Td (Total 42) Tj ET"));

@@ -69,7 +69,7 @@ int changed_pixels(const testing::Picture& a, const testing::Picture& b, int fro
 class ColumnEdit : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (auto reason = testing::bind_test_library()) GTEST_SKIP() << *reason;
+    if (auto reason = testing::bind_test_library()) FAIL() << *reason;
     testing::take_logged_warnings();
   }
 

@@ -63,7 +63,7 @@ class DrawnLine : public EngineTest {
 
   void SetUp() override {
     EngineTest::SetUp();
-    if (IsSkipped()) return;
+    if (HasFatalFailure()) return;
     const fs::path scan = scanned_pdf(source(), 1, 300, fs::path(FOLVANE_OCR_TEST_CACHE));
     document = &open_test_document(state, "pdf_1", scan, dir.path / "undo");
     auto loaded = load_document_page(pdfium(), document->pdf.handle(), 0);

@@ -94,7 +94,6 @@ const ReadLine* line_with_words(const std::vector<ReadLine>& lines, std::size_t 
 class DrawnReplaceDispatch : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!library_complete()) GTEST_SKIP() << "the PDF library does not export every function yet";
     core = app_core::new_app_core(FOLVANE_PDFIUM_PATH, dir.path);
   }
   // Opens a copy of the file; later calls go to it.

@@ -16,7 +16,7 @@ namespace {
 class HiddenText : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (auto reason = testing::bind_test_library()) GTEST_SKIP() << *reason;
+    if (auto reason = testing::bind_test_library()) FAIL() << *reason;
   }
   void TearDown() override { page.reset(); }
   FPDF_PAGE open(const std::filesystem::path& file) {

@@ -51,7 +51,7 @@ std::string joined(const std::vector<ReadWord>& words) {
 class InPlaceReading : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (auto reason = testing::bind_test_library()) GTEST_SKIP() << *reason;
+    if (auto reason = testing::bind_test_library()) FAIL() << *reason;
   }
   void open(const fs::path& file) {
     ASSERT_TRUE(fs::exists(file)) << file << " (made by the producer_pdfs target)";

@@ -36,7 +36,7 @@ const fs::path kWriterPage = fs::path(FOLVANE_CORPUS_DIR) / "002-trivial-libre-o
 class InstalledFontAttempts : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (auto reason = testing::bind_test_library()) GTEST_SKIP() << *reason;
+    if (auto reason = testing::bind_test_library()) FAIL() << *reason;
     testing::take_logged_warnings();
     testing::open_test_document(state, "pdf_1", kWriterPage, temp.path());
     auto rendered = with_document_page(state, "pdf_1", 0);

@@ -34,7 +34,7 @@ PageLetter margined_letter() {
 class LinePicturePlacing : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (auto reason = testing::bind_test_library()) GTEST_SKIP() << *reason;
+    if (auto reason = testing::bind_test_library()) FAIL() << *reason;
     const std::vector<DrawnPiece> pieces{LetterPiece{&letter, 1.0f, 3, -6}};
     auto composed = compose_line_picture(pieces, {200, 30, 30});
     ASSERT_TRUE(composed);

@@ -97,7 +97,7 @@ std::vector<ReadWord> line_of(const std::vector<ReadWord>& words, const ReadWord
 class MiddleInInstalledFont : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (auto reason = testing::bind_test_library()) GTEST_SKIP() << *reason;
+    if (auto reason = testing::bind_test_library()) FAIL() << *reason;
     testing::take_logged_warnings();
   }
   void open(const fs::path& file) {

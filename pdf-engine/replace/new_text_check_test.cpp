@@ -34,7 +34,7 @@ app_core::Block harbour_block() {
 class NewTextCheck : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (auto reason = testing::bind_test_library()) GTEST_SKIP() << *reason;
+    if (auto reason = testing::bind_test_library()) FAIL() << *reason;
   }
 
   TextLanding judge(const std::string& before, const std::string& after, const std::vector<std::string>& texts,

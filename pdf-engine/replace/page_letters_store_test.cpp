@@ -71,7 +71,7 @@ class PageLettersKept : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    if (IsSkipped()) return;
+    if (HasFatalFailure()) return;
     const fs::path file = write_pdf(dir.path, "three.pdf", pdf_with_content(""));
     document = &open_test_document(state, "pdf_1", file, dir.path / "undo");
     ASSERT_TRUE(apply_page_tool(state, "pdf_1", app_core::InsertBlankPage{1, 0}));

@@ -28,7 +28,7 @@ std::string squares_pdf(const std::array<std::string, 4>& colours) {
 class PageObjects : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (auto reason = testing::bind_test_library()) GTEST_SKIP() << *reason;
+    if (auto reason = testing::bind_test_library()) FAIL() << *reason;
   }
   FPDF_PAGE open(const std::string& pdf) {
     auto file = testing::write_pdf(temp.path(), "page.pdf", pdf);

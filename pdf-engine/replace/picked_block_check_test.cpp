@@ -74,7 +74,7 @@ TEST(PickedBlockCheck, ABlockHasLinesAndListsEachObjectOnce) {
 class PickedBlockReplace : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (auto reason = testing::bind_test_library()) GTEST_SKIP() << *reason;
+    if (auto reason = testing::bind_test_library()) FAIL() << *reason;
   }
 
   Document& open(const std::string& id, const fs::path& file) {

@@ -105,6 +105,7 @@ class ProducerScanLetters : public EngineTest {
     SCOPED_TRACE(source.filename().string() + " " + std::to_string(dpi) + " dpi skew " + std::to_string(skew) +
                  ": " + line.text);
     const std::string id = "pdf_" + std::to_string(++count);
+    ++tried;
     Document& document = open_test_document(state, id, scan, dir.path / "undo");
     const RegionPicture whole = render_whole_page(document, 0, 1.0f);
     const double width = whole.width, height = whole.height;
@@ -179,6 +180,7 @@ class ProducerScanLetters : public EngineTest {
   }
 
   int count = 0;
+  int tried = 0;
   int lines = 0;
   int lines_missing = 0;
   int reads_back_count = 0;
@@ -194,8 +196,10 @@ TEST_F(ProducerScanLetters, OwnWordsLackNoLetterAndKeepTheScansInk) {
     ASSERT_NO_FATAL_FAILURE(replace_lines(pdf, 300, 0));
     ASSERT_NO_FATAL_FAILURE(replace_lines(pdf, 200, 1));
   }
-  std::printf("lines replaced %d, with letters named missing %d, read back by tesseract %d\n", lines, lines_missing,
-              reads_back_count);
+  std::printf("lines replaced %d of %d, with letters named missing %d, read back by tesseract %d\n", lines, tried,
+              lines_missing, reads_back_count);
+  // A line the recogniser cannot read is passed over; a pick that stopped reading would pass all.
+  EXPECT_GE(lines * 10, tried * 9) << "nine lines in ten are read and replaced";
   EXPECT_GE(reads_back_count * 10, lines * 9);
   // Letters scaled to another size are resampled, which softens a line a little either way; over
   // all the lines the drawn ink is as dark as the scan's.

@@ -30,7 +30,7 @@ const fs::path kCorpus = FOLVANE_CORPUS_DIR;
 class RealPageAlignment : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (auto reason = testing::bind_test_library()) GTEST_SKIP() << *reason;
+    if (auto reason = testing::bind_test_library()) FAIL() << *reason;
     testing::take_logged_warnings();
   }
   void open(const fs::path& file) {

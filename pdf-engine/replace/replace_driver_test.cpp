@@ -49,7 +49,7 @@ struct Plan {
 class ReplaceDriver : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (auto reason = testing::bind_test_library()) GTEST_SKIP() << *reason;
+    if (auto reason = testing::bind_test_library()) FAIL() << *reason;
     testing::take_logged_warnings();
   }
 

@@ -49,7 +49,7 @@ const std::string kBold = "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Helveti
 class RewriteInPlace : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (auto reason = testing::bind_test_library()) GTEST_SKIP() << *reason;
+    if (auto reason = testing::bind_test_library()) FAIL() << *reason;
     testing::take_logged_warnings();
   }
   void open(const std::string& content = kPage) {

@@ -43,7 +43,7 @@ int pixels_near(const testing::Picture& picture, std::uint8_t r, std::uint8_t g,
 class TextLanding : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (auto reason = testing::bind_test_library()) GTEST_SKIP() << *reason;
+    if (auto reason = testing::bind_test_library()) FAIL() << *reason;
     testing::take_logged_warnings();
   }
 

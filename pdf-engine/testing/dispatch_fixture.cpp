@@ -1,9 +1,6 @@
 #include "testing/dispatch_fixture.hpp"
 
-#include <dlfcn.h>
-
 #include "core/dispatcher.hpp"
-#include "pdfium_interface.h"
 #include "records/json_parse.hpp"
 #include "records/json_write.hpp"
 
@@ -22,17 +19,6 @@ std::string reply_text(const app_core::Reply& reply) {
 
 std::string json_path(const std::filesystem::path& path) {
   return app_core::write_json(app_core::JsonValue(path.string()));
-}
-
-bool library_complete() {
-  void* library = dlopen(FOLVANE_PDFIUM_PATH, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) return false;
-  bool complete = true;
-#define FOLVANE_CHECK_EXPORT(ret, name, params) complete = complete && dlsym(library, #name) != nullptr;
-  FOLVANE_PDFIUM_FUNCTIONS(FOLVANE_CHECK_EXPORT)
-#undef FOLVANE_CHECK_EXPORT
-  dlclose(library);
-  return complete;
 }
 
 }  // namespace pdf_engine::testing

@@ -20,8 +20,4 @@ std::string reply_text(const app_core::Reply& reply);
 // A path as a JSON string, quotes included.
 std::string json_path(const std::filesystem::path& path);
 
-// Whether the library file beside the tests exports every function the engine binds; the
-// dispatcher's engine binds it itself, so without them these tests are skipped.
-bool library_complete();
-
 }  // namespace pdf_engine::testing

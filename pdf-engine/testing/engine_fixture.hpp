@@ -14,8 +14,7 @@ namespace pdf_engine::testing {
 
 std::filesystem::path corpus_file(const std::string& relative);
 
-// Binds the library built beside the tests; the reason when it cannot (a library that does not
-// export every function yet), and the test is then skipped.
+// Binds the library built beside the tests; the reason when it cannot, for the test to fail with.
 std::optional<std::string> bind_test_library();
 
 // Opens the file into the state under the id, with its undo folder in `undo_root`.

@@ -221,11 +221,11 @@ TEST_F(PageText, PicturePathIsAskedWhenThereIsNoText) {
 }
 
 TEST(PickDispatch, PdfPickThroughTheDispatcher) {
-  if (!library_complete()) GTEST_SKIP() << "the PDF library does not export every function yet";
   TempDir dir;
   auto core = app_core::new_app_core(FOLVANE_PDFIUM_PATH, dir.path);
   write_bytes(dir.path / "page.pdf", base14_text_pdf(kPage, "/CropBox [36 36 576 756]"));
-  ASSERT_TRUE(call(*core, "pdf_open", "{\"path\":" + json_path(dir.path / "page.pdf") + "}").is_json());
+  const auto opened = call(*core, "pdf_open", "{\"path\":" + json_path(dir.path / "page.pdf") + "}");
+  ASSERT_TRUE(opened.is_json()) << reply_text(opened);
   const auto reply = call(*core, "pdf_pick", R"({"id":"pdf_1","page":0,"area":{"kind":"point","x":64,"y":467}})");
   ASSERT_TRUE(reply.is_json()) << reply_text(reply);
   const std::string text = reply_text(reply);

@@ -316,6 +316,9 @@ TEST_F(PickedWords, AClickOnEachLineGivesTheWordsPdftotextReadsThere) {
   }
   std::printf("%d lines clicked: %d read as pdftotext reads them, %d listed exceptions\n", tally.lines, tally.same,
               tally.listed);
+  // Files that do not open (the locked one) are passed over; a fault that stopped the others
+  // opening or being read would leave few lines to judge.
+  EXPECT_GE(tally.lines, 8000);
   EXPECT_GE(tally.same * 100, tally.lines * 99);
 }
 

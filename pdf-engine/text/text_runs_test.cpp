@@ -101,7 +101,7 @@ TEST_F(PageTextJudged, CorpusTextMatchesPdftotext) {
 // LibreOffice, Tesseract's invisible text layer).
 TEST_F(PageTextJudged, ProducerTextMatchesPdftotext) {
   const fs::path dir = FOLVANE_PRODUCER_PDF_DIR;
-  if (!fs::exists(dir / ".made") && !fs::exists(dir / "groff")) GTEST_SKIP() << "no producer PDFs in " << dir;
+  ASSERT_TRUE(fs::exists(dir / ".made")) << "no producer PDFs in " << dir << " (the producer_pdfs target makes them)";
   const char* right_to_left = "right-to-left text: pdftotext puts it in reading order with direction marks";
   const std::map<std::string, std::map<int, const char*>> differing = {
       {"chromium/article.pdf", {{2, right_to_left}}},
@@ -172,7 +172,7 @@ TEST_F(EmbeddedFonts, BoxesAgreeWithFreeTypeAndFactsComeFromTheProgram) {
   const std::string text = "Jumping (quietly) fox!";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file.string());
-    if (!fs::exists(c.file)) GTEST_SKIP() << "missing " << c.file;
+    ASSERT_TRUE(fs::exists(c.file)) << "missing " << c.file << " (scripts/setup.sh installs its package)";
     const fs::path pdf = dir.path / (c.file.stem().string() + ".pdf");
     write_bytes(pdf, embedded_font_pdf(c.file, c.base_name, text, 20, c.flags));
     state.documents.clear();

@@ -29,7 +29,7 @@ const char* const locked = "005-libreoffice-writer-password/libreoffice-writer-p
 class ChangeProtocol : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (auto reason = testing::bind_test_library()) GTEST_SKIP() << *reason;
+    if (auto reason = testing::bind_test_library()) FAIL() << *reason;
   }
 
   Document& open(const char* file, std::optional<std::string> password = std::nullopt) {

@@ -26,7 +26,7 @@ TEST_F(PageRender, MatchesAnIndependentRenderer) {
   for (const char* file : files) {
     SCOPED_TRACE(file);
     const std::string path = corpus_path(file);
-    if (!std::filesystem::exists(path)) continue;
+    ASSERT_TRUE(std::filesystem::exists(path)) << path;
     LoadedDocument loaded(path);
     ASSERT_NE(loaded.doc, nullptr);
     LoadedPage page(loaded.doc, 0);
