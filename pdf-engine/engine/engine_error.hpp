@@ -28,6 +28,9 @@ EngineError system_error(int error_number);
 // The one line the user sees: the message, then ": " and each cause from the outermost inward.
 std::string error_text(const EngineError& error);
 
+// The answer of an operation asked for while the engine holds no PDF library.
+inline constexpr const char* kEngineNotRunningSentence = "The PDF engine is not running.";
+
 template <class T>
 using EngineResult = app_core::Expected<T, EngineError>;
 

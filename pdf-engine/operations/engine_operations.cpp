@@ -18,18 +18,6 @@
 
 namespace pdf_engine {
 
-namespace {
-
-// An operation that has not landed in this build: answers one sentence, whatever it is given.
-struct NotAvailable {
-  template <class... Args>
-  auto operator()(Args&&...) const {
-    return app_core::unexpected(EngineError(not_available_sentence));
-  }
-};
-
-}  // namespace
-
 EngineOperations default_engine_operations() {
   EngineOperations ops;
   ops.open_document = open_document;

@@ -76,11 +76,7 @@ struct EngineOperations {
       export_pictures;
 };
 
-// The answer of an operation this build does not have yet.
-inline constexpr const char* not_available_sentence = "This command is not available in this build yet.";
-
-// The operations of this build: the real ones where they exist, the rest answering
-// not_available_sentence.
+// The real operations.
 EngineOperations default_engine_operations();
 
 }  // namespace pdf_engine

@@ -8,7 +8,6 @@
 #include "editor/open_document.hpp"
 #include "editor/page_geometry.hpp"
 #include "engine/document_summary.hpp"
-#include "operations/engine_operations.hpp"
 #include "fonts/font_aliases.hpp"
 #include "fonts/font_names.hpp"
 #include "fonts/unicode_text.hpp"
@@ -141,9 +140,9 @@ EngineResult<void> cover_and_draw_lines(const PdfiumCalls& library, const Attemp
 
 EngineResult<app_core::EditReply> set_drawn_block(EngineState& state, const AttemptRequest& request) {
   const app_core::Block& block = request.block;
-  if (!block.drawn) return engine_failure(not_available_sentence);
+  if (!block.drawn) return engine_failure(kNotDrawnBlockSentence);
   if (block.lines.empty()) return engine_failure(kPickedTextEmptySentence);
-  if (state.library == nullptr) return engine_failure(not_available_sentence);
+  if (state.library == nullptr) return engine_failure(kEngineNotRunningSentence);
   const PdfiumCalls& library = *state.library;
   std::vector<InstalledFont> fonts = drawn_block_fonts(engine_font_index(state), block);
 

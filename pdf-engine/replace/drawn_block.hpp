@@ -16,6 +16,10 @@ namespace pdf_engine {
 
 inline constexpr const char* kPickedTextEmptySentence = "The picked text is empty.";
 inline constexpr const char* kNoLayoutFontSentence = "No font on this computer to lay the letters out with.";
+// The attempts for text of the page were asked to draw it as if read from a picture: a fault of
+// the caller, which sends only blocks read from a picture here.
+inline constexpr const char* kNotDrawnBlockSentence =
+    "Text that is not read from a picture was sent to be drawn anew; it was left as it was.";
 
 // Follows the attempt contract of the driver, for every strategy.
 EngineResult<app_core::EditReply> set_drawn_block(EngineState& state, const AttemptRequest& request);

@@ -85,7 +85,7 @@ class DrawnBlock : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    if (IsSkipped()) return;
+    if (HasFatalFailure()) return;
     const std::string content =
         "BT /F1 10 Tf 3 Tr 100 700 Td (oldhidden) Tj ET\n"   // 0: hidden, in the line
         "BT /F1 10 Tf 0 Tr 160 700 Td (shownword) Tj ET\n"   // 1: visible, in the line
@@ -223,6 +223,19 @@ TEST_F(DrawnBlock, FailuresSayWhyAndPageLettersCutBeforeTheFontTestStay) {
   auto changed = run(stale, {"x"});
   ASSERT_FALSE(changed);
   EXPECT_EQ(error_text(changed.error()), kStalePageSentence);
+
+  // Guards of the caller's faults: text of the page, and an engine without its library.
+  Block page_text = line_block(false);
+  page_text.drawn.reset();
+  auto not_drawn = run(page_text, {"x"});
+  ASSERT_FALSE(not_drawn);
+  EXPECT_EQ(error_text(not_drawn.error()), kNotDrawnBlockSentence);
+  const PdfiumCalls* library = state.library;
+  state.library = nullptr;
+  auto stopped = run(line_block(false), {"x"});
+  state.library = library;
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(error_text(stopped.error()), kEngineNotRunningSentence);
 
   // No installed font at all: nothing to lay page letters out with, but the letters are kept.
   state.font_index = FontIndex{};

@@ -2,7 +2,6 @@
 
 #include <limits>
 
-#include "operations/engine_operations.hpp"
 #include "fonts/font_names.hpp"
 #include "fonts/replaced_text_font.hpp"
 
@@ -13,7 +12,7 @@ namespace pdf_engine {
 TextFontChooser installed_font_chooser(EngineState& state) {
   return [&state](Document& document, FPDF_PAGE page, int index, const std::string& text,
                   std::optional<float> baseline) -> EngineResult<ChosenFont> {
-    if (state.library == nullptr) return engine_failure(not_available_sentence);
+    if (state.library == nullptr) return engine_failure(kEngineNotRunningSentence);
     const CandidateFinder finder = [&state](const FontFacts& facts) {
       return find_installed_fonts(engine_font_index(state), facts);
     };

@@ -1,4 +1,3 @@
-#include "operations/engine_operations.hpp"
 #include "replace/block_over.hpp"
 #include "replace/drawn_block.hpp"
 #include "replace/font_fallback.hpp"
@@ -6,6 +5,13 @@
 #include "replace/rewrite_in_place.hpp"
 
 namespace pdf_engine {
+
+namespace {
+
+// Every strategy is handled above; a value outside them is a fault of the caller.
+constexpr const char* kUnknownStrategySentence = "A replacement attempt of an unknown kind was asked for; nothing was changed.";
+
+}  // namespace
 
 ReplaceAttempt default_replace_attempt() {
   return [](EngineState& state, AttemptRequest request) -> EngineResult<app_core::EditReply> {
@@ -18,7 +24,7 @@ ReplaceAttempt default_replace_attempt() {
       case ReplaceStrategy::Over:
         return set_block_over(state, request, installed_font_chooser(state));
     }
-    return engine_failure(not_available_sentence);
+    return engine_failure(kUnknownStrategySentence);
   };
 }
 
