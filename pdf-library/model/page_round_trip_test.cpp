@@ -18,6 +18,8 @@ const char* password_for(const std::string& file) {
   return file.find("password") != std::string::npos ? "openpassword" : nullptr;
 }
 
+const std::string kBrokenPageTree = "017-unreadable-meta-data/unreadablemetadata.pdf";
+
 class CorpusRoundTrip : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(CorpusRoundTrip, UnchangedPagesRenderTheSame) {
@@ -28,13 +30,15 @@ TEST_P(CorpusRoundTrip, UnchangedPagesRenderTheSame) {
   std::string original = testing::read_file(path);
   pdf_document* doc = testing::open_pdf(ctx, original, password);
   ASSERT_NE(doc, nullptr);
-  int pages = pdf_count_pages(ctx, doc);
-  if (pages == 0) {
-    pdf_drop_document(ctx, doc);
-    GTEST_SKIP() << "MuPDF finds no pages in this file (its page tree is broken)";
-  }
-
+  const int pages = pdf_count_pages(ctx, doc);
   pdf_drop_document(ctx, doc);
+  // The one corpus file whose page tree is broken has no page to round-trip; should MuPDF ever
+  // find its pages, they are round-tripped like any other file's.
+  if (GetParam() == kBrokenPageTree) {
+    EXPECT_EQ(pages, 0) << "MuPDF now finds its pages: round-trip them";
+    return;
+  }
+  ASSERT_GT(pages, 0) << "MuPDF finds no pages in this file";
   std::vector<std::string> problems = testing::round_trip_differences(ctx, original, password);
   for (const std::string& problem : problems) ADD_FAILURE() << problem;
 }
