@@ -9,16 +9,18 @@ const LINES = [
   "Measurements are given in millimetres unless another unit is named.",
 ];
 
-function pageContent(n) {
-  const rows = [`BT /F1 22 Tf 72 720 Td (Page ${n}) Tj ET`];
+function pageContent(n, top) {
+  const rows = [`BT /F1 22 Tf 72 ${top - 72} Td (Page ${n}) Tj ET`];
   for (let i = 0; i < 36; i++) {
-    rows.push(`BT /F1 10 Tf 72 ${680 - i * 16} Td (${LINES[(n + i) % LINES.length]}) Tj ET`);
+    rows.push(`BT /F1 10 Tf 72 ${top - 112 - i * 16} Td (${LINES[(n + i) % LINES.length]}) Tj ET`);
   }
   return rows.join("\n");
 }
 
-/** Writes a PDF of `pages` pages to `path`; resolves once the file is complete. */
-export function writeTextPdf(path, pages) {
+export const LETTER = { width: 612, height: 792 };
+
+/** Writes a PDF of `pages` pages of `size` points to `path`; resolves once the file is complete. */
+export function writeTextPdf(path, pages, size = LETTER) {
   return new Promise((resolve, reject) => {
     const out = createWriteStream(path);
     out.on("error", reject);
@@ -40,10 +42,10 @@ export function writeTextPdf(path, pages) {
     object(2, `<< /Type /Pages /Count ${pages} /Kids [${kids.join(" ")}] >>`);
     object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
     for (let i = 0; i < pages; i++) {
-      const content = pageContent(i + 1);
+      const content = pageContent(i + 1, size.height);
       object(
         4 + 2 * i,
-        `<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> /Contents ${5 + 2 * i} 0 R >>`,
+        `<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ${size.width} ${size.height}] /Resources << /Font << /F1 3 0 R >> >> /Contents ${5 + 2 * i} 0 R >>`,
       );
       object(5 + 2 * i, `<< /Length ${Buffer.byteLength(content, "latin1")} >>\nstream\n${content}\nendstream`);
     }

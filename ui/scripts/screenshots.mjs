@@ -13,42 +13,6 @@ const server = await startServer();
 const browser = await launchBrowser();
 const LOCKED_PDF = join(dirname(FOUR_PAGES), "../005-libreoffice-writer-password/libreoffice-writer-password.pdf");
 
-// Everything runs on the real back end; a pick, until the real one answers, is read from Poppler's
-// word boxes of the clicked line, so the edit box sits where the real one would.
-for (const cmd of ["pdf_open", "pdf_render"]) {
-  if (!server.real.has(cmd)) throw new Error(`the development server does not answer ${cmd} yet`);
-}
-
-function popplerLine(pageIndex, y) {
-  const xml = execFileSync("pdftotext", ["-f", `${pageIndex + 1}`, "-l", `${pageIndex + 1}`, "-bbox-layout", FOUR_PAGES, "-"], {
-    encoding: "utf8",
-  });
-  for (const line of xml.split("<line ").slice(1)) {
-    const box = Object.fromEntries([...line.matchAll(/(xMin|yMin|xMax|yMax)="([\d.]+)"/g)].slice(0, 4).map((m) => [m[1], +m[2]]));
-    if (box.yMin <= y && y <= box.yMax) {
-      const text = [...line.matchAll(/<word[^>]*>([^<]*)<\/word>/g)].map((m) => m[1]).join(" ");
-      return { box, text };
-    }
-  }
-  return null;
-}
-
-const fakes = (real) =>
-  real.has("pdf_pick")
-    ? {}
-    : {
-        pdf_pick: (args) => {
-          const height = 841.89;
-          const found = popplerLine(args.page, height - args.area.y);
-          if (!found) return { block: null, why: null };
-          const { box, text } = found;
-          const rect = { left: box.xMin, right: box.xMax, top: height - box.yMin, bottom: height - box.yMax };
-          const line = { baseline: rect.bottom + 2.2, objects: [0], rect, size: 9.96, text };
-          const font = { bold: false, color: "#000000", family: "CMR10", italic: false, mono: false, name: "IYCZZB+CMR10", serif: true };
-          return { block: { align: "LEFT", drawn: null, font, lines: [line], page: args.page, rect, version: 0 }, why: null };
-        },
-      };
-
 const RECENT = ["/home/ada/Documents/Lease agreement 2026.pdf", "/home/ada/Documents/Invoices/March.pdf", "/home/ada/Downloads/form.pdf"];
 
 async function shot(page, name) {
@@ -66,7 +30,6 @@ async function shot(page, name) {
 try {
   for (const scheme of ["light", "dark"]) {
     const { page } = await openApp(browser, server, {
-      fakes: fakes(server.real),
       before: async (p) => {
         await p.emulateMedia({ colorScheme: scheme });
         await p.setViewportSize({ width: 1280, height: 800 });

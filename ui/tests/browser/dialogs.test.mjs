@@ -1,32 +1,18 @@
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { CORPUS, openPdf, useSuite } from "./harness.mjs";
-import { changedDoc, eventually, greyPng, shellCalls } from "./support.mjs";
+import { A4, eventually, makePdf, shellCalls } from "./support.mjs";
 
 const LOCKED_PDF = join(CORPUS, "005-libreoffice-writer-password/libreoffice-writer-password.pdf");
 const PASSWORD = "openpassword";
-const LOCKED = "This PDF is locked with a password.";
 const WRONG = "That password does not open this PDF.";
 
 const suite = useSuite();
-
-/** Stands in for opening the locked corpus file while the real back end cannot. */
-const lockedOpen = (args, backend) => {
-  if (args.path === LOCKED_PDF) {
-    if (args.password === null) throw new Error(LOCKED);
-    if (args.password !== PASSWORD) throw new Error(WRONG);
-  }
-  backend.doc = {
-    canUndo: false, dirty: false, edits: 0, fresh: false, id: "pdf_1", locked: args.path === LOCKED_PDF,
-    name: args.path.split("/").pop(), path: args.path, savedTo: null,
-    pages: [{ width: 595.276, height: 841.89, version: 0 }],
-  };
-  return backend.doc;
-};
+const ONE_PAGE = makePdf("one.pdf", [A4]);
 
 async function typePassword(page, password) {
   await page.waitForSelector(".dialog input[type=password]");
@@ -38,8 +24,7 @@ async function typePassword(page, password) {
 
 describe("password dialog", () => {
   it("opening the locked PDF: a wrong password shows the error line, the right one opens it with the locked toast", async () => {
-    const fakes = suite.server.real.has("pdf_open") ? {} : { pdf_open: lockedOpen, pdf_render: () => greyPng(8, 8) };
-    const { page, backend } = await suite.openApp({ fakes });
+    const { page, backend } = await suite.openApp();
     page.once("dialog", (d) => d.accept(LOCKED_PDF));
     await page.keyboard.press("Control+o");
     await page.waitForSelector(".dialog");
@@ -65,19 +50,7 @@ describe("password dialog", () => {
   });
 
   it("adding the pages of the locked PDF asks, shows the error after a wrong password, and a single blank is sent", async () => {
-    // Until the real back end inserts pages, the test plays its answers.
-    const fakes = suite.server.real.has("pdf_pages")
-      ? {}
-      : {
-          pdf_pages: (args, backend) => {
-            const t = args.tool;
-            if (t.kind !== "insertPdf" || t.path !== LOCKED_PDF) throw new Error("unexpected tool");
-            if (t.password !== PASSWORD) throw new Error(LOCKED);
-            const reply = changedDoc(backend, (doc) => doc.pages.splice(t.at, 0, { ...doc.pages[0] }));
-            return { ...reply, note: "Added 1 page from libreoffice-writer-password.pdf." };
-          },
-        };
-    const { page, backend } = await suite.openApp({ fakes });
+    const { page, backend } = await suite.openApp();
     await openPdf(page);
     page.once("dialog", (d) => d.accept(LOCKED_PDF));
     await page.getByRole("button", { name: "Add PDF…" }).click();
@@ -109,18 +82,7 @@ describe("password dialog", () => {
 describe("saving pages as pictures", () => {
   it("asks format and sharpness, writes the pictures into the chosen folder and counts them", async () => {
     const dir = mkdtempSync(join(tmpdir(), "folvane-pictures-"));
-    // Until the real back end writes pictures, the test writes empty files in its place.
-    const fakes = suite.server.real.has("pdf_export_pictures")
-      ? {}
-      : {
-          pdf_export_pictures: (args, backend) => {
-            const stem = args.path.replace(/\.[a-z]+$/, "");
-            const files = backend.doc.pages.map((_, i) => `${stem} ${i + 1}.${args.format}`);
-            for (const f of files) writeFileSync(f, "");
-            return { files };
-          },
-        };
-    const { page, backend } = await suite.openApp({ fakes });
+    const { page, backend } = await suite.openApp();
     try {
       await openPdf(page);
       await page.getByRole("button", { name: "Menu" }).click();
@@ -147,12 +109,10 @@ describe("saving pages as pictures", () => {
       });
       const written = readdirSync(dir).sort();
       assert.deepEqual(written, [1, 2, 3, 4].map((n) => `pdflatex-4-pages ${n}.jpg`));
-      if (suite.server.real.has("pdf_export_pictures")) {
-        // ImageMagick judges the files: JPEG pictures of an A4 page at 96 dpi.
-        for (const name of written) {
-          const size = execFileSync("identify", ["-format", "%m %w", join(dir, name)], { encoding: "utf8" });
-          assert.equal(size, `JPEG ${Math.round((595.276 * 96) / 72)}`, name);
-        }
+      // ImageMagick judges the files: JPEG pictures of an A4 page at 96 dpi.
+      for (const name of written) {
+        const size = execFileSync("identify", ["-format", "%m %w", join(dir, name)], { encoding: "utf8" });
+        assert.equal(size, `JPEG ${Math.round((595.276 * 96) / 72)}`, name);
       }
       assert.equal(await page.textContent(".toast__text"), "Saved 4 pictures.");
       assert.equal(await page.textContent(".toast__action"), "Open folder");
@@ -173,8 +133,8 @@ describe("saving pages as pictures", () => {
   });
 
   it("a one-page document uses the singular", async () => {
-    const { page } = await suite.openApp({ fakes: { pdf_open: lockedOpen, pdf_render: () => greyPng(8, 8) } });
-    await openPdf(page, "/home/me/one.pdf");
+    const { page } = await suite.openApp();
+    await openPdf(page, ONE_PAGE);
     await page.getByRole("button", { name: "Menu" }).click();
     await page.getByRole("menuitem", { name: "Save pages as pictures…" }).click();
     assert.equal(await page.textContent(".dialog__body > p"), "Each of the 1 page becomes a picture.");

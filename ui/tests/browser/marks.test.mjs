@@ -96,14 +96,7 @@ describe("marks", () => {
 
   it("a failed mark shows the back end's sentence and leaves the document", async () => {
     // A drag straight across makes a rectangle without height, which the back end refuses.
-    const fakes = suite.server.real.has("pdf_add_mark")
-      ? {}
-      : {
-          pdf_add_mark: () => {
-            throw new Error("Drag across the part of the page to mark.");
-          },
-        };
-    const { page, backend } = await suite.openApp({ fakes });
+    const { page, backend } = await suite.openApp();
     await openPdf(page);
     const { box } = await geometry(page);
     await page.keyboard.press("h");
@@ -117,7 +110,7 @@ describe("marks", () => {
 
 describe("new text", () => {
   it("sends the baseline the box shows: its top less the baseline offset over the scale", async () => {
-    const { page, backend } = await suite.openApp({ fakes: { pdf_add_text: (a, b) => b.changed(a.page) } });
+    const { page, backend } = await suite.openApp();
     await openPdf(page);
     await page.keyboard.press("Control+=");
     await page.keyboard.press("t");
@@ -153,7 +146,7 @@ describe("new text", () => {
   });
 
   it("a blank box sends nothing; a press on the same page commits; a press on another page commits and opens there", async () => {
-    const { page, backend } = await suite.openApp({ fakes: { pdf_add_text: (a, b) => b.changed(a.page) } });
+    const { page, backend } = await suite.openApp();
     await openPdf(page);
     await page.keyboard.press("t");
     const first = await geometry(page, 0);
@@ -188,9 +181,7 @@ describe("new text", () => {
 });
 
 describe("new text on the real back end", () => {
-  it("the Add text tool puts a line on the page, Ctrl+Z takes it off, and the saved file reads it", async (t) => {
-    const needed = ["pdf_add_text", "pdf_undo", "pdf_save", "pdf_render"];
-    if (!needed.every((cmd) => suite.server.real.has(cmd))) return t.skip("the real back end does not add text yet");
+  it("the Add text tool puts a line on the page, Ctrl+Z takes it off, and the saved file reads it", async () => {
     const { page, backend } = await suite.openApp();
     const copy = copyInto(work, FOUR_PAGES);
     await openPdf(page, copy);
@@ -231,10 +222,9 @@ describe("new text on the real back end", () => {
 
 describe("placing a picture", () => {
   it("I opens the frame at half the page's width; Enter places it; Escape drops it", async () => {
-    const { whitePng } = await import("./harness.mjs");
-    // A real grey picture, placed by the real engine when it answers, so the page shows it after.
+    // A real grey picture, placed by the real engine, so the page shows it after.
     const photo = makePicture(pictures, "photo.png", 1200, 600);
-    const { page, backend } = await suite.openApp({ fakes: { picture_preview: () => whitePng(1200, 600) } });
+    const { page, backend } = await suite.openApp();
     await openPdf(page);
     const { box, scale } = await geometry(page);
     page.once("dialog", (d) => d.accept(photo));
@@ -255,16 +245,14 @@ describe("placing a picture", () => {
     assert.equal(sent.path, photo);
     assert.ok(close(sent.at.rect.left, (frame.x - box.x + 40) / scale, 0.05));
     assert.ok(close(sent.at.rect.right - sent.at.rect.left, 595.276 / 2, 0.01));
-    if (backend.isReal("pdf_add_picture")) {
-      // The page is drawn again with the picture's grey where the frame was, white beside it.
-      const at = (x, y) => ({ x: (x - box.x) / box.width, y: (y - box.y) / box.height });
-      const inside = at(frame.x + 40 + frame.width / 2, frame.y + 30 + frame.height / 2);
-      const beside = at(frame.x + 40 + frame.width / 2, frame.y + 30 + frame.height + 20);
-      await eventually(async () => {
-        const [grey, white] = await Promise.all([pagePixel(page, inside), pagePixel(page, beside)]);
-        return grey && white && grey.every((c) => Math.abs(c - 0x99) <= 6) && white.every((c) => c >= 245);
-      });
-    }
+    // The page is drawn again with the picture's grey where the frame was, white beside it.
+    const at = (x, y) => ({ x: (x - box.x) / box.width, y: (y - box.y) / box.height });
+    const inside = at(frame.x + 40 + frame.width / 2, frame.y + 30 + frame.height / 2);
+    const beside = at(frame.x + 40 + frame.width / 2, frame.y + 30 + frame.height + 20);
+    await eventually(async () => {
+      const [grey, white] = await Promise.all([pagePixel(page, inside), pagePixel(page, beside)]);
+      return grey && white && grey.every((c) => Math.abs(c - 0x99) <= 6) && white.every((c) => c >= 245);
+    });
 
     page.once("dialog", (d) => d.accept(photo));
     await page.keyboard.press("i");

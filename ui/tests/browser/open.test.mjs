@@ -33,7 +33,7 @@ describe("opening a PDF", () => {
   });
 
   it("renders a page again when its version changes, at the screen's pixel ratio", async () => {
-    const { page, backend } = await suite.openApp({ fakes: {} });
+    const { page, backend } = await suite.openApp();
     await openPdf(page);
     await page.waitForSelector(".page[data-page='0'] .page__img");
     const before = pageRenders(backend).filter((a) => a.page === 0).length;

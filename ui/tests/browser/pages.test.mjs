@@ -1,7 +1,7 @@
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { fakeDoc, openPdf, useSuite } from "./harness.mjs";
-import { assertNear, changedDoc, eventually, greyPng, makePdf } from "./support.mjs";
+import { FakeFailure, openPdf, useSuite } from "./harness.mjs";
+import { assertNear, eventually, makePdf } from "./support.mjs";
 
 const suite = useSuite();
 
@@ -20,39 +20,9 @@ const DOCS = {
 };
 const PATHS = Object.fromEntries(Object.entries(DOCS).map(([name, sizes]) => [name, makePdf(`${name}.pdf`, sizes)]));
 
-/** A fake back end for a document of the given pages that carries out the page tools. */
-function pagesFakes(pages) {
-  return {
-    // The document is the test's own, so its pictures are too.
-    pdf_render: () => greyPng(8, 8),
-    pdf_open: (args, backend) => {
-      backend.doc = { ...fakeDoc(args.path), pages: pages.map((p) => ({ ...p, version: 0 })) };
-      return backend.doc;
-    },
-    pdf_pages: (args, backend) =>
-      changedDoc(backend, (doc) => {
-        const t = args.tool;
-        const top = Math.max(...doc.pages.map((p) => p.version)) + 1;
-        if (t.kind === "rotate") {
-          const p = doc.pages[t.page];
-          doc.pages[t.page] = { ...p, width: p.height, height: p.width, version: p.version + 1 };
-          return;
-        }
-        if (t.kind === "move") doc.pages.splice(t.to, 0, doc.pages.splice(t.page, 1)[0]);
-        if (t.kind === "delete") {
-          if (doc.pages.length === 1) throw new Error("A PDF keeps at least one page.");
-          doc.pages.splice(t.page, 1);
-        }
-        if (t.kind === "insertBlank") doc.pages.splice(t.at, 0, { ...doc.pages[t.like] });
-        doc.pages.forEach((p) => (p.version = top));
-      }),
-  };
-}
-
-/** Opens one of the test's PDFs: on the real back end when it has the page tools, else on the fake. */
+/** Opens one of the test's PDFs. */
 async function openWith(name, options = {}) {
-  const real = suite.server.real.has("pdf_open") && suite.server.real.has("pdf_pages");
-  const { page, backend } = await suite.openApp({ ...options, fakes: real ? {} : pagesFakes(DOCS[name]) });
+  const { page, backend } = await suite.openApp(options);
   await openPdf(page, PATHS[name]);
   await page.waitForSelector(".pages .thumb");
   return { page, backend };
@@ -178,8 +148,9 @@ describe("pages panel", () => {
       assert.ok(await thumb.getByRole("button", { name }).isDisabled(), name);
     }
     for (const name of ["Turn left", "Turn right"]) assert.ok(!(await thumb.getByRole("button", { name }).isDisabled()));
-    backend.fakes.pdf_pages = () => {
-      throw new Error("That page cannot be turned.");
+    // The real back end turns any page: the refusal is the test's.
+    backend.handlers.pdf_pages = () => {
+      throw new FakeFailure("That page cannot be turned.");
     };
     await thumb.getByRole("button", { name: "Turn left" }).click();
     await page.waitForSelector(".toast--error");

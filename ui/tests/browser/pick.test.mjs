@@ -1,15 +1,27 @@
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { fakeBlock, HOLD, openPdf, useSuite } from "./harness.mjs";
+import { FakeFailure, openPdf, useSuite } from "./harness.mjs";
 import { eventually, pageGeometry } from "./support.mjs";
 
 const suite = useSuite();
 
-/** Clicks the first line of page 1 ("Hello, here is ..." at x 100-506, y 87.6-97.3 from the top). */
-async function clickFirstLine(page) {
-  const { box, scale } = await pageGeometry(page);
-  const x = box.x + 140 * scale;
-  const y = box.y + 92 * scale;
+/** Where a click lands, in points from the page's top left corner, with the text there. */
+const FIRST_LINE = { x: 140, y: 92 }; // "Hello, here is ..." at x 100-506, y 87.6-97.3
+const SIXTH_LINE = { x: 140, y: 160 }; // y 155.3-165.0
+const LAST_LINE = { x: 140, y: 675 }; // y 670.2-679.9, blank below down to the page number
+const TOP_MARGIN = { x: 180, y: 40 }; // blank
+
+const at = ({ box, scale }, point) => ({ x: box.x + point.x * scale, y: box.y + point.y * scale });
+
+/** Clicks a line of page 1, the first unless told, scrolling it into the middle of the view if need be. */
+async function clickLine(page, point = FIRST_LINE) {
+  let { x, y } = at(await pageGeometry(page), point);
+  const view = await page.locator(".doc-scroll").boundingBox();
+  if (y > view.y + view.height - 40) {
+    await page.locator(".doc-scroll").evaluate((el, dy) => (el.scrollTop += dy), y - (view.y + view.height / 2));
+    await page.waitForTimeout(100);
+    ({ x, y } = at(await pageGeometry(page), point));
+  }
   const reply = page.waitForResponse((r) => r.url().endsWith("/api/pdf_pick"));
   await page.mouse.click(x, y);
   const picked = await (await reply).json();
@@ -28,7 +40,7 @@ describe("picking text", () => {
         await page.keyboard.press(zoomKey);
         await page.waitForTimeout(50);
       }
-      const block = await clickFirstLine(page);
+      const block = await clickLine(page);
       const { box, scale, height } = await pageGeometry(page);
       const sent = backend.sent("pdf_pick").at(-1);
       assert.equal(sent.area.kind, "point");
@@ -46,13 +58,11 @@ describe("picking text", () => {
     await page.context().close();
   });
 
-  it("on the real back end, a click on a line of a real PDF opens the box with that line's text, font and size", async (t) => {
-    if (!suite.server.real.has("pdf_pick")) return t.skip("the back end does not pick text yet");
-    const { page, backend } = await suite.openApp();
+  it("a click on a line of a real PDF opens the box with that line's text, font and size", async () => {
+    const { page } = await suite.openApp();
     await openPdf(page);
     await page.waitForSelector(".page[data-page='0'] .page__img");
-    assert.ok(backend.isReal("pdf_pick") && backend.isReal("pdf_open"));
-    const block = await clickFirstLine(page);
+    const block = await clickLine(page);
     assert.equal(block.lines.length, 1);
     assert.equal(block.lines[0].text, "Hello, here is some text without a meaning. This text should show what a printed text");
     assert.match(block.font.name, /^[A-Z]{6}\+CMR10$/);
@@ -71,27 +81,25 @@ describe("picking text", () => {
   });
 
   it("Enter sends the replacement; unchanged text sends nothing; Shift+Enter gives two texts; Escape cancels", async () => {
-    const { page, backend } = await suite.openApp({
-      fakes: { pdf_replace: (args, b) => b.changed(args.block.page) },
-    });
+    const { page, backend } = await suite.openApp();
     await openPdf(page);
     await page.waitForSelector(".page[data-page='0'] .page__img");
 
     // Unchanged: the box closes and nothing is sent.
-    await clickFirstLine(page);
+    await clickLine(page);
     await page.keyboard.press("Enter");
     await page.waitForSelector(".edit__field", { state: "detached" });
     assert.equal(backend.sent("pdf_replace").length, 0);
 
     // Escape cancels.
-    await clickFirstLine(page);
+    await clickLine(page);
     await page.keyboard.type("xyz");
     await page.keyboard.press("Escape");
     await page.waitForSelector(".edit__field", { state: "detached" });
     assert.equal(backend.sent("pdf_replace").length, 0);
 
-    // Changed text with a second line, right edge kept.
-    const block = await clickFirstLine(page);
+    // Changed text with a second line, right edge kept: on the last line, with room below it.
+    const block = await clickLine(page, LAST_LINE);
     await page.fill(".edit__field", "First line");
     await page.keyboard.press("End");
     await page.keyboard.press("Shift+Enter");
@@ -110,15 +118,16 @@ describe("picking text", () => {
   it("deleting every character sends one empty text; a failure keeps the box with the typed text", async () => {
     let fail = true;
     const { page, backend } = await suite.openApp({
-      fakes: {
+      handlers: {
+        // The real back end cannot be made to refuse a replacement and then take the same one.
         pdf_replace: (args, b) => {
-          if (fail) throw new Error("The page is turned: turn it back to change its text.");
-          return b.changed(args.block.page);
+          if (fail) throw new FakeFailure("The page is turned: turn it back to change its text.");
+          return b.forward("pdf_replace", args);
         },
       },
     });
     await openPdf(page);
-    await clickFirstLine(page);
+    await clickLine(page);
     await page.fill(".edit__field", "");
     await page.keyboard.press("Enter");
     await page.waitForSelector(".toast--error");
@@ -129,45 +138,25 @@ describe("picking text", () => {
     await page.focus(".edit__field");
     await page.keyboard.press("Enter");
     await page.waitForSelector(".edit__field", { state: "detached" });
-    await page.context().close();
-  });
-
-  it("a block read from a picture offers page letters and sends its choice", async () => {
-    const { page, backend } = await suite.openApp({
-      fakes: {
-        pdf_pick: (args) => {
-          const block = fakeBlock(args.page, args.area.x, args.area.y, "Scanned words");
-          block.drawn = { face: "arial", fromPage: false, paper: "#f4f1e8", stretch: 1, setIn: "Liberation Sans" };
-          block.font.family = "Arial";
-          return { block, why: null };
-        },
-        pdf_replace: (args, b) => b.changed(args.block.page),
-      },
-    });
-    await openPdf(page);
-    await clickFirstLine(page);
-    assert.equal(await page.locator(".edit__field").evaluate((el) => getComputedStyle(el).backgroundColor), "rgb(244, 241, 232)");
-    // The label names the installed family that will set the text, and what it stands in for.
-    assert.equal(await page.textContent(".seg[aria-label='Letters'] .float-bar__font"), "Liberation Sans");
-    assert.match(await page.getAttribute(".seg[aria-label='Letters'] .seg__btn", "title"), /closest to Arial: set in Liberation Sans/);
-    await page.click("text=Page letters");
-    await page.fill(".edit__field", "Other words");
-    await page.keyboard.press("Enter");
-    await page.waitForSelector(".edit__field", { state: "detached" });
-    assert.equal(backend.sent("pdf_replace")[0].block.drawn.fromPage, true);
+    await eventually(async () => (await page.textContent(".docname__meta")).includes("1 change"));
     await page.context().close();
   });
 
   it("a pick without a block shows the reason; a slow pick shows that it is reading", async () => {
     let release;
+    const held = new Promise((r) => (release = r));
     const { page } = await suite.openApp({
-      fakes: {
-        pdf_pick: () => new Promise((r) => (release = () => r({ block: null, why: null }))),
+      handlers: {
+        // The real answer, held until the test has seen the wait.
+        pdf_pick: async (args, b) => {
+          await held;
+          return b.forward("pdf_pick", args);
+        },
       },
     });
     await openPdf(page);
-    const { box } = await pageGeometry(page);
-    await page.mouse.click(box.x + 300, box.y + 600);
+    const blank = at(await pageGeometry(page), TOP_MARGIN);
+    await page.mouse.click(blank.x, blank.y);
     await page.waitForSelector(".page__hint:has-text('Reading the text…')");
     release();
     await page.waitForSelector(".page__hint:has-text('There is no text there.')");
@@ -175,28 +164,37 @@ describe("picking text", () => {
   });
 
   it("only the latest pick decides, and not after the page has changed", async () => {
+    // Each real answer is held until the test lets it go; letting it go gives the reply.
     const pending = [];
     const { page, backend } = await suite.openApp({
-      fakes: {
-        pdf_pick: (args) =>
-          new Promise((resolve) => pending.push(() => resolve({ block: fakeBlock(args.page, args.area.x, args.area.y, `pick ${pending.length}`), why: null }))),
+      handlers: {
+        pdf_pick: (args, b) =>
+          new Promise((resolve, reject) =>
+            pending.push(() => b.forward("pdf_pick", args).then((reply) => (resolve(reply), reply), reject)),
+          ),
       },
     });
     await openPdf(page);
-    const { box } = await pageGeometry(page);
-    await page.mouse.click(box.x + 150, box.y + 150);
-    await page.mouse.click(box.x + 150, box.y + 400);
+    await page.waitForSelector(".page[data-page='0'] .page__img");
+    const geometry = await pageGeometry(page);
+    const { box } = geometry;
+    for (const point of [FIRST_LINE, SIXTH_LINE]) {
+      const { x, y } = at(geometry, point);
+      await page.mouse.click(x, y);
+    }
     await eventually(() => pending.length === 2);
-    pending[1]();
+    const second = (await pending[1]()).block.lines.map((l) => l.text).join("\n");
     await page.waitForSelector(".edit__field");
-    assert.equal(await page.inputValue(".edit__field"), "pick 2");
-    pending[0]();
+    assert.equal(await page.inputValue(".edit__field"), second);
+    const first = (await pending[0]()).block.lines.map((l) => l.text).join("\n");
+    assert.notEqual(first, second);
     await page.waitForTimeout(100);
-    assert.equal(await page.inputValue(".edit__field"), "pick 2");
+    assert.equal(await page.inputValue(".edit__field"), second);
 
     // A pick whose page changed before the reply is dropped.
     await page.keyboard.press("Escape");
-    await page.mouse.click(box.x + 150, box.y + 250);
+    const third = at(geometry, SIXTH_LINE);
+    await page.mouse.click(third.x, third.y);
     await eventually(() => pending.length === 3);
     await page.keyboard.press("h");
     await page.mouse.move(box.x + 100, box.y + 100);
@@ -205,11 +203,9 @@ describe("picking text", () => {
     await page.mouse.up();
     await eventually(() => backend.sent("pdf_add_mark").length === 1);
     await eventually(async () => (await page.textContent(".docname__meta")).includes("1 change"));
-    pending[2]();
+    assert.ok((await pending[2]()).block, "the real pick finds the line");
     await page.waitForTimeout(100);
     assert.equal(await page.locator(".edit__field").count(), 0);
     await page.context().close();
   });
 });
-
-export { HOLD };

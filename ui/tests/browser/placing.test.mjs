@@ -1,20 +1,14 @@
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { openPdf, useSuite } from "./harness.mjs";
-import { assertNear, eventually, frameRect, greyPng, pageBox } from "./support.mjs";
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { FakeFailure, openPdf, useSuite } from "./harness.mjs";
+import { assertNear, eventually, frameRect, makePicture, pageBox, workFolder } from "./support.mjs";
 
 const suite = useSuite();
+const PICTURES = workFolder();
 
 const A4 = { width: 595.276, height: 841.89 };
-const addPicture = (args, backend) => {
-  const doc = structuredClone(backend.doc);
-  doc.edits += 1;
-  doc.dirty = true;
-  doc.canUndo = true;
-  doc.pages[args.at.page].version += 1;
-  backend.doc = doc;
-  return { doc, note: null };
-};
 
 async function drawStroke(page) {
   const pad = await page.locator(".sig-pad canvas").boundingBox();
@@ -86,7 +80,6 @@ describe("signatures", () => {
     const png =
       "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8/5+hHgAHggJ/PchI7wAAAABJRU5ErkJggg==";
     const { page, backend } = await suite.openApp({
-      fakes: { pdf_add_picture: addPicture },
       before: (p) =>
         p.addInitScript((v) => {
           if (!sessionStorage.getItem("seeded")) {
@@ -157,15 +150,15 @@ describe("signatures", () => {
 });
 
 describe("placing pictures", () => {
+  /** Opens the picture tool on a real grey picture of that many pixels; its path comes back too. */
   async function placeWithPreview(width, height) {
-    const { page, backend } = await suite.openApp({
-      fakes: { picture_preview: () => greyPng(width, height), pdf_add_picture: addPicture },
-    });
+    const photo = makePicture(PICTURES, `photo-${width}x${height}.png`, width, height);
+    const { page, backend } = await suite.openApp();
     await openPdf(page);
-    page.once("dialog", (d) => d.accept("/home/me/Pictures/photo.jpg"));
+    page.once("dialog", (d) => d.accept(photo));
     await page.keyboard.press("i");
     await page.waitForSelector(".place");
-    return { page, backend };
+    return { page, backend, photo };
   }
 
 
@@ -175,8 +168,8 @@ describe("placing pictures", () => {
     [200, 100, 150, 75],
   ]) {
     it(`a preview of ${w} × ${h} pixels gets a frame of ${width.toFixed(2)} × ${height.toFixed(2)} points`, async () => {
-      const { page, backend } = await placeWithPreview(w, h);
-      assert.deepEqual(backend.sent("picture_preview")[0], { path: "/home/me/Pictures/photo.jpg", max: 1200 });
+      const { page, backend, photo } = await placeWithPreview(w, h);
+      assert.deepEqual(backend.sent("picture_preview")[0], { path: photo, max: 1200 });
       const rect = await frameRect(page, 0, A4);
       assertNear(rect.right - rect.left, width, 0.8, "width");
       assertNear(rect.top - rect.bottom, height, 0.8, "height");
@@ -187,7 +180,7 @@ describe("placing pictures", () => {
   }
 
   it("moves within half its size over the edge, resizes by the corner down to 12 points, and sends the file path", async () => {
-    const { page, backend } = await placeWithPreview(400, 200);
+    const { page, backend, photo } = await placeWithPreview(400, 200);
     const start = await frameRect(page, 0, A4);
     const w = start.right - start.left;
     const h = start.top - start.bottom;
@@ -224,20 +217,20 @@ describe("placing pictures", () => {
     await page.keyboard.press("Enter");
     await eventually(() => backend.sent("pdf_add_picture").length === 1);
     const sent = backend.sent("pdf_add_picture")[0];
-    assert.equal(sent.path, "/home/me/Pictures/photo.jpg");
+    assert.equal(sent.path, photo);
     assert.equal(sent.png, undefined);
     assertNear(sent.at.rect.right - sent.at.rect.left, 12, 0.01, "sent width");
     await page.close();
   });
 
   it("when only the lower half of the page shows, the frame sits in the middle of that half; a failure keeps it open", async () => {
-    const { page, backend } = await placeWithPreview(200, 100);
+    const { page, backend, photo } = await placeWithPreview(200, 100);
     await page.keyboard.press("Escape");
     await page.waitForSelector(".place", { state: "detached" });
     const p = await pageBox(page, 0, A4.width);
     await page.locator(".doc-scroll").evaluate((el, dy) => (el.scrollTop = dy), p.height / 2);
     await page.waitForTimeout(100);
-    page.once("dialog", (d) => d.accept("/home/me/Pictures/photo.jpg"));
+    page.once("dialog", (d) => d.accept(photo));
     await page.keyboard.press("i");
     await page.waitForSelector(".place");
     const pb = await page.locator(".page[data-page='0']").boundingBox();
@@ -247,8 +240,9 @@ describe("placing pictures", () => {
     assertNear(f.y + f.height / 2, middle, 1.5, "frame centre");
     assert.ok(f.y + f.height <= pb.y + pb.height + 1, "inside the page");
 
-    backend.fakes.pdf_add_picture = () => {
-      throw new Error("The picture is too small to place.");
+    // The real back end places this picture: the refusal is the test's.
+    backend.handlers.pdf_add_picture = () => {
+      throw new FakeFailure("The picture is too small to place.");
     };
     await page.locator(".place .btn--primary").click();
     await page.waitForSelector(".toast--error");
@@ -258,18 +252,14 @@ describe("placing pictures", () => {
   });
 
   it("a picture that cannot be previewed shows the sentence and opens no frame", async () => {
-    const { page } = await suite.openApp({
-      fakes: {
-        picture_preview: () => {
-          throw new Error("This picture cannot be read.");
-        },
-      },
-    });
+    const broken = join(PICTURES, "broken.png");
+    writeFileSync(broken, "not a picture at all");
+    const { page } = await suite.openApp();
     await openPdf(page);
-    page.once("dialog", (d) => d.accept("/home/me/broken.png"));
+    page.once("dialog", (d) => d.accept(broken));
     await page.keyboard.press("i");
     await page.waitForSelector(".toast--error");
-    assert.equal(await page.textContent(".toast--error .toast__text"), "This picture cannot be read.");
+    assert.match(await page.textContent(".toast--error .toast__text"), new RegExp(`^Could not read the picture ${broken}`));
     assert.equal(await page.locator(".place").count(), 0);
     await page.close();
   });

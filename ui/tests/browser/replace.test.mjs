@@ -205,8 +205,6 @@ const pictureIsBack = (page, name) =>
 
 const metaSays = (page, what) => eventually(async () => (await page.textContent(".docname__meta")).endsWith(what));
 
-const REAL_COMMANDS = ["pdf_pick", "pdf_replace", "pdf_undo", "pdf_save", "pdf_render"];
-
 const CASES = [
   {
     what: "a pdfLaTeX page of the corpus (a Type 1 subset)",
@@ -234,8 +232,7 @@ const CASES = [
 
 describe("replacing text on the real back end", () => {
   for (const c of CASES) {
-    it(`${c.what}: Enter sets the line, Ctrl+Z restores the page, Ctrl+S writes the (edited) file`, async (t) => {
-      if (!REAL_COMMANDS.every((cmd) => suite.server.real.has(cmd))) return t.skip("the real back end does not replace text yet");
+    it(`${c.what}: Enter sets the line, Ctrl+Z restores the page, Ctrl+S writes the (edited) file`, async () => {
       const source = c.source();
       const folder = join(work, String(CASES.indexOf(c)));
       mkdirSync(folder);
@@ -320,8 +317,7 @@ describe("replacing text on the real back end", () => {
     });
   }
 
-  it("a number in a right-aligned column keeps the column's right edge (LibreOffice)", async (t) => {
-    if (!REAL_COMMANDS.every((cmd) => suite.server.real.has(cmd))) return t.skip("the real back end does not replace text yet");
+  it("a number in a right-aligned column keeps the column's right edge (LibreOffice)", async () => {
     const copy = copyInto(work, libreOfficeMemo(), "column.pdf");
     const { size, lines } = firstPageLines(copy);
     const line = lines.find((l) => l.text === "12.50");
@@ -360,8 +356,7 @@ describe("replacing text on the real back end", () => {
     await page.context().close();
   });
 
-  it("a word of a groff two-column page (through ps2pdf): the other column stays, the line reads the new words", async (t) => {
-    if (!REAL_COMMANDS.every((cmd) => suite.server.real.has(cmd))) return t.skip("the real back end does not replace text yet");
+  it("a word of a groff two-column page (through ps2pdf): the other column stays, the line reads the new words", async () => {
     const source = join(PRODUCER_PDFS, "groff/columns-ps2pdf.pdf");
     assert.ok(existsSync(source), `${source} is made by the build's producer_pdfs target`);
     const copy = copyInto(work, source, "columns.pdf");
@@ -452,8 +447,7 @@ describe("replacing text on the real back end", () => {
     });
   }
 
-  it("a table row (groff's tbl through ps2pdf) with a character its font lacks keeps its columns", async (t) => {
-    if (!REAL_COMMANDS.every((cmd) => suite.server.real.has(cmd))) return t.skip("the real back end does not replace text yet");
+  it("a table row (groff's tbl through ps2pdf) with a character its font lacks keeps its columns", async () => {
     const source = join(PRODUCER_PDFS, "groff/report-ps2pdf.pdf");
     assert.ok(existsSync(source), `${source} is made by the build's producer_pdfs target`);
     const copy = copyInto(work, source, "table.pdf");
@@ -486,8 +480,7 @@ describe("replacing text on the real back end", () => {
     await page.context().close();
   });
 
-  it("a line of a scan: Page letters draws it in the scan's own letters and its hidden words go with it", async (t) => {
-    if (!REAL_COMMANDS.every((cmd) => suite.server.real.has(cmd))) return t.skip("the real back end does not replace text yet");
+  it("a line of a scan: Page letters draws it in the scan's own letters and its hidden words go with it", async () => {
     const copy = tesseractScan();
     const { size, lines } = firstPageLines(copy);
     const line = lines[1];
@@ -521,8 +514,7 @@ describe("replacing text on the real back end", () => {
     await page.context().close();
   });
 
-  it("a line whose new text has characters its font lacks is set all the same and saved", async (t) => {
-    if (!REAL_COMMANDS.every((cmd) => suite.server.real.has(cmd))) return t.skip("the real back end does not replace text yet");
+  it("a line whose new text has characters its font lacks is set all the same and saved", async () => {
     const copy = copyInto(work, FOUR_PAGES, "lacking.pdf");
     const { size, lines } = firstPageLines(copy);
     const line = lines[0];

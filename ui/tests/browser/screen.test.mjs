@@ -2,7 +2,7 @@ import { describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
-import { FOUR_PAGES, HOLD, openPdf, useSuite } from "./harness.mjs";
+import { FOUR_PAGES, openPdf, useSuite } from "./harness.mjs";
 import { copyInto, eventually, qpdfAccepts, whiteOut, workFolder } from "./support.mjs";
 
 const suite = useSuite();
@@ -73,7 +73,7 @@ describe("keyboard and zoom", () => {
     await page.waitForSelector(".toast:has-text('Saved as pdflatex-4-pages (edited).pdf.')");
     assert.equal(await page.textContent(".docname__meta"), "4 pages · 1 change · saved");
     const edited = copy.replace(/\.pdf$/, " (edited).pdf");
-    if (suite.server.real.has("pdf_save")) assert.ok(qpdfAccepts(edited), "qpdf accepts the saved file");
+    assert.ok(qpdfAccepts(edited), "qpdf accepts the saved file");
 
     let suggested = null;
     const other = `${WORK}/other.pdf`;
@@ -86,7 +86,7 @@ describe("keyboard and zoom", () => {
     assert.equal(suggested, edited);
     assert.deepEqual(backend.sent("pdf_save")[1], { id: backend.doc.id, path: other });
     await page.waitForSelector(".toast:has-text('Saved as other.pdf.')");
-    if (suite.server.real.has("pdf_save")) assert.ok(qpdfAccepts(other), "qpdf accepts the copy");
+    assert.ok(qpdfAccepts(other), "qpdf accepts the copy");
     await page.context().close();
   });
 
@@ -133,7 +133,8 @@ describe("toasts and the update check", () => {
         await p.clock.install();
         await p.clock.pauseAt(new Date("2030-03-01T10:00:00Z"));
       },
-      fakes: { update_check: () => ({ available: false, version: "1.0.0", url: "" }) },
+      // A fake answer: the real back end asks the program's site, which a test cannot reach.
+      handlers: { update_check: () => ({ available: false, version: "1.0.0", url: "" }) },
     });
     await page.evaluate(() => localStorage.setItem("vxr.updateChecked", JSON.stringify({ at: Date.now() })));
     for (let i = 0; i < 4; i++) {
@@ -186,7 +187,8 @@ describe("toasts and the update check", () => {
         await p.clock.install();
         await p.clock.pauseAt(start);
       },
-      fakes: { update_check: () => ({ available: true, version: "1.2.0", url: "https://folvane.example/get" }) },
+      // A fake answer: the real back end asks the program's site, which a test cannot make offer an update.
+      handlers: { update_check: () => ({ available: true, version: "1.2.0", url: "https://folvane.example/get" }) },
     });
     await page.clock.runFor(3990);
     assert.equal(backend.sent("update_check").length, 0);
@@ -262,7 +264,7 @@ describe("changes and documents", () => {
     let release;
     let answered = false;
     const { page, backend } = await suite.openApp({
-      fakes: {
+      handlers: {
         // The real mark, held until the test lets its reply go.
         pdf_add_mark: async (a, b) => {
           await new Promise((r) => (release = r));
@@ -315,13 +317,11 @@ describe("changes and documents", () => {
     assert.deepEqual(asked, ["Save the text", `${WORK}/text source.txt`]);
     assert.deepEqual(backend.sent("pdf_export_text"), [{ id: backend.doc.id, path: target }]);
     assert.equal(await page.textContent(".toast__action"), "Show in folder");
-    if (suite.server.real.has("pdf_export_text")) {
-      // Poppler reads the same words from the PDF.
-      const words = (text) => text.replace(/^\uFEFF/, "").split(/\s+/).filter(Boolean);
-      const ours = words(readFileSync(target, "utf8"));
-      const poppler = words(execFileSync("pdftotext", ["-f", "1", "-l", "1", copy, "-"], { encoding: "utf8" }));
-      assert.deepEqual(ours.slice(0, 40), poppler.slice(0, 40));
-    }
+    // Poppler reads the same words from the PDF.
+    const words = (text) => text.replace(/^\uFEFF/, "").split(/\s+/).filter(Boolean);
+    const ours = words(readFileSync(target, "utf8"));
+    const poppler = words(execFileSync("pdftotext", ["-f", "1", "-l", "1", copy, "-"], { encoding: "utf8" }));
+    assert.deepEqual(ours.slice(0, 40), poppler.slice(0, 40));
     await page.context().close();
   });
 
@@ -353,5 +353,3 @@ describe("changes and documents", () => {
     await page.context().close();
   });
 });
-
-export { HOLD };

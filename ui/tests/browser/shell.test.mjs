@@ -1,6 +1,8 @@
 // The interface inside the desktop shell, with a fake shell bridge injected before the page loads.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
 import { FOUR_PAGES, useSuite } from "./harness.mjs";
 import {
   answerShell as answer,
@@ -10,9 +12,11 @@ import {
   shellCalls,
   shellListeners as listeners,
   whiteOut,
+  workFolder,
 } from "./support.mjs";
 
 const suite = useSuite();
+const WORK = workFolder();
 
 async function openThroughDialog(page, path = FOUR_PAGES) {
   await answer(page, "plugin:dialog|open", [path]);
@@ -107,7 +111,8 @@ describe("inside the shell", () => {
     let queue = ["/tmp/first.pdf", FOUR_PAGES];
     const { page, backend } = await suite.openApp({
       shell: true,
-      fakes: {
+      handlers: {
+        // A fake answer: the paths the program was started with, which the development server never has.
         open_requests: () => {
           const paths = queue;
           queue = [];
@@ -155,17 +160,17 @@ describe("inside the shell", () => {
   });
 
   it("a back-end sentence reaches the user unchanged", async () => {
-    const { page } = await suite.openApp({
-      shell: true,
-      fakes: {
-        pdf_open: () => {
-          throw new Error("This file is not a PDF that can be read.");
-        },
-      },
-    });
-    await answer(page, "plugin:dialog|open", ["/tmp/broken.pdf"]);
+    const broken = join(WORK, "broken.pdf");
+    writeFileSync(broken, "%PDF-1.7\nnothing else\n");
+    const { page } = await suite.openApp({ shell: true });
+    await answer(page, "plugin:dialog|open", [broken]);
+    const reply = page.waitForResponse((r) => r.url().endsWith("/api/pdf_open"));
     await page.keyboard.press("Control+o");
-    await page.waitForSelector(".toast--error:has-text('This file is not a PDF that can be read.')");
+    const refusal = await reply;
+    assert.equal(refusal.ok(), false);
+    const sentence = await refusal.text();
+    await page.waitForSelector(".toast--error");
+    assert.equal(await page.textContent(".toast--error .toast__text"), sentence);
     assert.equal(await page.locator(".start").count(), 1);
     await page.context().close();
   });

@@ -1,13 +1,20 @@
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { FOUR_PAGES, HOLD, useSuite } from "./harness.mjs";
-import { copyInto, emitShell, eventually, greyPng, makePicture, workFolder } from "./support.mjs";
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
+import { FOUR_PAGES, useSuite } from "./harness.mjs";
+import { copyInto, emitShell, eventually, makePicture, workFolder } from "./support.mjs";
 
 const suite = useSuite();
-// Real pictures and PDFs for the cases that the real back end answers.
+// The real pictures and PDFs the cases open.
 const WORK = workFolder();
-const picturesReal = () => suite.server.real.has("pdf_from_pictures");
-const openReal = () => suite.server.real.has("pdf_open") && suite.server.real.has("pdf_render");
+
+/** A copy of the four-page PDF at `relative` under the work folder, its folders made. */
+function pdfAt(relative) {
+  const path = join(WORK, relative);
+  mkdirSync(join(path, ".."), { recursive: true });
+  return copyInto(join(path, ".."), FOUR_PAGES, relative.split("/").pop());
+}
 
 /** Seeds the recent list once, before the page's scripts run. */
 const seedRecent = (value) => (p) =>
@@ -21,16 +28,6 @@ const seedRecent = (value) => (p) =>
 const recentNames = (page) => page.locator(".recent__name").allTextContents();
 const storedRecent = (page) => page.evaluate(() => JSON.parse(localStorage.getItem("vxr.recent")));
 const emit = (page, payload) => emitShell(page, "drag-drop", payload);
-const FAKE_RENDER = { pdf_render: () => greyPng(8, 8) };
-const fakeOpen = (args, backend) => {
-  if (/gone/.test(args.path)) throw new Error(`Could not read ${args.path}: it does not exist.`);
-  backend.doc = {
-    canUndo: false, dirty: false, edits: 0, fresh: false, id: "pdf_1", locked: false,
-    name: args.path.split("/").pop(), path: args.path, savedTo: null,
-    pages: [{ width: 595.276, height: 841.89, version: 0 }],
-  };
-  return backend.doc;
-};
 
 async function closeDoc(page) {
   await page.getByRole("button", { name: "Close the PDF" }).click();
@@ -39,44 +36,47 @@ async function closeDoc(page) {
 
 describe("start page", () => {
   it("reads the recent list, cleans it, compares paths exactly, forgets exact entries and drops unreadable ones", async () => {
+    const report = pdfAt("Docs/Report.pdf");
+    const lower = pdfAt("docs/report.PDF");
+    const gone = join(WORK, "gone.pdf");
     const { page, backend } = await suite.openApp({
-      fakes: { pdf_open: fakeOpen, ...FAKE_RENDER },
-      before: seedRecent(JSON.stringify(["/Docs/Report.pdf", 5, "bare.pdf", null, "/tmp/gone.pdf"])),
+      before: seedRecent(JSON.stringify([report, 5, "bare.pdf", null, gone])),
     });
     assert.deepEqual(await recentNames(page), ["Report.pdf", "bare.pdf", "gone.pdf"]);
     // The cleaned list is written back at start.
-    assert.deepEqual(await storedRecent(page), ["/Docs/Report.pdf", "bare.pdf", "/tmp/gone.pdf"]);
-    assert.deepEqual(await page.locator(".recent__folder").allTextContents(), ["/Docs", "", "/tmp"]);
-    assert.equal(await page.getAttribute(".recent__item >> nth=0", "title"), "/Docs/Report.pdf");
+    assert.deepEqual(await storedRecent(page), [report, "bare.pdf", gone]);
+    assert.deepEqual(await page.locator(".recent__folder").allTextContents(), [join(WORK, "Docs"), "", WORK]);
+    assert.equal(await page.getAttribute(".recent__item >> nth=0", "title"), report);
 
     // Linux paths differ by case: a second entry, newest first.
-    page.once("dialog", (d) => d.accept("/docs/report.PDF"));
+    page.once("dialog", (d) => d.accept(lower));
     await page.locator(".drop").click();
     await page.waitForSelector(".page");
     await closeDoc(page);
-    assert.deepEqual(await storedRecent(page), ["/docs/report.PDF", "/Docs/Report.pdf", "bare.pdf", "/tmp/gone.pdf"]);
+    assert.deepEqual(await storedRecent(page), [lower, report, "bare.pdf", gone]);
 
     // The forget button shows while the pointer is over its row.
-    await page.locator(".recent__item[title='/Docs/Report.pdf']").hover();
+    await page.locator(`.recent__item[title='${report}']`).hover();
     await page.getByRole("button", { name: "Forget Report.pdf", exact: true }).click();
-    assert.deepEqual(await storedRecent(page), ["/docs/report.PDF", "bare.pdf", "/tmp/gone.pdf"]);
+    assert.deepEqual(await storedRecent(page), [lower, "bare.pdf", gone]);
 
     await page.locator(".recent__item", { hasText: "gone.pdf" }).click();
     await page.waitForSelector(".toast--error");
     assert.match(await page.textContent(".toast--error .toast__text"), /^Could not read/);
-    assert.deepEqual(await storedRecent(page), ["/docs/report.PDF", "bare.pdf"]);
+    assert.deepEqual(await storedRecent(page), [lower, "bare.pdf"]);
 
     // Eight at most: the ninth pushes out the oldest.
-    for (let i = 1; i <= 8; i++) {
-      page.once("dialog", (d) => d.accept(`/f/${i}.pdf`));
+    const eight = Array.from({ length: 8 }, (_, i) => pdfAt(`f/${i + 1}.pdf`));
+    for (const path of eight) {
+      page.once("dialog", (d) => d.accept(path));
       await page.keyboard.press("Control+o");
       await page.waitForSelector(".page");
       await closeDoc(page);
     }
     const list = await storedRecent(page);
     assert.equal(list.length, 8);
-    assert.equal(list[0], "/f/8.pdf");
-    assert.ok(!list.includes("bare.pdf") && list.includes("/docs/report.PDF") === false);
+    assert.equal(list[0], eight[7]);
+    assert.ok(!list.includes("bare.pdf") && list.includes(lower) === false);
     assert.equal(backend.sent("pdf_open").length, 10);
     await page.close();
   });
@@ -93,34 +93,23 @@ describe("start page", () => {
 
   it("routes drops: a PDF first, else pictures into a new PDF, else a refusal; the zone shows hover and busy looks", async () => {
     let release;
-    const real = openReal() && picturesReal();
-    const dir = real ? WORK : "/x";
-    const [pdf, other, notes, a, b, c, photo, second] = real
-      ? [
-          copyInto(WORK, FOUR_PAGES, "one.PDF"),
-          copyInto(WORK, FOUR_PAGES, "two.pdf"),
-          `${WORK}/notes.txt`,
-          makePicture(WORK, "a.png"),
-          makePicture(WORK, "b.tiff"),
-          makePicture(WORK, "c.JPG"),
-          makePicture(WORK, "photo.webp"),
-          makePicture(WORK, "other.png"),
-        ]
-      : ["one.PDF", "two.pdf", "notes.txt", "a.png", "b.tiff", "c.JPG", "photo.webp", "other.png"].map((n) => `${dir}/${n}`);
+    const [pdf, other, notes, a, b, c, photo, second] = [
+      copyInto(WORK, FOUR_PAGES, "one.PDF"),
+      copyInto(WORK, FOUR_PAGES, "two.pdf"),
+      `${WORK}/notes.txt`,
+      makePicture(WORK, "a.png"),
+      makePicture(WORK, "b.tiff"),
+      makePicture(WORK, "c.JPG"),
+      makePicture(WORK, "photo.webp"),
+      makePicture(WORK, "other.png"),
+    ];
     const { page, backend } = await suite.openApp({
       shell: true,
-      fakes: {
-        ...(real ? {} : { ...FAKE_RENDER, pdf_open: (args, b) => fakeOpen(args, b) }),
+      handlers: {
         // Held until the test has seen the busy look; then the real back end makes the PDF.
         pdf_from_pictures: async (args, b) => {
           await new Promise((r) => (release = r));
-          if (real) return b.forward("pdf_from_pictures", args);
-          b.doc = {
-            canUndo: false, dirty: true, edits: 0, fresh: true, id: "pdf_2", locked: false, name: "pictures.pdf",
-            path: "/tmp/folvane/pictures.pdf", savedTo: null,
-            pages: args.paths.map(() => ({ width: 595.276, height: 841.89, version: 0 })),
-          };
-          return b.doc;
+          return b.forward("pdf_from_pictures", args);
         },
       },
     });
@@ -153,7 +142,6 @@ describe("start page", () => {
     assert.deepEqual(await storedRecent(page), [pdf]);
 
     // With a document open, a picture is placed on it instead.
-    backend.fakes.picture_preview = () => greyPng(100, 50);
     await emit(page, { type: "drop", paths: [photo, second] });
     await page.waitForSelector(".place");
     assert.deepEqual(backend.sent("picture_preview").map((x) => x.path), [photo]);
@@ -162,27 +150,14 @@ describe("start page", () => {
 
   it("one picture uses the singular; while a PDF opens the zone cannot be pressed", async () => {
     let release;
-    const real = openReal() && picturesReal();
-    const scan = real ? makePicture(WORK, "scan.jpg") : "/home/me/scan.jpg";
-    const long = real ? copyInto(WORK, FOUR_PAGES, "Long report.pdf") : "/home/me/Long report.pdf";
+    const scan = makePicture(WORK, "scan.jpg");
+    const long = copyInto(WORK, FOUR_PAGES, "Long report.pdf");
     const { page } = await suite.openApp({
-      fakes: {
-        ...(real
-          ? {}
-          : {
-              ...FAKE_RENDER,
-              pdf_from_pictures: (args, b) => {
-                b.doc = {
-                  canUndo: false, dirty: true, edits: 0, fresh: true, id: "pdf_2", locked: false, name: "p.pdf",
-                  path: "/tmp/p.pdf", savedTo: null, pages: [{ width: 595.276, height: 841.89, version: 0 }],
-                };
-                return b.doc;
-              },
-            }),
+      handlers: {
         // Held until the test has seen the busy look.
         pdf_open: async (args, b) => {
           await new Promise((r) => (release = r));
-          return real ? b.forward("pdf_open", args) : fakeOpen(args, b);
+          return b.forward("pdf_open", args);
         },
       },
     });

@@ -48,7 +48,7 @@ function chunk(type, data) {
   return Buffer.concat([len, body, crc]);
 }
 
-/** A grey PNG of the given size, for fake picture previews. */
+/** A grey PNG of the given size, for the picture files the tests make. */
 export function greyPng(width, height) {
   const header = Buffer.alloc(13);
   header.writeUInt32BE(width, 0);
@@ -148,17 +148,6 @@ export async function frameRect(page, index, pageInfo) {
   const left = (f.x - p.x) / p.scale;
   const top = pageInfo.height - (f.y - p.y) / p.scale;
   return { left, right: left + f.width / p.scale, top, bottom: top - f.height / p.scale };
-}
-
-/** A fake document change that keeps whatever page list the test gave the back end. */
-export function changedDoc(backend, edit) {
-  const doc = structuredClone(backend.doc);
-  doc.edits += 1;
-  doc.dirty = true;
-  doc.canUndo = true;
-  if (edit) edit(doc);
-  backend.doc = doc;
-  return { doc, note: null };
 }
 
 // The fake desktop shell of harness.mjs, seen from the test.

@@ -1,35 +1,21 @@
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { fakeDoc, openPdf, useSuite } from "./harness.mjs";
-import { A4, assertNear, changedDoc, drag, eventually, greyPng, makePdf } from "./support.mjs";
+import { join } from "node:path";
+import { writeTextPdf } from "../../bench/makePdf.mjs";
+import { openPdf, useSuite } from "./harness.mjs";
+import { A4, assertNear, drag, eventually, makePdf, workFolder } from "./support.mjs";
 
 const suite = useSuite();
+const LONG = workFolder();
 
-const PICTURE = greyPng(8, 8);
-
-/** A fake back end for a long document of A4 pages whose changes raise one page's version. */
-function longDocFakes(pages) {
-  return {
-    pdf_open: (args, backend) => {
-      backend.doc = fakeDoc(args.path, pages);
-      return backend.doc;
-    },
-    pdf_render: () => PICTURE,
-    pdf_add_mark: (args, backend) => backend.changed(args.at.page),
-    // Moves only; every page's version rises, as after any change to the page list.
-    pdf_pages: (args, backend) =>
-      changedDoc(backend, (doc) => {
-        const { tool } = args;
-        if (tool.kind === "move") doc.pages.splice(tool.to, 0, doc.pages.splice(tool.page, 1)[0]);
-        const top = Math.max(...doc.pages.map((p) => p.version)) + 1;
-        doc.pages.forEach((p) => (p.version = top));
-      }),
-  };
-}
-
-async function openLong(pages, options = {}) {
-  const { page, backend } = await suite.openApp({ ...options, fakes: { ...longDocFakes(pages), ...options.fakes } });
-  await openPdf(page, `/tmp/long-${pages}.pdf`);
+/** Opens a real PDF of that many A4 pages of text, written once for the file's cases. */
+const written = new Map();
+async function openLong(pages) {
+  const path = join(LONG, `long-${pages}.pdf`);
+  if (!written.has(pages)) written.set(pages, writeTextPdf(path, pages, A4));
+  await written.get(pages);
+  const { page, backend } = await suite.openApp();
+  await openPdf(page, path);
   return { page, backend };
 }
 
