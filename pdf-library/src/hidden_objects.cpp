@@ -45,6 +45,16 @@ bool object_header(const unsigned char* bytes, size_t size, size_t at, int* num,
   return true;
 }
 
+// Calls `take(num, gen, offset)` for every "num gen obj" that starts a line of the file.
+template <typename Take>
+void for_each_header(const unsigned char* bytes, size_t size, Take take) {
+  for (size_t line = 0; line < size; ++line) {
+    if (line > 0 && bytes[line - 1] != '\n' && bytes[line - 1] != '\r') continue;
+    int num = 0, gen = 0;
+    if (object_header(bytes, size, line, &num, &gen)) take(num, gen, line);
+  }
+}
+
 }  // namespace
 
 void list_hidden_objects(fz_context* ctx, pdf_document* doc, const unsigned char* bytes, size_t size) {
@@ -53,22 +63,24 @@ void list_hidden_objects(fz_context* ctx, pdf_document* doc, const unsigned char
   // Hidden objects may be numbered past every object the rebuild found (the table then ends before
   // them). Numbers are taken up to a quarter of the file's bytes, so a stray header inside some
   // stream cannot make the table many times larger than the file.
-  const size_t by_size = std::min<size_t>(size / 4, kMaxObjectNumber);
-  const int limit = std::max(count, static_cast<int>(by_size) + 1);
-  int64_t* found = static_cast<int64_t*>(fz_calloc(ctx, static_cast<size_t>(limit), sizeof(int64_t)));
+  const int limit = static_cast<int>(std::min<size_t>(size / 4, kMaxObjectNumber)) + 1;
+  int highest = 0;
+  for_each_header(bytes, size, [&](int num, int, size_t) {
+    if (num < limit) highest = std::max(highest, num);
+  });
+  if (highest == 0) return;
+  const size_t slots = static_cast<size_t>(highest) + 1;
+  int64_t* found = static_cast<int64_t*>(fz_calloc(ctx, slots, sizeof(int64_t)));
   int* generations = nullptr;
   fz_var(generations);
   fz_try(ctx) {
-    generations = static_cast<int*>(fz_calloc(ctx, static_cast<size_t>(limit), sizeof(int)));
-    for (size_t line = 0; line < size; ++line) {
-      if (line > 0 && bytes[line - 1] != '\n' && bytes[line - 1] != '\r') continue;
-      int num = 0, gen = 0;
-      if (object_header(bytes, size, line, &num, &gen) && num < limit) {
-        found[num] = static_cast<int64_t>(line);
-        generations[num] = gen;
-      }
-    }
-    for (int num = 1; num < limit; ++num) {
+    generations = static_cast<int*>(fz_calloc(ctx, slots, sizeof(int)));
+    for_each_header(bytes, size, [&](int num, int gen, size_t line) {
+      if (num > highest) return;
+      found[num] = static_cast<int64_t>(line);
+      generations[num] = gen;
+    });
+    for (int num = 1; num <= highest; ++num) {
       if (found[num] == 0) continue;
       if (num < count) {
         pdf_xref_entry* entry = pdf_get_xref_entry(ctx, doc, num);
