@@ -11,6 +11,7 @@
 //
 //   replace_harness [--pages N] [--lines N] [PDF or folder ...]
 
+#include <spdlog/sinks/stdout_sinks.h>
 #include <unicode/uchar.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@
 #include "editor/page_geometry.hpp"
 #include "editor/save_document.hpp"
 #include "operations/engine_operations.hpp"
+#include "engine/log_target.hpp"
 #include "engine/pdfium_binding.hpp"
 #include "fonts/unicode_text.hpp"
 #include "replace/edit_band.hpp"
@@ -457,6 +459,10 @@ int main(int argc, char** argv) {
     else roots.emplace_back(arg);
   }
   if (roots.empty()) roots = {FOLVANE_CORPUS_DIR, FOLVANE_PRODUCER_PDF_DIR};
+  // The driver's warnings name why an attempt was taken back.
+  LogFilter warnings;
+  warnings.everything = spdlog::level::warn;
+  install_log_destination(std::make_shared<spdlog::sinks::stderr_sink_mt>(), warnings);
   if (auto bound = bind_pdfium(FOLVANE_PDFIUM_PATH); !bound) {
     std::cerr << "The PDF library cannot be bound: " << bound.error() << "\n";
     return 2;
