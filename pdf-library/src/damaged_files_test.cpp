@@ -127,6 +127,21 @@ TEST_F(DamagedFiles, PageTreeKeepsEveryPageThatExists) {
          objects[2].replace(objects[2].find("/Type /Page "), 12, "/Type /Page [1 (a) 2] 7 ");
          return make_pdf(objects);
        }()},
+      // A digit of page one's /Parent turned into a control character, before its /Contents
+      // and /MediaBox: only that entry is left out.
+      {"a stray byte where a value of page one should stand", [&] {
+         std::vector<std::string> objects = two_pages(good_tree);
+         objects[2].replace(objects[2].find("/Parent 2 0 R"), 13, "/Parent \x11 0 R");
+         return make_pdf(objects);
+       }()},
+      // Flipped bytes in an annotation's dictionary and in /Parent, with /Type last: the
+      // annotations are left out with /Parent.
+      {"stray bytes in page one's annotations and its /Parent", [&] {
+         std::vector<std::string> objects = two_pages(good_tree);
+         objects[2] = "<< /Annots [<< /Subtype \xafText /Rect [0 0 1 1] >>] /Contents 4 0 R /MediaBox [0 0 612 792] "
+                      "/Parent \x11 0 R /Resources << /Font << /F1 5 0 R >> >> /Type /Page >>";
+         return make_pdf(objects);
+       }()},
       {"a page's /Type turned into /Pagd", [&] {
          std::vector<std::string> objects = two_pages(good_tree);
          objects[5].replace(objects[5].find("/Page "), 6, "/Pagd ");

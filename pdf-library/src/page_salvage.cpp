@@ -54,8 +54,13 @@ pdf_obj* keep_if_page(fz_context* ctx, pdf_obj* dict) {
   return page;
 }
 
+// What skip_value answers when the text ends or breaks before the value does, and when a stray
+// word or bracket stands where a value should (a flipped byte can turn a digit into one).
+constexpr int kBrokenValue = -1;
+constexpr int kStrayValue = -2;
+
 // Lexes one value at the stream's position ("n g R" is one). Returns how deep it nests (0 for a
-// value without brackets), or -1 when the text ends or breaks before the value does.
+// value without brackets), or kBrokenValue or kStrayValue.
 int skip_value(fz_context* ctx, fz_stream* file, pdf_lexbuf* lexbuf, int* tokens_left) {
   pdf_token token = pdf_lex(ctx, file, lexbuf);
   if (--*tokens_left < 0) return -1;
@@ -70,9 +75,9 @@ int skip_value(fz_context* ctx, fz_stream* file, pdf_lexbuf* lexbuf, int* tokens
           deepest = std::max(deepest, ++depth);
         } else if (token == PDF_TOK_CLOSE_ARRAY || token == PDF_TOK_CLOSE_DICT) {
           --depth;
-        } else if (token == PDF_TOK_EOF || token == PDF_TOK_ERROR || token == PDF_TOK_OBJ ||
-                   token == PDF_TOK_ENDOBJ || token == PDF_TOK_STREAM || token == PDF_TOK_ENDSTREAM) {
-          return -1;
+        } else if (token == PDF_TOK_EOF || token == PDF_TOK_OBJ || token == PDF_TOK_ENDOBJ ||
+                   token == PDF_TOK_STREAM || token == PDF_TOK_ENDSTREAM) {
+          return kBrokenValue;  // a stray byte inside is the value's own damage, left to the entry's reading
         }
       }
       return deepest;
@@ -90,8 +95,13 @@ int skip_value(fz_context* ctx, fz_stream* file, pdf_lexbuf* lexbuf, int* tokens
     case PDF_TOK_FALSE:
     case PDF_TOK_NULL:
       return 0;
+    case PDF_TOK_KEYWORD:
+    case PDF_TOK_ERROR:
+    case PDF_TOK_R:
+    case PDF_TOK_CLOSE_ARRAY:
+      return kStrayValue;
     default:
-      return -1;
+      return kBrokenValue;
   }
 }
 
@@ -109,12 +119,33 @@ void append_file_bytes(fz_context* ctx, fz_stream* file, int64_t from, int64_t t
   fz_seek(ctx, file, back, SEEK_SET);
 }
 
+// Appends the entry the file holds from `from` to `to` to `kept` when it reads on its own (a
+// flipped byte inside an array of annotations can break just that entry); says whether it did.
+bool append_entry_if_it_reads(fz_context* ctx, pdf_document* doc, fz_stream* file, int64_t from, int64_t to,
+                              fz_buffer* kept) {
+  fz_buffer* entry = fz_new_buffer(ctx, static_cast<size_t>(std::max<int64_t>(to - from, 0)) + 2);
+  bool reads = false;
+  fz_try(ctx) {
+    append_file_bytes(ctx, file, from, to, entry);
+    unsigned char* text = nullptr;
+    const size_t length = fz_buffer_storage(ctx, entry, &text);
+    pdf_obj* parsed = parse_dictionary_prefix(ctx, doc, text, length);
+    reads = parsed != nullptr;
+    pdf_drop_obj(ctx, parsed);
+    if (reads) fz_append_buffer(ctx, kept, entry);
+  }
+  fz_always(ctx) fz_drop_buffer(ctx, entry);
+  fz_catch(ctx) fz_rethrow(ctx);
+  return reads;
+}
+
 // Copies the entries of the dictionary whose "<<" was just read, up to its ">>", into `kept`,
 // leaving out every value nested more than `room` levels deep, except that a dictionary is
 // copied entry by entry the same way while room is left, and leaving out whatever stands where a
-// key should (a flipped byte can turn a comment into a stray word), as other readers do. Returns
-// false when the text breaks off before the dictionary ends.
-bool copy_entries(fz_context* ctx, fz_stream* file, pdf_lexbuf* lexbuf, fz_buffer* kept, int room,
+// key should (a flipped byte can turn a comment into a stray word) and a key whose value is a
+// stray word, and an entry that does not read on its own, as other readers do. Returns false when
+// the text breaks off before the dictionary ends.
+bool copy_entries(fz_context* ctx, pdf_document* doc, fz_stream* file, pdf_lexbuf* lexbuf, fz_buffer* kept, int room,
                   int* tokens_left, int* left_out) {
   while (--*tokens_left >= 0) {
     const int64_t key_start = fz_tell(ctx, file);
@@ -134,17 +165,21 @@ bool copy_entries(fz_context* ctx, fz_stream* file, pdf_lexbuf* lexbuf, fz_buffe
     }
     const int64_t value_start = fz_tell(ctx, file);
     const int nesting = skip_value(ctx, file, lexbuf, tokens_left);
+    if (nesting == kStrayValue) {  // the key goes with it
+      ++*left_out;
+      continue;
+    }
     if (nesting < 0) return false;
     const int64_t value_end = fz_tell(ctx, file);
     if (nesting <= room) {
-      append_file_bytes(ctx, file, key_start, value_end, kept);
+      if (!append_entry_if_it_reads(ctx, doc, file, key_start, value_end, kept)) ++*left_out;
       continue;
     }
     fz_seek(ctx, file, value_start, SEEK_SET);
     if (room > 1 && pdf_lex(ctx, file, lexbuf) == PDF_TOK_OPEN_DICT) {
       append_file_bytes(ctx, file, key_start, value_start, kept);
       fz_append_string(ctx, kept, " <<");
-      if (!copy_entries(ctx, file, lexbuf, kept, room - 1, tokens_left, left_out)) return false;
+      if (!copy_entries(ctx, doc, file, lexbuf, kept, room - 1, tokens_left, left_out)) return false;
       fz_append_string(ctx, kept, ">>");
     } else {
       ++*left_out;
@@ -172,7 +207,7 @@ pdf_obj* page_without_nested_entries(fz_context* ctx, pdf_document* doc, int64_t
     kept = fz_new_buffer(ctx, 1024);
     int tokens_left = kMaxScannedTokens;
     int left_out = 0;
-    if (opens && copy_entries(ctx, file, &lexbuf, kept, kMaxKeptNesting, &tokens_left, &left_out) && left_out > 0) {
+    if (opens && copy_entries(ctx, doc, file, &lexbuf, kept, kMaxKeptNesting, &tokens_left, &left_out) && left_out > 0) {
       unsigned char* text = nullptr;
       const size_t length = fz_buffer_storage(ctx, kept, &text);
       page = keep_if_page(ctx, parse_dictionary_prefix(ctx, doc, text, length));

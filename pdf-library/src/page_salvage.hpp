@@ -12,7 +12,8 @@ namespace folvane_pdf {
 // - a page holding a value nested deeper than MuPDF's parser reads (it gives up near 245 levels,
 //   where other readers read 500) keeps every other entry, the nested ones left out;
 // - a page holding something other than a name where a key should stand (a flipped byte turned a
-//   comment into a stray word) keeps every entry around it;
+//   comment into a stray word), or a stray word where a value should (a digit turned into a
+//   control character), keeps every other entry;
 // - a page whose dictionary breaks off into garbage (a damaged chunk of the file) keeps the
 //   longest run of whole entries from its start that parses, as other readers show it.
 // Either way the object must still say it is a page.
