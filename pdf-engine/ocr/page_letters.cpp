@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -96,6 +97,155 @@ std::optional<std::u32string> group_characters(const std::u32string& characters,
   return shown;
 }
 
+// The ink of `group` in columns first..last (both counted), with its rows; nothing when no ink
+// falls there.
+std::optional<LetterGroup> columns_of(const LetterGroup& group, std::int64_t first, std::int64_t last,
+                                      std::int64_t mask_width) {
+  LetterGroup part{{first, 0, last, -1}, group.members};
+  bool any = false;
+  for (const InkComponent* member : group.members) {
+    for (const std::uint64_t p : member->pixels) {
+      const auto column = static_cast<std::int64_t>(p) % mask_width;
+      const auto row = static_cast<std::int64_t>(p) / mask_width;
+      if (column < first || column > last) continue;
+      part.bounds.min_row = any ? std::min(part.bounds.min_row, row) : row;
+      part.bounds.max_row = any ? std::max(part.bounds.max_row, row) : row;
+      any = true;
+    }
+  }
+  if (!any) return std::nullopt;
+  return part;
+}
+
+// A letter's usual width beside its neighbours', roughly alike across text faces: how the ink of
+// a word is shared out among its characters when some of them touch.
+float usual_width(char32_t c) {
+  switch (c) {
+    case U'i': case U'j': case U'l': case U'I': case U'.': case U',': case U':': case U';': case U'!':
+    case U'\'': case U'|':
+      return 0.3f;
+    case U'f': case U'r': case U't': case U'J': case U'(': case U')': case U'-':
+      return 0.45f;
+    case U'm': case U'w': case U'M': case U'W':
+      return 1.0f;
+    default:
+      return c >= U'A' && c <= U'Z' ? 0.75f : 0.6f;
+  }
+}
+
+// How much wider than the widest of its characters a group holding several must be.
+constexpr float kLeastTouchingWidth = 1.3f;
+
+// Letters that touch on the scan (r and t, T and h at low resolution) are one piece of ink for
+// two characters. The characters are shared out among the groups in reading order, each group
+// taking one to three, so that each group's width best agrees with its characters' usual
+// widths; a group that takes several is cut between them at the column of least ink near where
+// their widths put the border. Nothing when the word has more groups than characters or no
+// cut is found.
+std::optional<std::vector<LetterGroup>> split_touching(const std::vector<LetterGroup>& groups,
+                                                       const std::u32string& characters, std::int64_t mask_width) {
+  constexpr std::size_t kMostInOneGroup = 3;
+  const std::size_t group_count = groups.size();
+  const std::size_t count = characters.size();
+  if (group_count == 0 || group_count >= count || count > group_count * kMostInOneGroup) return std::nullopt;
+  float ink_width = 0, usual = 0;
+  for (const LetterGroup& group : groups) ink_width += static_cast<float>(group.bounds.width());
+  for (const char32_t c : characters) usual += usual_width(c);
+  const float unit = ink_width / usual;  // pixels per unit of usual width
+
+  // cost[g][c]: the least squared misfit of the first g groups holding the first c characters.
+  constexpr float kNone = std::numeric_limits<float>::infinity();
+  std::vector<std::vector<float>> cost(group_count + 1, std::vector<float>(count + 1, kNone));
+  std::vector<std::vector<std::size_t>> taken(group_count + 1, std::vector<std::size_t>(count + 1, 0));
+  cost[0][0] = 0;
+  for (std::size_t g = 1; g <= group_count; ++g) {
+    for (std::size_t c = g; c <= count; ++c) {
+      float wanted = 0;
+      for (std::size_t k = 1; k <= kMostInOneGroup && k <= c; ++k) {
+        wanted += usual_width(characters[c - k]) * unit;
+        if (cost[g - 1][c - k] == kNone) continue;
+        const float misfit = static_cast<float>(groups[g - 1].bounds.width()) - wanted;
+        const float total = cost[g - 1][c - k] + misfit * misfit;
+        if (total < cost[g][c]) cost[g][c] = total, taken[g][c] = k;
+      }
+    }
+  }
+  if (cost[group_count][count] == kNone) return std::nullopt;
+  std::vector<std::size_t> held(group_count);
+  for (std::size_t g = group_count, c = count; g > 0; c -= taken[g][c], --g) held[g - 1] = taken[g][c];
+  // Touching letters make a group clearly wider than any one of its characters would be, by
+  // the widths of the single letters beside it: pieces that the recogniser read as more
+  // characters than they can hold are no touching letters.
+  float single_ink = 0, single_usual = 0;
+  for (std::size_t g = 0, c = 0; g < group_count; c += held[g], ++g) {
+    if (held[g] != 1) continue;
+    single_ink += static_cast<float>(groups[g].bounds.width());
+    single_usual += usual_width(characters[c]);
+  }
+  const float single_unit = single_usual > 0 ? single_ink / single_usual : unit;
+  for (std::size_t g = 0, c = 0; g < group_count; c += held[g], ++g) {
+    if (held[g] == 1) continue;
+    float widest = 0;
+    for (std::size_t k = 0; k < held[g]; ++k) widest = std::max(widest, usual_width(characters[c + k]));
+    if (static_cast<float>(groups[g].bounds.width()) <= kLeastTouchingWidth * widest * single_unit) return std::nullopt;
+  }
+
+  std::vector<LetterGroup> out;
+  std::size_t c = 0;
+  for (std::size_t g = 0; g < group_count; ++g) {
+    const LetterGroup& group = groups[g];
+    if (held[g] == 1) {
+      out.push_back(group);
+      ++c;
+      continue;
+    }
+    // Ink per column of this group alone.
+    std::vector<std::uint32_t> ink(static_cast<std::size_t>(group.bounds.width()), 0);
+    for (const InkComponent* member : group.members) {
+      for (const std::uint64_t p : member->pixels) {
+        ++ink[static_cast<std::size_t>(static_cast<std::int64_t>(p) % mask_width - group.bounds.min_column)];
+      }
+    }
+    float share = 0;
+    for (std::size_t k = 0; k < held[g]; ++k) share += usual_width(characters[c + k]);
+    const float scale = static_cast<float>(group.bounds.width()) / share;
+    std::int64_t first = group.bounds.min_column;
+    float border = static_cast<float>(group.bounds.min_column);
+    for (std::size_t k = 0; k + 1 < held[g]; ++k) {
+      const float width = usual_width(characters[c + k]) * scale;
+      border += width;
+      // Within a third of the narrower neighbour's width of where the widths put the border.
+      const float reach = std::min(width, usual_width(characters[c + k + 1]) * scale) / 3.0f;
+      std::optional<std::int64_t> cut;
+      const auto from = std::max(first + 1, static_cast<std::int64_t>(std::floor(border - reach)));
+      const auto to = std::min(group.bounds.max_column - 1, static_cast<std::int64_t>(std::ceil(border + reach)));
+      // Of the columns of (nearly) least ink, the one nearest the border: a bar that runs on
+      // into the next letter is as thin all along.
+      std::uint32_t least = std::numeric_limits<std::uint32_t>::max();
+      for (std::int64_t column = from; column <= to; ++column) {
+        least = std::min(least, ink[static_cast<std::size_t>(column - group.bounds.min_column)]);
+      }
+      for (std::int64_t column = from; column <= to; ++column) {
+        if (ink[static_cast<std::size_t>(column - group.bounds.min_column)] > least + 1) continue;
+        if (!cut || std::fabs(static_cast<float>(column) + 0.5f - border) <
+                        std::fabs(static_cast<float>(*cut) + 0.5f - border)) {
+          cut = column;
+        }
+      }
+      if (!cut) return std::nullopt;
+      auto part = columns_of(group, first, *cut - 1, mask_width);
+      if (!part) return std::nullopt;
+      out.push_back(std::move(*part));
+      first = *cut + 1;
+    }
+    auto last = columns_of(group, first, group.bounds.max_column, mask_width);
+    if (!last) return std::nullopt;
+    out.push_back(std::move(*last));
+    c += held[g];
+  }
+  return out;
+}
+
 }  // namespace
 
 std::vector<PageLetter> ink_boxes_by_row(const BgraView& picture, const InkAnalysis& analysis,
@@ -121,11 +271,17 @@ std::vector<PageLetter> ink_boxes_by_row(const BgraView& picture, const InkAnaly
     std::stable_sort(pieces.begin(), pieces.end(), [](const InkComponent* a, const InkComponent* b) {
       return a->min_column < b->min_column;
     });
-    const std::vector<LetterGroup> groups = group_letters(pieces);
+    std::vector<LetterGroup> groups = group_letters(pieces);
 
     std::u32string characters = utf8_code_points(word.text);
     std::erase_if(characters, is_unicode_white_space);
-    const std::optional<std::u32string> shown = group_characters(characters, groups.size());
+    std::optional<std::u32string> shown = group_characters(characters, groups.size());
+    if (!shown) {
+      if (auto split = split_touching(groups, characters, mask_width)) {
+        groups = std::move(*split);
+        shown = characters;
+      }
+    }
     if (!shown) continue;
 
     for (std::size_t g = 0; g < groups.size(); ++g) {
@@ -160,7 +316,10 @@ std::vector<PageLetter> ink_boxes_by_row(const BgraView& picture, const InkAnaly
       std::vector<std::uint8_t> shape(letter.width * letter.height, 0);
       for (const InkComponent* member : groups[g].members) {
         for (const std::uint64_t p : member->pixels) {
-          const auto column = static_cast<std::int64_t>(analysis.left) + static_cast<std::int64_t>(p) % mask_width;
+          // A letter cut from touching ones keeps only its own columns.
+          const auto own_column = static_cast<std::int64_t>(p) % mask_width;
+          if (own_column < b.min_column || own_column > b.max_column) continue;
+          const auto column = static_cast<std::int64_t>(analysis.left) + own_column;
           const auto row = static_cast<std::int64_t>(analysis.top) + static_cast<std::int64_t>(p) / mask_width;
           for (std::int64_t dy = -1; dy <= 1; ++dy) {
             for (std::int64_t dx = -1; dx <= 1; ++dx) {

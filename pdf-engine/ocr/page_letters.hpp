@@ -27,7 +27,9 @@ struct PageLetter {
 // `picture`: word by word, left to right within a word. A word whose non-space characters do
 // not pair one to one with its groups of ink gives none, unless they pair once each run of f
 // and the letter after it that type joins into one glyph (fi, fl, ff, ffi, ffl) counts as one
-// group, which then gives no letter; too little contrast gives none at all.
+// group, which then gives no letter, or unless letters that touch on the scan explain it: a
+// group wider than every single letter beside it is then cut into the characters its width
+// holds. Too little contrast gives none at all.
 std::vector<PageLetter> ink_boxes_by_row(const BgraView& picture, const InkAnalysis& analysis,
                                          const OcrLine& words);
 

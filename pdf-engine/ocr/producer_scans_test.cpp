@@ -76,7 +76,7 @@ class ProducerScans : public EngineTest {
   // Every line of the scan's first page whose source face is known, matched as a click on its
   // middle would match it; the wrong ones are printed.
   void match_lines(const fs::path& source, int dpi, double skew, Tally& tally) {
-    const fs::path scan = scanned_pdf(source, 1, dpi, dir.path / "scans", skew);
+    const fs::path scan = scanned_pdf(source, 1, dpi, FOLVANE_OCR_TEST_CACHE, skew);
     Document& document = open_test_document(state, "pdf_" + std::to_string(++count), scan, dir.path / "undo");
     const RegionPicture page = render_whole_page(document, 0, kReadScale);
     auto recognised = recognize_region(page.pixels.data(), page.width, page.height, page.scale);

@@ -252,6 +252,35 @@ TEST(InkBoxesByRow, LettersTypeJoinedGiveTheLettersBesideThem) {
   }
 }
 
+TEST(InkBoxesByRow, TouchingLettersAreCutApartAtTheirBridge) {
+  // An o, and an r whose arm runs into the t's crossbar: one piece of ink for r and t. Only the
+  // t's stem rises above the x-height (rows 8..19; the o and the r hold rows 12..19).
+  struct Case {
+    const char* word;
+    std::vector<Piece> pieces;
+    const char32_t* letters;
+    std::vector<std::uint64_t> ink_heights;
+  };
+  const Case cases[] = {
+      {"ort", {{4, 12, 12, 20}, {15, 18, 12, 20}, {18, 22, 12, 14}, {22, 30, 12, 14}, {24, 27, 8, 20}}, U"ort", {8, 8, 12}},
+      {"rto", {{4, 7, 12, 20}, {7, 11, 12, 14}, {11, 19, 12, 14}, {13, 16, 8, 20}, {22, 30, 12, 20}}, U"rto", {8, 12, 8}},
+      // Pieces of even widths read as more characters are no touching letters.
+      {"abc", {{5, 8, 10, 20}, {12, 15, 10, 20}}, U"", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    const auto letters = cut(c.pieces, {{c.word, 3, 6, 31, 21}});
+    std::u32string shown;
+    std::vector<std::uint64_t> heights;
+    for (const PageLetter& letter : letters) {
+      shown += letter.character;
+      heights.push_back(letter.ink_height);
+    }
+    EXPECT_EQ(shown, std::u32string(c.letters));
+    EXPECT_EQ(heights, c.ink_heights);
+  }
+}
+
 TEST(InkBoxesByRow, TooLittleContrastGivesNothing) {
   const std::vector<Piece> pieces = {{5, 8, 10, 20}};
   // Against white paper: ink of luminance 224 (contrast 31) and about 225.1 (contrast 29.9).

@@ -90,23 +90,27 @@ class ProducerScanLetters : public EngineTest {
  protected:
   // Replaces up to two lines of the scan's first page, each on a fresh copy of the scan.
   void replace_lines(const fs::path& source, int dpi, double skew) {
-    const fs::path scan = scanned_pdf(source, 1, dpi, dir.path / "scans", skew);
+    const fs::path scan = scanned_pdf(source, 1, dpi, fs::path(FOLVANE_OCR_TEST_CACHE), skew);
     std::vector<ReadLine> usable;
     for (ReadLine& line : read_lines_with_mutool(source, 1)) {
       if (words_of(line.text).size() >= 3 && letters_and_digits(line.text).size() >= 12) usable.push_back(std::move(line));
     }
+    // The copies of one scan share the letters cut from it: cutting reads the whole page.
+    std::shared_ptr<const PageLetters> letters;
     for (std::size_t k = 0; k < std::min<std::size_t>(usable.size(), 2); ++k) {
       const ReadLine& line = usable[k * (usable.size() - 1)];
-      replace_line(source, scan, line, dpi, skew);
+      replace_line(source, scan, line, dpi, skew, letters);
     }
   }
 
-  void replace_line(const fs::path& source, const fs::path& scan, const ReadLine& line, int dpi, double skew) {
+  void replace_line(const fs::path& source, const fs::path& scan, const ReadLine& line, int dpi, double skew,
+                    std::shared_ptr<const PageLetters>& letters) {
     SCOPED_TRACE(source.filename().string() + " " + std::to_string(dpi) + " dpi skew " + std::to_string(skew) +
                  ": " + line.text);
     const std::string id = "pdf_" + std::to_string(++count);
     ++tried;
     Document& document = open_test_document(state, id, scan, dir.path / "undo");
+    if (letters) document.page_letters[0] = letters;
     const RegionPicture whole = render_whole_page(document, 0, 1.0f);
     const double width = whole.width, height = whole.height;
     const PagePoint middle =
@@ -136,6 +140,7 @@ class ProducerScanLetters : public EngineTest {
     auto reply = replace(state, id, block, {text}, app_core::Align::Left);
     ASSERT_TRUE(reply) << error_text(reply.error());
     const std::string note = reply->note.value_or("");
+    if (document.page_letters.contains(0)) letters = document.page_letters.at(0);
     ++lines;
     std::string missing = letters_named_missing(note);
     const std::string in_joins = letters_only_in_joins(block.lines[0].text);
@@ -144,15 +149,30 @@ class ProducerScanLetters : public EngineTest {
       ++lines_missing;
       std::printf("  \"%s\" lacks %s: %s\n", text.c_str(), missing.c_str(), note.c_str());
     }
-    // What the page's cut letters of a missing one are, to tell a cutting fault from a fitting one.
-    if (!missing.empty() && document.page_letters.contains(0)) {
+    // What the page's cut letters of a missing one are, to tell a cutting fault from a fitting
+    // one: a letter the line shows that was never cut from the line is the cutting's fault; one
+    // whose cuts from the line failed the height or shape test is really missing in this face.
+    if (!missing.empty()) {
+      ASSERT_TRUE(document.page_letters.contains(0));
       const PageLetters& cut = *document.page_letters.at(0);
+      const double left = box.left * cut.scale, right = box.right * cut.scale;
+      const double top = (height - box.top) * cut.scale, bottom = (height - box.bottom) * cut.scale;
       for (const char c : missing) {
         std::printf("  missing %c: cuts", c);
+        bool on_the_line = false;
         for (const PageLetter& letter : cut.letters) {
-          if (letter.character == static_cast<char32_t>(c)) std::printf(" h%llu", static_cast<unsigned long long>(letter.ink_height));
+          if (letter.character != static_cast<char32_t>(c)) continue;
+          const double centre = static_cast<double>(letter.left) + static_cast<double>(letter.width) / 2;
+          const bool here = left <= centre && centre < right &&
+                            top <= static_cast<double>(letter.baseline) && static_cast<double>(letter.baseline) <= bottom;
+          on_the_line = on_the_line || here;
+          std::printf(" h%llu%s", static_cast<unsigned long long>(letter.ink_height), here ? " (this line)" : "");
         }
         std::printf("\n");
+        if (!on_the_line) {
+          ++letters_never_cut;
+          std::printf("  the line shows %c but no %c was cut from it\n", c, c);
+        }
       }
     }
 
@@ -183,6 +203,7 @@ class ProducerScanLetters : public EngineTest {
   int tried = 0;
   int lines = 0;
   int lines_missing = 0;
+  int letters_never_cut = 0;
   int reads_back_count = 0;
   double scan_darkness = 0;
   double drawn_darkness = 0;
@@ -196,8 +217,9 @@ TEST_F(ProducerScanLetters, OwnWordsLackNoLetterAndKeepTheScansInk) {
     ASSERT_NO_FATAL_FAILURE(replace_lines(pdf, 300, 0));
     ASSERT_NO_FATAL_FAILURE(replace_lines(pdf, 200, 1));
   }
-  std::printf("lines replaced %d of %d, with letters named missing %d, read back by tesseract %d\n", lines, tried,
-              lines_missing, reads_back_count);
+  std::printf("lines replaced %d of %d, with letters named missing %d (never cut from the line %d), read back by "
+              "tesseract %d\n",
+              lines, tried, lines_missing, letters_never_cut, reads_back_count);
   // A line the recogniser cannot read is passed over; a pick that stopped reading would pass all.
   EXPECT_GE(lines * 10, tried * 9) << "nine lines in ten are read and replaced";
   EXPECT_GE(reads_back_count * 10, lines * 9);
@@ -207,9 +229,12 @@ TEST_F(ProducerScanLetters, OwnWordsLackNoLetterAndKeepTheScansInk) {
               lines_in_page_letters, scan_darkness / std::max(lines_in_page_letters, 1),
               drawn_darkness / std::max(lines_in_page_letters, 1));
   EXPECT_NEAR(drawn_darkness, scan_darkness, 0.1 * scan_darkness);
-  // Still lacking: letters that touch their neighbours on the scan (the recogniser reads two
-  // letters where the ink shows one piece) and lines whose size is misread.
-  EXPECT_LE(lines_missing * 5, lines * 2) << "at most two lines in five lack a letter their own words show";
+  // Still lacking: letters whose cut from the line is a little taller or shorter than the
+  // installed face's glyph or differs in shape (commas, a T joined to its h), lines whose size
+  // is misread (text in a frame or on a coloured box), and words the recogniser misread.
+  EXPECT_LE(lines_missing * 5, lines) << "at most one line in five lacks a letter its own words show";
+  // Never cut: a comma grouped with the g before it, letters of a line inside a framed box.
+  EXPECT_LE(letters_never_cut, 11);
 }
 
 }  // namespace
