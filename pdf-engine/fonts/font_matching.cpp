@@ -243,14 +243,20 @@ struct Candidate {
   Scored scored;
 };
 
+// How a face's size is found from the page text: by the height of its ink above the baseline,
+// or, where raised marks (x², a footnote's number) make that height misleading, by its width.
+enum class SizeBy { Ascent, Width };
+
 std::optional<Scored> score_file(const std::filesystem::path& path, std::string_view text, const InkMask& page,
-                                 std::uint64_t ascent) {
+                                 std::uint64_t ascent, SizeBy size_by) {
   const auto font = GlyphRasteriser::read(path);
   if (!font) return std::nullopt;
   const auto probe = render_text_mask(*font, text, kProbePixelHeight);
   if (!probe) return std::nullopt;
   const float size =
-      static_cast<float>(ascent) * kProbePixelHeight / static_cast<float>(std::max<std::uint64_t>(probe->baseline, 1));
+      size_by == SizeBy::Ascent
+          ? static_cast<float>(ascent) * kProbePixelHeight / static_cast<float>(std::max<std::uint64_t>(probe->baseline, 1))
+          : static_cast<float>(page.width) * kProbePixelHeight / static_cast<float>(std::max<std::uint64_t>(probe->mask.width, 1));
   const auto fitted = render_text_mask(*font, text, size);
   if (!fitted) return std::nullopt;
   const float stretch = static_cast<float>(page.width) / static_cast<float>(fitted->mask.width);
@@ -290,9 +296,13 @@ std::optional<FontMatch> match_installed_font(const FontFileFinder& find_font, s
   const std::string_view wanted = trim_unicode_white_space(text);
   if (ascent < kLeastAscent || wanted.empty() || analysis.mask.width < kLeastMaskWidth) return std::nullopt;
 
+  // The rules of a frame or a table beside the text are no part of its face.
+  const std::optional<TextWithoutRules> text_alone = without_rules(analysis.mask);
+  const InkMask& ink = text_alone ? text_alone->mask : analysis.mask;
+  if (text_alone) ascent = std::max<std::uint64_t>(text_alone->baseline, 1);
   // A line scanned askew is compared levelled, with its own baseline found again.
-  const std::optional<LevelledLine> levelled = level_line(analysis.mask);
-  const InkMask& page = levelled ? levelled->mask : analysis.mask;
+  const std::optional<LevelledLine> levelled = level_line(ink);
+  const InkMask& page = levelled ? levelled->mask : ink;
   if (levelled) ascent = std::max<std::uint64_t>(levelled->baseline, 1);
 
   // Stretched to a proportional line's width, a monospaced face's even glyphs can still overlap
@@ -300,16 +310,23 @@ std::optional<FontMatch> match_installed_font(const FontFileFinder& find_font, s
   const bool even_pitch = letters_on_even_pitch(page);
 
   // Rows whose key finds the same file score the same; each file is rendered once per call.
-  std::map<std::filesystem::path, std::optional<Scored>> by_file;
-  std::vector<Candidate> candidates;
-  for (const KnownFamily& row : KNOWN_FAMILIES) {
-    if (row.font_class == FontClass::Mono && !even_pitch) continue;
-    const auto path = find_font(row.key);
-    if (!path) continue;
-    auto [entry, fresh] = by_file.try_emplace(*path);
-    if (fresh) entry->second = score_file(*path, wanted, page, ascent);
-    if (entry->second) candidates.push_back({&row, *path, *entry->second});
-  }
+  const auto score_rows = [&](SizeBy size_by) {
+    std::map<std::filesystem::path, std::optional<Scored>> by_file;
+    std::vector<Candidate> candidates;
+    for (const KnownFamily& row : KNOWN_FAMILIES) {
+      if (row.font_class == FontClass::Mono && !even_pitch) continue;
+      const auto path = find_font(row.key);
+      if (!path) continue;
+      auto [entry, fresh] = by_file.try_emplace(*path);
+      if (fresh) entry->second = score_file(*path, wanted, page, ascent, size_by);
+      if (entry->second) candidates.push_back({&row, *path, *entry->second});
+    }
+    return candidates;
+  };
+  std::vector<Candidate> candidates = score_rows(SizeBy::Ascent);
+  // Every face set at the ink's height came out far wider or narrower than the page text: the
+  // height was taken from raised marks, and the text's width gives the size instead.
+  if (candidates.empty()) candidates = score_rows(SizeBy::Width);
 
   // Thick strokes overlap a blurred or misplaced page text better than thin ones, so the
   // overlap alone leans to bold: within a family the stroke weight decides bold or regular,

@@ -200,4 +200,48 @@ bool letters_on_even_pitch(const InkMask& mask) {
   return spacing.letters >= kLeastLettersForPitch && spacing.even_share >= kLeastEvenShare;
 }
 
+std::optional<TextWithoutRules> without_rules(const InkMask& mask) {
+  constexpr std::uint64_t kLongerThanThick = 10;
+  constexpr std::uint64_t kFrameFill = 8;  // a frame inks at most an eighth of its box
+  const std::vector<InkComponent> pieces = ink_components(mask);
+  const auto width_of = [](const InkComponent& piece) { return piece.max_column - piece.min_column + 1; };
+  const auto height_of = [](const InkComponent& piece) { return piece.max_row - piece.min_row + 1; };
+  // A straight line, or lines around an empty middle (a frame or a table's cell).
+  const auto thin = [&](const InkComponent& piece) {
+    const std::uint64_t width = width_of(piece), height = height_of(piece);
+    return width * kLongerThanThick <= height || height * kLongerThanThick <= width ||
+           piece.pixels.size() * kFrameFill <= width * height;
+  };
+  // The text's height: its tallest piece that is no line.
+  std::uint64_t text_height = 0;
+  for (const InkComponent& piece : pieces) {
+    if (!thin(piece)) text_height = std::max(text_height, height_of(piece));
+  }
+  if (text_height == 0) return std::nullopt;
+  std::vector<const InkComponent*> rules;
+  std::uint64_t left = mask.width, right = 0, top = mask.height, bottom = 0;
+  for (const InkComponent& piece : pieces) {
+    // Taller than any letter by half again (a bar or a parenthesis is not), or as wide as a few
+    // letters are tall (a dash is not).
+    const bool upright = 3 * height_of(piece) >= 5 * text_height;
+    const bool level = width_of(piece) >= 3 * text_height;
+    if (thin(piece) && (upright || level)) {
+      rules.push_back(&piece);
+      continue;
+    }
+    left = std::min(left, piece.min_column), right = std::max(right, piece.max_column);
+    top = std::min(top, piece.min_row), bottom = std::max(bottom, piece.max_row);
+  }
+  if (rules.empty() || left > right) return std::nullopt;
+  InkMask text = mask;
+  for (const InkComponent* rule : rules) {
+    for (const std::uint64_t p : rule->pixels) text.pixels[p] = 0;
+  }
+  TextWithoutRules out{crop_mask(text, {left, top, right + 1, bottom + 1}), 0};
+  const std::optional<std::uint64_t> baseline = find_baseline(out.mask);
+  if (!baseline) return std::nullopt;
+  out.baseline = *baseline;
+  return out;
+}
+
 }  // namespace pdf_engine

@@ -41,4 +41,15 @@ struct LevelledLine {
 };
 std::optional<LevelledLine> level_line(const InkMask& mask);
 
+// A line's ink without the rules of a frame or a table that the ink analysis took in beside the
+// text: pieces far longer than thick that are either much taller than the text's tallest other
+// piece (an upright rule) or several times as wide as it is tall (a level rule), cut to the ink
+// that is left, with its baseline row found again. Nothing when the mask holds no such rule or
+// nothing but rules.
+struct TextWithoutRules {
+  InkMask mask;
+  std::uint64_t baseline = 0;  // rows from the top of `mask`
+};
+std::optional<TextWithoutRules> without_rules(const InkMask& mask);
+
 }  // namespace pdf_engine

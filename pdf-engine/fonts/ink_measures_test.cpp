@@ -100,5 +100,49 @@ TEST(LevelLine, PiecesOfTheLinesAboveAndBelowAreLeftOut) {
   EXPECT_NEAR(static_cast<double>(levelled->baseline), static_cast<double>(line.baseline), 2.0);
 }
 
+TEST(WithoutRules, AFramesRulesAreLeftOutAndTheTextKept) {
+  // Tall letters, a dash and a bar: pieces of the text that no rule test may take.
+  const GlyphMask line = rendered("Liberation Serif", "Illinois lily | 1,204.00 \u2014 ffl", 40);
+  EXPECT_FALSE(without_rules(line.mask)) << "text alone holds no rule";
+  struct Case {
+    const char* name;
+    bool left, right, above, below;
+  };
+  const Case cases[] = {
+      {"a table cell's upright rule beside the figures", false, true, false, false},
+      {"a box around the line", true, true, true, true},
+      {"a rule under the line", false, false, false, true},
+  };
+  constexpr std::uint64_t kMargin = 14;  // the frame stands this far from the text
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::uint64_t width = line.mask.width + 2 * kMargin, height = line.mask.height + 2 * kMargin;
+    InkMask framed{std::vector<std::uint8_t>(width * height, 0), width, height};
+    for (std::uint64_t y = 0; y < line.mask.height; ++y) {
+      for (std::uint64_t x = 0; x < line.mask.width; ++x) {
+        framed.pixels[(y + kMargin) * width + x + kMargin] = line.mask.at(x, y);
+      }
+    }
+    for (std::uint64_t y = 0; y < height; ++y) {
+      for (std::uint64_t t = 0; t < 2; ++t) {
+        if (c.left) framed.pixels[y * width + t] = 1;
+        if (c.right) framed.pixels[y * width + width - 1 - t] = 1;
+      }
+    }
+    for (std::uint64_t x = 0; x < width; ++x) {
+      for (std::uint64_t t = 0; t < 2; ++t) {
+        if (c.above) framed.pixels[t * width + x] = 1;
+        if (c.below) framed.pixels[(height - 1 - t) * width + x] = 1;
+      }
+    }
+    const auto text = without_rules(framed);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->mask.width, line.mask.width);
+    EXPECT_EQ(text->mask.height, line.mask.height);
+    EXPECT_EQ(text->mask.pixels, line.mask.pixels);
+    EXPECT_NEAR(static_cast<double>(text->baseline), static_cast<double>(line.baseline), 1.0);
+  }
+}
+
 }  // namespace
 }  // namespace pdf_engine::testing

@@ -141,9 +141,9 @@ TEST_F(ProducerScans, MatchedFamiliesHaveTheSourcesClassAndWeight) {
               100.0 * tally.weight_right / std::max(tally.lines, 1));
   ASSERT_GE(tally.lines, 100);
   // Where the class still goes wrong: lines of figures alone (a table's amounts look alike in
-  // most faces) and lines whose raised figures make the text seem taller than it is.
-  EXPECT_GE(tally.class_right * 100, tally.lines * 85);
-  EXPECT_GE(tally.weight_right * 100, tally.lines * 95);
+  // most faces), lines with raised figures, and groff's Times on lines set askew.
+  EXPECT_GE(tally.class_right * 100, tally.lines * 95);
+  EXPECT_GE(tally.weight_right * 100, tally.lines * 98);
 }
 
 }  // namespace
