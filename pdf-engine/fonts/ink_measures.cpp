@@ -200,10 +200,9 @@ bool letters_on_even_pitch(const InkMask& mask) {
   return spacing.letters >= kLeastLettersForPitch && spacing.even_share >= kLeastEvenShare;
 }
 
-std::optional<TextWithoutRules> without_rules(const InkMask& mask) {
+std::vector<bool> rules_among(const std::vector<InkComponent>& pieces) {
   constexpr std::uint64_t kLongerThanThick = 10;
   constexpr std::uint64_t kFrameFill = 8;  // a frame inks at most an eighth of its box
-  const std::vector<InkComponent> pieces = ink_components(mask);
   const auto width_of = [](const InkComponent& piece) { return piece.max_column - piece.min_column + 1; };
   const auto height_of = [](const InkComponent& piece) { return piece.max_row - piece.min_row + 1; };
   // A straight line, or lines around an empty middle (a frame or a table's cell).
@@ -217,15 +216,26 @@ std::optional<TextWithoutRules> without_rules(const InkMask& mask) {
   for (const InkComponent& piece : pieces) {
     if (!thin(piece)) text_height = std::max(text_height, height_of(piece));
   }
-  if (text_height == 0) return std::nullopt;
-  std::vector<const InkComponent*> rules;
-  std::uint64_t left = mask.width, right = 0, top = mask.height, bottom = 0;
-  for (const InkComponent& piece : pieces) {
+  std::vector<bool> rules(pieces.size(), false);
+  if (text_height == 0) return rules;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
     // Taller than any letter by half again (a bar or a parenthesis is not), or as wide as a few
     // letters are tall (a dash is not).
-    const bool upright = 3 * height_of(piece) >= 5 * text_height;
-    const bool level = width_of(piece) >= 3 * text_height;
-    if (thin(piece) && (upright || level)) {
+    const bool upright = 3 * height_of(pieces[i]) >= 5 * text_height;
+    const bool level = width_of(pieces[i]) >= 3 * text_height;
+    rules[i] = thin(pieces[i]) && (upright || level);
+  }
+  return rules;
+}
+
+std::optional<TextWithoutRules> without_rules(const InkMask& mask) {
+  const std::vector<InkComponent> pieces = ink_components(mask);
+  const std::vector<bool> is_rule = rules_among(pieces);
+  std::vector<const InkComponent*> rules;
+  std::uint64_t left = mask.width, right = 0, top = mask.height, bottom = 0;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const InkComponent& piece = pieces[i];
+    if (is_rule[i]) {
       rules.push_back(&piece);
       continue;
     }

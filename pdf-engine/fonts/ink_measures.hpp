@@ -3,6 +3,7 @@
 // strokes are, and whether its letters stand on an even pitch.
 
 #include <optional>
+#include <vector>
 
 #include "raster/ink_analysis.hpp"
 
@@ -41,11 +42,14 @@ struct LevelledLine {
 };
 std::optional<LevelledLine> level_line(const InkMask& mask);
 
-// A line's ink without the rules of a frame or a table that the ink analysis took in beside the
-// text: pieces far longer than thick that are either much taller than the text's tallest other
-// piece (an upright rule) or several times as wide as it is tall (a level rule), cut to the ink
-// that is left, with its baseline row found again. Nothing when the mask holds no such rule or
-// nothing but rules.
+// Which of a line's ink pieces are rules of a frame or a table that the ink analysis took in
+// beside the text: pieces far longer than thick, or lines around an empty middle, that are
+// either much taller than the text's tallest other piece (an upright rule) or several times as
+// wide as it is tall (a level rule).
+std::vector<bool> rules_among(const std::vector<InkComponent>& pieces);
+
+// A line's ink without those rules, cut to the ink that is left, with its baseline row found
+// again. Nothing when the mask holds no rule or nothing but rules.
 struct TextWithoutRules {
   InkMask mask;
   std::uint64_t baseline = 0;  // rows from the top of `mask`

@@ -137,11 +137,13 @@ float usual_width(char32_t c) {
 constexpr float kLeastTouchingWidth = 1.3f;
 
 // Letters that touch on the scan (r and t, T and h at low resolution) are one piece of ink for
-// two characters. The characters are shared out among the groups in reading order, each group
-// taking one to three, so that each group's width best agrees with its characters' usual
-// widths; a group that takes several is cut between them at the column of least ink near where
-// their widths put the border. Nothing when the word has more groups than characters or no
-// cut is found.
+// two characters, and a small mark beside a letter's tail (a comma after a g) joins its group.
+// The characters are shared out among the groups in reading order, each group taking one to
+// three, so that each group's width best agrees with its characters' usual widths. A group that
+// takes as many characters as it has pieces gives a piece to each; another that takes several
+// is cut between them at the column of least ink near where their widths put the border, if it
+// is clearly wider than any one of them would be. Nothing when the word has more groups than
+// characters or no cut is found.
 std::optional<std::vector<LetterGroup>> split_touching(const std::vector<LetterGroup>& groups,
                                                        const std::u32string& characters, std::int64_t mask_width) {
   constexpr std::size_t kMostInOneGroup = 3;
@@ -184,7 +186,7 @@ std::optional<std::vector<LetterGroup>> split_touching(const std::vector<LetterG
   }
   const float single_unit = single_usual > 0 ? single_ink / single_usual : unit;
   for (std::size_t g = 0, c = 0; g < group_count; c += held[g], ++g) {
-    if (held[g] == 1) continue;
+    if (held[g] == 1 || groups[g].members.size() == held[g]) continue;
     float widest = 0;
     for (std::size_t k = 0; k < held[g]; ++k) widest = std::max(widest, usual_width(characters[c + k]));
     if (static_cast<float>(groups[g].bounds.width()) <= kLeastTouchingWidth * widest * single_unit) return std::nullopt;
@@ -197,6 +199,12 @@ std::optional<std::vector<LetterGroup>> split_touching(const std::vector<LetterG
     if (held[g] == 1) {
       out.push_back(group);
       ++c;
+      continue;
+    }
+    // As many pieces as characters (a comma under the tail of the g before it): a piece each.
+    if (group.members.size() == held[g]) {
+      for (const InkComponent* member : group.members) out.push_back({bounds_of(*member), {member}});
+      c += held[g];
       continue;
     }
     // Ink per column of this group alone.
@@ -256,6 +264,8 @@ std::vector<PageLetter> ink_boxes_by_row(const BgraView& picture, const InkAnaly
   if (picture.width == 0 || picture.height == 0) return {};
 
   const std::vector<InkComponent> components = ink_components(analysis.mask);
+  // A frame or a table's rules beside the words are no letters of theirs.
+  const std::vector<bool> rules = rules_among(components);
   // On a page scanned askew the baseline runs uphill or downhill: each letter stands on it
   // where the letter is, not on the one row found for the whole run.
   const std::optional<LevelledLine> levelled = level_line(analysis.mask);
@@ -264,7 +274,9 @@ std::vector<PageLetter> ink_boxes_by_row(const BgraView& picture, const InkAnaly
   std::vector<PageLetter> letters;
   for (const OcrWord& word : words) {
     std::vector<const InkComponent*> pieces;
-    for (const InkComponent& component : components) {
+    for (std::size_t i = 0; i < components.size(); ++i) {
+      const InkComponent& component = components[i];
+      if (rules[i]) continue;
       const float centre = static_cast<float>(component.min_column + component.max_column) * 0.5f + 0.5f;
       if (word.left - left <= centre && centre < word.right - left) pieces.push_back(&component);
     }

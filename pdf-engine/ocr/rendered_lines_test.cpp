@@ -254,7 +254,8 @@ TEST(InkBoxesByRow, LettersTypeJoinedGiveTheLettersBesideThem) {
 
 TEST(InkBoxesByRow, TouchingLettersAreCutApartAtTheirBridge) {
   // An o, and an r whose arm runs into the t's crossbar: one piece of ink for r and t. Only the
-  // t's stem rises above the x-height (rows 8..19; the o and the r hold rows 12..19).
+  // t's stem rises above the x-height (rows 8..19; the o and the r hold rows 12..19). And a
+  // frame's upright rule beside a word is no letter of it.
   struct Case {
     const char* word;
     std::vector<Piece> pieces;
@@ -264,12 +265,17 @@ TEST(InkBoxesByRow, TouchingLettersAreCutApartAtTheirBridge) {
   const Case cases[] = {
       {"ort", {{4, 12, 12, 20}, {15, 18, 12, 20}, {18, 22, 12, 14}, {22, 30, 12, 14}, {24, 27, 8, 20}}, U"ort", {8, 8, 12}},
       {"rto", {{4, 7, 12, 20}, {7, 11, 12, 14}, {11, 19, 12, 14}, {13, 16, 8, 20}, {22, 30, 12, 20}}, U"rto", {8, 12, 8}},
+      // A comma tucked under the tail of the g before it: the pieces overlap across.
+      {"og,", {{4, 12, 10, 18}, {15, 21, 10, 20}, {15, 25, 20, 22}, {22, 25, 12, 19}}, U"og,", {8, 12, 7}},
+      // The word's box reaches over a frame's rule beside it.
+      {"ort", {{4, 12, 12, 20}, {15, 18, 12, 20}, {18, 22, 12, 14}, {22, 30, 12, 14}, {24, 27, 8, 20}, {34, 36, 4, 24}},
+       U"ort", {8, 8, 12}},
       // Pieces of even widths read as more characters are no touching letters.
       {"abc", {{5, 8, 10, 20}, {12, 15, 10, 20}}, U"", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
-    const auto letters = cut(c.pieces, {{c.word, 3, 6, 31, 21}});
+    const auto letters = cut(c.pieces, {{c.word, 3, 6, 38, 21}});
     std::u32string shown;
     std::vector<std::uint64_t> heights;
     for (const PageLetter& letter : letters) {

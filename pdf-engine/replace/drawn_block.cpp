@@ -70,7 +70,9 @@ EngineResult<DrawnLineContext> drawn_line_context(const PdfiumCalls& library, Do
   const app_core::Drawn& drawn = *block.drawn;
   DrawnLineContext context;
   if (drawn.from_page) {
-    auto letters = page_letters_for(library, document, block.page);
+    std::vector<ReadLineBox> lines;
+    for (const app_core::BlockLine& line : block.lines) lines.push_back({line_box(line), line.text});
+    auto letters = page_letters_with_lines(library, document, block.page, lines);
     if (!letters) return engine_failure(std::move(letters).error());
     if (fonts.empty()) return engine_failure(kNoLayoutFontSentence);
     auto bytes = read_whole_file(fonts.front().path);

@@ -8,6 +8,7 @@
 #include "editor/page_geometry.hpp"
 #include "ocr/text_recognition.hpp"
 #include "raster/page_render.hpp"
+#include "fonts/unicode_text.hpp"
 
 namespace pdf_engine {
 
@@ -32,6 +33,85 @@ PixelRect run_box(const OcrLine& run) {
 
 }  // namespace
 
+namespace {
+
+// The letters of the runs read in `picture`, placed in the rendering of the whole visible box.
+std::vector<PageLetter> letters_of_picture(const RegionPicture& picture, const std::vector<OcrLine>& lines) {
+  std::vector<PageLetter> out;
+  const BgraView view = bgra_view(picture);
+  for (const OcrLine& line : lines) {
+    for (const OcrLine& run : merge_rows(line)) {
+      if (run.empty()) continue;
+      const std::optional<InkAnalysis> analysis = ink_mask(view, run_box(run));
+      if (!analysis) continue;
+      std::vector<PageLetter> cut = ink_boxes_by_row(view, *analysis, run);
+      for (PageLetter& letter : cut) {
+        letter.left += static_cast<std::uint64_t>(std::max(0.0f, std::round(picture.origin_x)));
+        letter.baseline += static_cast<std::uint64_t>(std::max(0.0f, std::round(picture.origin_y)));
+      }
+      out.insert(out.end(), std::make_move_iterator(cut.begin()), std::make_move_iterator(cut.end()));
+    }
+  }
+  return out;
+}
+
+// The characters of `text` of which `letters` hold no letter from within `box` (pixels of the
+// whole visible box's rendering).
+std::u32string characters_not_cut(const std::string& text, const std::vector<PageLetter>& letters, float left,
+                                  float top, float right, float bottom) {
+  std::u32string missing;
+  for (const char32_t c : utf8_code_points(text)) {
+    if (is_unicode_white_space(c) || missing.find(c) != std::u32string::npos) continue;
+    const bool cut = std::any_of(letters.begin(), letters.end(), [&](const PageLetter& letter) {
+      const float centre = static_cast<float>(letter.left) + 0.5f * static_cast<float>(letter.width);
+      const auto baseline = static_cast<float>(letter.baseline);
+      return letter.character == c && left <= centre && centre < right && top <= baseline && baseline <= bottom;
+    });
+    if (!cut) missing.push_back(c);
+  }
+  return missing;
+}
+
+}  // namespace
+
+EngineResult<std::shared_ptr<const PageLetters>> page_letters_with_lines(const PdfiumCalls& library, Document& document,
+                                                                         std::uint32_t page,
+                                                                         std::span<const ReadLineBox> lines) {
+  auto stored = page_letters_for(library, document, page);
+  if (!stored) return stored;
+  std::shared_ptr<const PageLetters> letters = std::move(stored).value();
+  std::vector<PageLetter> added;
+  for (const ReadLineBox& line : lines) {
+    auto loaded = load_document_page(library, document.pdf.handle(), page);
+    if (!loaded) return engine_failure(std::move(loaded).error());
+    const PageGeometry geometry = page_geometry(library, loaded->get());
+    const float box_left = std::fmin(geometry.left, geometry.left + geometry.width);
+    const float box_top = std::fmax(geometry.bottom, geometry.bottom + geometry.height);
+    const float scale = letters->scale;
+    const std::u32string missing =
+        characters_not_cut(line.text, letters->letters, (line.box.left - box_left) * scale,
+                           (box_top - line.box.top) * scale, (line.box.right - box_left) * scale,
+                           (box_top - line.box.bottom) * scale);
+    if (missing.empty()) continue;
+    // The line with room around it: the recogniser reads a line poorly at the picture's edge.
+    const float margin = 0.5f * std::fabs(line.box.top - line.box.bottom);
+    auto rendered = render_page_region(library, loaded->get(), document.pdf.form(), line.box.left - margin,
+                                       line.box.bottom - margin, line.box.right + margin, line.box.top + margin, scale);
+    if (!rendered) return engine_failure(std::move(rendered).error());
+    const RegionPicture& picture = rendered.value();
+    auto read = recognize_region(picture.pixels.data(), picture.width, picture.height, picture.scale);
+    if (!read) return engine_failure(std::move(read).error());
+    for (PageLetter& letter : letters_of_picture(picture, *read)) {
+      if (missing.find(letter.character) != std::u32string::npos) added.push_back(std::move(letter));
+    }
+  }
+  if (added.empty()) return letters;
+  auto grown = std::make_shared<PageLetters>(*letters);
+  grown->letters.insert(grown->letters.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+  document.page_letters[page] = grown;
+  return std::shared_ptr<const PageLetters>(grown);
+}
+
 EngineResult<PageLetters> build_page_letters(const PdfiumCalls& library, const Document& document,
                                              std::uint32_t page) {
   EngineResult<RegionPicture> rendered = [&]() -> EngineResult<RegionPicture> {
@@ -52,16 +132,7 @@ EngineResult<PageLetters> build_page_letters(const PdfiumCalls& library, const D
 
   PageLetters out;
   out.scale = picture.scale;
-  const BgraView view = bgra_view(picture);
-  for (const OcrLine& line : *lines) {
-    for (const OcrLine& run : merge_rows(line)) {
-      if (run.empty()) continue;
-      const std::optional<InkAnalysis> analysis = ink_mask(view, run_box(run));
-      if (!analysis) continue;
-      std::vector<PageLetter> cut = ink_boxes_by_row(view, *analysis, run);
-      out.letters.insert(out.letters.end(), std::make_move_iterator(cut.begin()), std::make_move_iterator(cut.end()));
-    }
-  }
+  out.letters = letters_of_picture(picture, *lines);
   return out;
 }
 

@@ -5,9 +5,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "engine/engine_error.hpp"
+#include "editor/page_geometry.hpp"
 #include "engine/engine_state.hpp"
 #include "ocr/page_letters.hpp"
 
@@ -23,6 +26,21 @@ struct PageLetters {
 // The page's stored letters, or built now and stored (replacing any entry) when it has none.
 EngineResult<std::shared_ptr<const PageLetters>> page_letters_for(const PdfiumCalls& library, Document& document,
                                                                   std::uint32_t page);
+
+// A line about to be replaced: its box on the page and the text the recogniser read there.
+struct ReadLineBox {
+  PageRect box;
+  std::string text;
+};
+
+// The page's letters (built now when it has none), with letters of `lines` added where the page's
+// reading cut no letter of a character that a line's own reading shows from within that line's
+// box: read as a whole, the page can lose a line (text inside a framed box) or read a character
+// otherwise (a comma as a full stop) than the line read alone. Such a line is rendered and read
+// alone, and its letters of those characters are stored with the page's.
+EngineResult<std::shared_ptr<const PageLetters>> page_letters_with_lines(const PdfiumCalls& library, Document& document,
+                                                                         std::uint32_t page,
+                                                                         std::span<const ReadLineBox> lines);
 
 // Renders and reads the page. A page without readable text gives no letters, which is no
 // failure; rendering and recognition failures give their sentences.

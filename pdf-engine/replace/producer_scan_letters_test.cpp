@@ -233,8 +233,9 @@ TEST_F(ProducerScanLetters, OwnWordsLackNoLetterAndKeepTheScansInk) {
   // installed face's glyph or differs in shape (commas, a T joined to its h), lines whose size
   // is misread (text in a frame or on a coloured box), and words the recogniser misread.
   EXPECT_LE(lines_missing * 5, lines) << "at most one line in five lacks a letter its own words show";
-  // Never cut: a comma grouped with the g before it, letters of a line inside a framed box.
-  EXPECT_LE(letters_never_cut, 11);
+  // Never cut: a comma that the line read alone also takes for a full stop, and a capital after
+  // a footnote's raised number.
+  EXPECT_LE(letters_never_cut, 2);
 }
 
 }  // namespace
