@@ -6,6 +6,8 @@
 
 #include "editor/document_page.hpp"
 #include "editor/hex_color.hpp"
+#include "export/text_export.hpp"
+#include "replace/page_letters_store.hpp"
 #include "testing/ocr_test_pages.hpp"
 #include "text/pick.hpp"
 
@@ -150,6 +152,45 @@ TEST_F(PictureTest, AnAmountAloneIsRightAligned) {
   ASSERT_TRUE(picked && picked->block) << (picked ? picked->why.value_or("") : error_text(picked.error()));
   EXPECT_EQ(picked->block->lines[0].text, "1,250.00");
   EXPECT_EQ(picked->block->align, app_core::Align::Right);
+}
+
+// A scan 2300 or 3100 points wide is brought down to the recogniser's widest picture, not one pixel
+// past it: a click reads its line, the text export its text and page letters are cut from it.
+TEST_F(PictureTest, AScanWiderThanTheRecogniserTakesIsReadByEveryPath) {
+  const std::string words = "Wide pages read whole";
+  for (const int width : {2300, 3100}) {
+    SCOPED_TRACE(width);
+    const std::string content = "BT /F1 40 Tf 1000 60 Td (" + words + ") Tj ET";
+    const fs::path source = dir.path / ("wide-" + std::to_string(width)) / "set.pdf";
+    fs::create_directories(source.parent_path());
+    write_bytes(source, make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(width) +
+                                      " 160] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+                                  "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                                      "\nendstream",
+                                  "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}));
+    // At 144 dpi the scan keeps the page's width in points exactly.
+    const fs::path scan = scanned_pdf(source, 1, 144, dir.path / "scans");
+    Document& document = open_test_document(state, "pdf_wide_" + std::to_string(width), scan, dir.path / "undo");
+
+    // Each path is judged on its own, so one refusal does not hide another.
+    const auto picked = pick(state, document.id, 0, app_core::PointArea{1100, 72}, pick_from_picture);
+    ASSERT_TRUE(picked) << error_text(picked.error());
+    std::string clicked;
+    for (const auto& line : picked->block ? picked->block->lines : std::vector<app_core::BlockLine>{}) clicked += line.text;
+    EXPECT_EQ(letters_and_digits(clicked), letters_and_digits(words)) << "click: " << picked->why.value_or("");
+
+    const auto exported = read_page_lines(pdfium(), document, default_page_recognizer());
+    ASSERT_TRUE(exported) << error_text(exported.error());
+    ASSERT_EQ(exported->size(), 1u);
+    std::string read;
+    for (const std::string& line : (*exported)[0]) read += line;
+    EXPECT_EQ(letters_and_digits(read), letters_and_digits(words)) << "text export";
+
+    const auto letters = build_page_letters(pdfium(), document, 0);
+    EXPECT_TRUE(letters) << "page letters: " << error_text(letters.error());
+    if (letters) EXPECT_GE(letters->letters.size(), letters_and_digits(words).size());
+  }
 }
 
 TEST_F(PictureTest, ReasonsWithoutABlock) {

@@ -58,20 +58,29 @@ EngineResult<RegionPicture> render_page_region(const PdfiumCalls& library, FPDF_
   const float box_width = std::fmax(geometry.left, geometry.left + geometry.width) - box_left;
   const float box_top = std::fmax(geometry.bottom, geometry.bottom + geometry.height);
 
-  // The longer side of the rectangle stays within kMaxRegionSide pixels.
-  const float longer = std::fmax(x1 - x0, y1 - y0);
-  const float capped_scale = std::fmin(scale, kMaxRegionSide / std::fmax(longer, 1.0f));
+  // The longer side of the rectangle stays within kMaxRegionSide pixels. Sizes are worked out in
+  // doubles and edges within a millionth of a pixel of a whole one snap to it. The visible box
+  // takes a whole number of pixels across, so a rectangle that still comes out a pixel too long
+  // (an edge straddling a pixel, or the rounding across a narrow box) is drawn a little smaller.
+  const double longer = std::fmax(static_cast<double>(x1) - x0, static_cast<double>(y1) - y0);
+  const double capped_scale = std::fmin(static_cast<double>(scale), kMaxRegionSide / std::fmax(longer, 1.0));
   if (!(box_width > 0) || !std::isfinite(box_width) || !(capped_scale > 0) || !std::isfinite(capped_scale)) {
     return engine_failure(pdf_error_message(BindingFailure{"This page has no area that can be drawn."}));
   }
-  // A whole number of pixels across the visible box.
-  const double box_pixels = std::max(1.0, std::round(static_cast<double>(box_width) * capped_scale));
-  const float used_scale = static_cast<float>(box_pixels / box_width);
-
-  const double gx = std::floor(static_cast<double>(used_scale) * (x0 - box_left));
-  const double gy = std::floor(static_cast<double>(used_scale) * (box_top - y1));
-  const double wide = std::max(1.0, std::ceil(static_cast<double>(used_scale) * (x1 - box_left)) - gx);
-  const double high = std::max(1.0, std::ceil(static_cast<double>(used_scale) * (box_top - y0)) - gy);
+  constexpr double kSnap = 1e-6;
+  double box_pixels = std::max(1.0, std::round(box_width * capped_scale));
+  double used_scale = 0, gx = 0, gy = 0, wide = 0, high = 0;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    used_scale = box_pixels / box_width;
+    gx = std::floor(used_scale * (x0 - box_left) + kSnap);
+    gy = std::floor(used_scale * (box_top - y1) + kSnap);
+    wide = std::max(1.0, std::ceil(used_scale * (x1 - box_left) - kSnap) - gx);
+    high = std::max(1.0, std::ceil(used_scale * (box_top - y0) - kSnap) - gy);
+    const double over = std::fmax(wide, high) - kMaxRegionSide;
+    if (!(over > 0) || box_pixels <= 1) break;
+    const double shrunk = used_scale * (kMaxRegionSide - over) / kMaxRegionSide;
+    box_pixels = std::max(1.0, std::min(box_pixels - 1, std::floor(box_width * shrunk)));
+  }
   const std::int64_t width = checked_pixels(wide);
   const std::int64_t height = checked_pixels(high);
   const double int_max = std::numeric_limits<int>::max();
@@ -109,7 +118,7 @@ EngineResult<RegionPicture> render_page_region(const PdfiumCalls& library, FPDF_
   picture.height = static_cast<std::uint64_t>(height);
   picture.origin_x = static_cast<float>(gx);
   picture.origin_y = static_cast<float>(gy);
-  picture.scale = used_scale;
+  picture.scale = static_cast<float>(used_scale);
   picture.box_left = box_left;
   picture.box_top = box_top;
   return picture;

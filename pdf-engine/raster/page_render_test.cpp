@@ -1,5 +1,6 @@
 #include "raster/page_render.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -118,6 +119,45 @@ TEST_F(RenderPage, RegionArithmetic) {
     EXPECT_FLOAT_EQ(region->scale, c.used_scale);
     EXPECT_FLOAT_EQ(region->box_top, c.box_top);
     EXPECT_EQ(region->pixels.size(), c.width * c.height * 4);
+  }
+}
+
+// A region whose longer side is capped comes out at most kMaxRegionSide pixels on every side, and
+// a whole wide page at exactly that many: one pixel more and the recogniser refuses it. A tall
+// narrow page keeps a whole number of pixels across, so its height lands a few pixels short.
+TEST_F(RenderPage, ACappedRegionHoldsTheLargestSideExactly) {
+  struct Case {
+    const char* media_box;
+    float x0, y0, x1, y1, scale;
+    std::uint64_t longer;  // 0: at most kMaxRegionSide, and no more than 1 % short of it
+  };
+  const Case cases[] = {
+      {"0 0 2300 150", 0, 0, 2300, 150, 4, 9000},
+      {"0 0 3100 200", 0, 0, 3100, 200, 4, 9000},
+      {"0 0 3100 200", 0, 0, 3100, 200, 3, 9000},
+      {"0 0 150 2300", 0, 0, 150, 2300, 4, 0},
+      {"0 0 612 3100", 0, 0, 612, 3100, 4, 0},
+      {"0 0 7000 100", 0, 0, 7000, 100, 4, 9000},
+      {"0 0 2400 150", 0.3f, 10, 2300.3f, 40, 4, 0},
+      {"0 0 3300 150", 99.7f, 10, 3199.7f, 40, 4, 0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.media_box) + " at " + std::to_string(c.scale) + " from " + std::to_string(c.x0));
+    const std::string id = "pdf_" + std::to_string(++n);
+    write_bytes(dir.path / (id + ".pdf"), single_page_pdf(std::string("/MediaBox [") + c.media_box + "]"));
+    ASSERT_TRUE(open_document(state, id, dir.path / (id + ".pdf"), std::nullopt));
+    auto page = load_document_page(*state.library, state.documents.at(id).pdf.handle(), 0);
+    ASSERT_TRUE(page);
+    auto region = render_page_region(*state.library, page->get(), nullptr, c.x0, c.y0, c.x1, c.y1, c.scale);
+    ASSERT_TRUE(region) << error_text(region.error());
+    const std::uint64_t longer = std::max(region->width, region->height);
+    if (c.longer != 0) {
+      EXPECT_EQ(longer, c.longer);
+    } else {
+      EXPECT_LE(longer, static_cast<std::uint64_t>(kMaxRegionSide));
+      EXPECT_GE(longer, static_cast<std::uint64_t>(kMaxRegionSide * 0.99f));
+    }
   }
 }
 
