@@ -2,6 +2,8 @@
 // it keep no C++ object with a destructor between setjmp and the calls: every such object
 // belongs to the caller and is reached through a pointer.
 
+#include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -193,8 +195,14 @@ void term_destination(j_compress_ptr info) {
   }
 }
 
-bool encode_jpeg_raw(const DecodedPicture* picture, int quality, JpegSinkDestination* destination,
-                     JpegErrorManager* errors) {
+// JFIF holds whole dots per inch in 16 bits; 0 (no resolution) for one that is not a positive number.
+std::uint16_t dots_per_inch(double dpi) {
+  if (!(dpi > 0)) return 0;
+  return static_cast<std::uint16_t>(std::clamp(std::round(dpi), 1.0, 65535.0));
+}
+
+bool encode_jpeg_raw(const DecodedPicture* picture, int quality, std::uint16_t dots_per_inch,
+                     JpegSinkDestination* destination, JpegErrorManager* errors) {
   jpeg_compress_struct info;
   set_up_errors(errors);
   info.err = &errors->base;
@@ -214,6 +222,11 @@ bool encode_jpeg_raw(const DecodedPicture* picture, int quality, JpegSinkDestina
   info.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, quality, TRUE);
+  if (dots_per_inch > 0) {
+    info.density_unit = 1;
+    info.X_density = dots_per_inch;
+    info.Y_density = dots_per_inch;
+  }
   // At high quality the colours keep full resolution too: halved chroma would blend the colours
   // of small pictures (a two-pixel coloured line of a signature, a logo's edges) together.
   if (!grey && quality >= kFullChromaQuality) {
@@ -254,7 +267,7 @@ CodecResult<CodecPicture> decode_jpeg(std::span<const std::uint8_t> bytes) {
 }
 
 std::optional<std::string> encode_jpeg(const DecodedPicture& picture, int quality,
-                                       ByteSink& sink) {
+                                       ByteSink& sink, double dpi) {
   if (picture.depth != PixelDepth::U8 ||
       (picture.layout != PixelLayout::Rgb && picture.layout != PixelLayout::Grey)) {
     return std::string("JPEG needs an 8-bit RGB or grey picture");
@@ -267,7 +280,7 @@ std::optional<std::string> encode_jpeg(const DecodedPicture& picture, int qualit
   destination->sink = &sink;
   destination->error_number = 0;
   JpegErrorManager errors;
-  if (!encode_jpeg_raw(&picture, quality < 1 ? 1 : quality > 100 ? 100 : quality,
+  if (!encode_jpeg_raw(&picture, quality < 1 ? 1 : quality > 100 ? 100 : quality, dots_per_inch(dpi),
                        destination.get(), &errors)) {
     if (destination->error_number != 0) return system_message(destination->error_number);
     return std::string(errors.message);

@@ -58,10 +58,13 @@ class ByteSink {
 
 enum class PngCompression : std::uint8_t { Default, Fast };
 
-// PNG of the picture in its own layout and depth (float pixels are refused).
+// PNG of the picture in its own layout and depth (float pixels are refused). A `dpi` above 0 is
+// recorded in the file (pHYs, pixels per metre); 0 records no resolution.
 std::optional<std::string> encode_png(const DecodedPicture& picture, PngCompression compression,
-                                      ByteSink& sink);
-// Baseline JFIF of an 8-bit RGB or grey picture at quality 1..100.
-std::optional<std::string> encode_jpeg(const DecodedPicture& picture, int quality, ByteSink& sink);
+                                      ByteSink& sink, double dpi = 0);
+// Baseline JFIF of an 8-bit RGB or grey picture at quality 1..100. A `dpi` above 0 is recorded
+// as dots per inch; 0 leaves the header's plain 1:1 aspect.
+std::optional<std::string> encode_jpeg(const DecodedPicture& picture, int quality, ByteSink& sink,
+                                       double dpi = 0);
 
 }  // namespace pdf_engine

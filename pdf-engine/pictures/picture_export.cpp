@@ -60,7 +60,7 @@ EngineResult<std::vector<std::filesystem::path>> export_pictures(
     const std::uint32_t number = static_cast<std::uint32_t>(index) + 1;
     const std::filesystem::path target =
         pages == 1 ? path : dir / numbered_picture_name(stem, number, pages, format);
-    auto saved = write_picture(*picture, format, target);
+    auto saved = write_picture(*picture, format, target, dpi);
     if (!saved) return engine_failure(std::move(saved.error()));
     written.push_back(target);
   }

@@ -13,7 +13,7 @@ namespace pdf_engine {
 
 // One page goes to `path`; n >= 2 pages go into `dir` (made when missing) as
 // "{stem} {page number padded to the digits of n}.{format}". `format` is "png" or "jpg" (JPEG at
-// quality 75 over white), `dpi` 36..600. Answers the written paths in page order. Files written
+// quality 75 over white), `dpi` 36..600, recorded in each file. Answers the written paths in page order. Files written
 // before a failure stay on disk.
 EngineResult<std::vector<std::filesystem::path>> export_pictures(
     const PdfiumCalls& library, Document& document, const std::string& format, float dpi,

@@ -1,6 +1,8 @@
 #include "pictures/picture_export.hpp"
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "core/app_core.hpp"
 #include "editor/engine_test_support.hpp"
@@ -135,6 +137,63 @@ TEST_F(PictureExport, AWriteFailureKeepsTheEarlierPages) {
   EXPECT_TRUE(fs::exists(folder / "x 1.png"));
   EXPECT_TRUE(fs::exists(folder / "x 2.png"));
   EXPECT_FALSE(fs::exists(folder / "x 4.png"));
+}
+
+// The resolution a picture file records, read from its bytes: a PNG's pHYs chunk, a JPEG's JFIF
+// header. Unit 1 is pixels per metre (PNG) or per inch (JPEG); nothing found reads as unit -1.
+struct RecordedDensity {
+  int unit = -1;
+  std::uint32_t x = 0;
+  std::uint32_t y = 0;
+};
+
+std::uint32_t big_endian(const std::string& bytes, std::size_t at, int count) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < count; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+RecordedDensity recorded_density(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (path.extension() == ".png") {
+    // Chunks follow the 8-byte signature: length, type, data, checksum.
+    for (std::size_t at = 8; at + 8 <= bytes.size();) {
+      const std::uint32_t length = big_endian(bytes, at, 4);
+      const std::string type = bytes.substr(at + 4, 4);
+      if (type == "pHYs" && length == 9 && at + 17 <= bytes.size()) {
+        return {static_cast<unsigned char>(bytes[at + 16]), big_endian(bytes, at + 8, 4), big_endian(bytes, at + 12, 4)};
+      }
+      if (type == "IDAT") break;  // pHYs must come before the pixels
+      at += 12 + std::size_t{length};
+    }
+    return {};
+  }
+  // SOI, then APP0: marker, length, "JFIF\0", version, units, X density, Y density.
+  if (bytes.size() < 18 || bytes.compare(6, 5, std::string("JFIF\0", 5)) != 0) return {};
+  return {static_cast<unsigned char>(bytes[13]), big_endian(bytes, 14, 2), big_endian(bytes, 16, 2)};
+}
+
+TEST_F(PictureExport, PicturesRecordTheResolutionTheyWereMadeAt) {
+  write_bytes(dir.path / "one.pdf", pages_pdf(1));
+  Document& document = open(state, dir.path / "one.pdf");
+  struct Case {
+    const char* format;
+    float dpi;
+    RecordedDensity expected;  // PNG: pixels per metre (dpi / 0.0254, rounded)
+  };
+  for (const Case& c : {Case{"png", 300, {1, 11811, 11811}}, Case{"jpg", 300, {1, 300, 300}},
+                        Case{"png", 96, {1, 3780, 3780}}, Case{"jpg", 150, {1, 150, 150}},
+                        Case{"png", 36, {1, 1417, 1417}}, Case{"jpg", 600, {1, 600, 600}}}) {
+    const fs::path target = dir.path / (std::to_string(static_cast<int>(c.dpi)) + "." + c.format);
+    auto written = export_pictures(*state.library, document, c.format, c.dpi, target, dir.path);
+    ASSERT_TRUE(written) << error_text(written.error());
+    const RecordedDensity got = recorded_density(target);
+    EXPECT_EQ(got.unit, c.expected.unit) << target;
+    EXPECT_EQ(got.x, c.expected.x) << target;
+    EXPECT_EQ(got.y, c.expected.y) << target;
+    EXPECT_TRUE(read_picture_file(target)) << target;
+  }
 }
 
 TEST_F(PictureExport, PicturesMatchAnIndependentRenderer) {

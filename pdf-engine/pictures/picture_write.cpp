@@ -137,19 +137,19 @@ CodecResult<std::vector<std::uint8_t>> encode_png_bytes(const DecodedPicture& pi
 }
 
 EngineResult<void> write_jpeg(const DecodedPicture& picture, std::uint8_t quality,
-                              const std::filesystem::path& path, FileCreation creation) {
+                              const std::filesystem::path& path, FileCreation creation, double dpi) {
   const int clamped = quality == 0 ? 1 : quality > 100 ? 100 : quality;
   return write_file(path, creation, [&](ByteSink& sink) {
-    return encode_jpeg(flatten_onto_white(picture), clamped, sink);
+    return encode_jpeg(flatten_onto_white(picture), clamped, sink, dpi);
   });
 }
 
 EngineResult<void> write_picture(const DecodedPicture& picture, std::string_view extension,
-                                 const std::filesystem::path& path) {
-  if (extension == "jpg") return write_jpeg(picture, 75, path);
+                                 const std::filesystem::path& path, double dpi) {
+  if (extension == "jpg") return write_jpeg(picture, 75, path, FileCreation::Replace, dpi);
   if (extension == "png") {
     return write_file(path, FileCreation::Replace, [&](ByteSink& sink) {
-      return encode_png(picture, PngCompression::Default, sink);
+      return encode_png(picture, PngCompression::Default, sink, dpi);
     });
   }
   return engine_failure(std::string(extension) + " is not a picture format this app writes");

@@ -27,15 +27,17 @@ enum class FileCreation : std::uint8_t {
 };
 
 // A baseline JPEG of the picture flattened onto white; quality 0 counts as 1, above 100 as 100.
+// A `dpi` above 0 is recorded in the file.
 // "Could not write {}" over the system error when the file cannot be created;
 // "Could not write {}: {}" when encoding or writing fails (the unfinished file is removed).
 EngineResult<void> write_jpeg(const DecodedPicture& picture, std::uint8_t quality,
                               const std::filesystem::path& path,
-                              FileCreation creation = FileCreation::Replace);
+                              FileCreation creation = FileCreation::Replace, double dpi = 0);
 
-// "png": the picture in its own layout and depth; "jpg": JPEG at quality 75 over white.
-// Any other extension fails with "{} is not a picture format this app writes".
+// "png": the picture in its own layout and depth; "jpg": JPEG at quality 75 over white; a `dpi`
+// above 0 is recorded in either. Any other extension fails with "{} is not a picture format
+// this app writes".
 EngineResult<void> write_picture(const DecodedPicture& picture, std::string_view extension,
-                                 const std::filesystem::path& path);
+                                 const std::filesystem::path& path, double dpi = 0);
 
 }  // namespace pdf_engine

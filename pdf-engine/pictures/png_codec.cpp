@@ -4,7 +4,9 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -142,8 +144,14 @@ void write_to_sink(png_structp png, png_bytep data, png_size_t length) {
 
 void flush_nothing(png_structp) {}
 
+// pHYs counts pixels per metre; 0 (no chunk) for a resolution that is not a positive number.
+png_uint_32 pixels_per_metre(double dpi) {
+  if (!(dpi > 0)) return 0;
+  return static_cast<png_uint_32>(std::min(std::round(dpi / 0.0254), double{PNG_UINT_31_MAX}));
+}
+
 bool encode_png_raw(const DecodedPicture* picture, PngCompression compression,
-                    PngSinkTarget* target, PngFailure* failure) {
+                    png_uint_32 pixels_per_metre, PngSinkTarget* target, PngFailure* failure) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, failure, on_png_error,
                                             on_png_warning);
   if (png == nullptr) {
@@ -171,6 +179,9 @@ bool encode_png_raw(const DecodedPicture* picture, PngCompression compression,
   const int bit_depth = picture->depth == PixelDepth::U16 ? 16 : 8;
   png_set_IHDR(png, info, picture->width, picture->height, bit_depth, color_type,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (pixels_per_metre > 0) {
+    png_set_pHYs(png, info, pixels_per_metre, pixels_per_metre, PNG_RESOLUTION_METER);
+  }
   if (compression == PngCompression::Fast) {
     png_set_compression_level(png, 1);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
@@ -201,7 +212,7 @@ CodecResult<CodecPicture> decode_png(std::span<const std::uint8_t> bytes) {
 }
 
 std::optional<std::string> encode_png(const DecodedPicture& picture, PngCompression compression,
-                                      ByteSink& sink) {
+                                      ByteSink& sink, double dpi) {
   if (picture.depth == PixelDepth::F32) {
     return std::string("PNG cannot hold pictures with floating-point samples");
   }
@@ -211,7 +222,7 @@ std::optional<std::string> encode_png(const DecodedPicture& picture, PngCompress
   }
   PngSinkTarget target{&sink, 0};
   PngFailure failure;
-  if (!encode_png_raw(&picture, compression, &target, &failure)) {
+  if (!encode_png_raw(&picture, compression, pixels_per_metre(dpi), &target, &failure)) {
     if (target.error_number != 0) return system_message(target.error_number);
     return std::string(failure.message);
   }
