@@ -51,7 +51,7 @@ endfunction()
 
 # folvane_add_benchmark(NAME name SOURCES a.cpp ... LIBS lib ... [ENGINE])
 # A Google Benchmark program in build/bench; ENGINE: it loads the PDF library built beside it.
-# Benchmarks are run by hand (README, "Benchmarks"), never by ctest.
+# Benchmarks are run by hand (docs/benchmarks.md), never by ctest.
 function(folvane_add_benchmark)
   cmake_parse_arguments(B "ENGINE" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${B_NAME} ${B_SOURCES})
