@@ -80,14 +80,16 @@ EngineResult<std::shared_ptr<const PageLetters>> page_letters_with_lines(const P
   auto stored = page_letters_for(library, document, page);
   if (!stored) return stored;
   std::shared_ptr<const PageLetters> letters = std::move(stored).value();
+  if (lines.empty()) return letters;
+  // Reading a line alone only adds letters: where it cannot be done, the page's letters stand.
+  auto loaded = load_document_page(library, document.pdf.handle(), page);
+  if (!loaded) return letters;
+  const PageGeometry geometry = page_geometry(library, loaded->get());
+  const float box_left = std::fmin(geometry.left, geometry.left + geometry.width);
+  const float box_top = std::fmax(geometry.bottom, geometry.bottom + geometry.height);
+  const float scale = letters->scale;
   std::vector<PageLetter> added;
   for (const ReadLineBox& line : lines) {
-    auto loaded = load_document_page(library, document.pdf.handle(), page);
-    if (!loaded) return engine_failure(std::move(loaded).error());
-    const PageGeometry geometry = page_geometry(library, loaded->get());
-    const float box_left = std::fmin(geometry.left, geometry.left + geometry.width);
-    const float box_top = std::fmax(geometry.bottom, geometry.bottom + geometry.height);
-    const float scale = letters->scale;
     const std::u32string missing =
         characters_not_cut(line.text, letters->letters, (line.box.left - box_left) * scale,
                            (box_top - line.box.top) * scale, (line.box.right - box_left) * scale,
@@ -97,10 +99,10 @@ EngineResult<std::shared_ptr<const PageLetters>> page_letters_with_lines(const P
     const float margin = 0.5f * std::fabs(line.box.top - line.box.bottom);
     auto rendered = render_page_region(library, loaded->get(), document.pdf.form(), line.box.left - margin,
                                        line.box.bottom - margin, line.box.right + margin, line.box.top + margin, scale);
-    if (!rendered) return engine_failure(std::move(rendered).error());
+    if (!rendered) continue;
     const RegionPicture& picture = rendered.value();
     auto read = recognize_region(picture.pixels.data(), picture.width, picture.height, picture.scale);
-    if (!read) return engine_failure(std::move(read).error());
+    if (!read) continue;
     for (PageLetter& letter : letters_of_picture(picture, *read)) {
       if (missing.find(letter.character) != std::u32string::npos) added.push_back(std::move(letter));
     }

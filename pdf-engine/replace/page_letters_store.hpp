@@ -37,7 +37,8 @@ struct ReadLineBox {
 // reading cut no letter of a character that a line's own reading shows from within that line's
 // box: read as a whole, the page can lose a line (text inside a framed box) or read a character
 // otherwise (a comma as a full stop) than the line read alone. Such a line is rendered and read
-// alone, and its letters of those characters are stored with the page's.
+// alone, and its letters of those characters are stored with the page's. Where the line cannot
+// be drawn or read alone, the page's letters stand; only building the page's letters can fail.
 EngineResult<std::shared_ptr<const PageLetters>> page_letters_with_lines(const PdfiumCalls& library, Document& document,
                                                                          std::uint32_t page,
                                                                          std::span<const ReadLineBox> lines);
