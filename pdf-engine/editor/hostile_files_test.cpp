@@ -109,6 +109,21 @@ TEST_F(HostileFiles, OpeningSaysWhatOfTheFileItHadToLeaveOut) {
   }
 }
 
+TEST_F(HostileFiles, AFileWhosePageTreeWasLostOpensThePagesItHoldsAndSaysSo) {
+  // A linearized file of four pages whose page tree's root the file does not hold (nor the table
+  // where it says): three pages stand in the file. It opened as "This PDF has no pages.".
+  auto opened = open_document(state, "pdf_1",
+                              testing::corpus_file("017-unreadable-meta-data/unreadablemetadata.pdf"), std::nullopt);
+  ASSERT_TRUE(opened) << error_text(opened.error());
+  EXPECT_EQ(opened->pages.size(), 3u);
+  EXPECT_EQ(opened->note,
+            "This PDF's list of its pages is damaged: 3 pages were found elsewhere in the file and put back, in an "
+            "order that may differ from the original. One page of this PDF could not be read at all and is left out.");
+  state.documents.at("pdf_1").undo.folder = temp / "undo" / "pdf_1";
+  ASSERT_TRUE(save_document(state, "pdf_1", temp / "saved.pdf"));
+  EXPECT_EQ(run_command("qpdf --show-npages " + quoted(temp / "saved.pdf") + " 2>/dev/null").output, "3\n");
+}
+
 TEST_F(HostileFiles, OnlyRegularFilesAreRead) {
   // A device never ends and a pipe without a writer blocks: both are refused before reading.
   const fs::path fifo = temp / "pipe.pdf";

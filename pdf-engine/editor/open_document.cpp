@@ -67,12 +67,20 @@ std::optional<std::string> opening_note(const PdfiumCalls& library, FPDF_DOCUMEN
                    static_cast<int>(kept.size()))));
   }
   const int left_out = library.FPDF_GetPagesLeftOut(document);
+  const int found = library.FPDF_GetPagesFoundOutsideTree(document);
   std::string note;
   if (kept.size() == 1) {
     note = "Page " + page_numbers(kept) + " of this PDF is damaged: what could be read of it is kept, the rest is left out.";
   } else if (kept.size() > 1) {
     note = "Pages " + page_numbers(kept) +
            " of this PDF are damaged: what could be read of them is kept, the rest is left out.";
+  }
+  if (found > 0) {
+    if (!note.empty()) note += " ";
+    note += "This PDF's list of its pages is damaged: ";
+    note += found == 1 ? "one page was found elsewhere in the file and put back"
+                       : std::to_string(found) + " pages were found elsewhere in the file and put back";
+    note += ", in an order that may differ from the original.";
   }
   if (left_out > 0) {
     if (!note.empty()) note += " ";

@@ -145,10 +145,12 @@ typedef struct _FPDF_FORMFILLINFO {
   X(void, FPDF_CloseDocument, (FPDF_DOCUMENT document))                                          \
   X(int, FPDF_GetPageCount, (FPDF_DOCUMENT document))                                            \
   /* ours: what opening mended. Pages that could be read only in part (their indices when the  \
-     document was opened; writes up to `length`, answers how many), and page-tree entries that  \
-     named no page that could be read at all, which were left out. */                           \
+     document was opened; writes up to `length`, answers how many), page-tree entries that      \
+     named no page that could be read at all, which were left out, and pages found in the file  \
+     outside a page tree that lost them, which were put back where the tree lost them. */       \
   X(int, FPDF_GetPagesKeptInPart, (FPDF_DOCUMENT document, int* pages, int length))             \
   X(int, FPDF_GetPagesLeftOut, (FPDF_DOCUMENT document))                                         \
+  X(int, FPDF_GetPagesFoundOutsideTree, (FPDF_DOCUMENT document))                                \
   X(FPDF_BOOL, FPDF_SaveAsCopy, (FPDF_DOCUMENT document, FPDF_FILEWRITE* file_write, FPDF_DWORD flags)) \
   X(FPDF_BOOL, FPDF_ImportPagesByIndex, (FPDF_DOCUMENT dest_doc, FPDF_DOCUMENT src_doc, const int* page_indices, unsigned long length, int index)) \
   X(FPDF_BOOL, FPDF_MovePages, (FPDF_DOCUMENT document, const int* page_indices, unsigned long page_indices_len, int dest_page_index)) \

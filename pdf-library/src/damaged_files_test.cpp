@@ -2,6 +2,7 @@
 // writes a file that qpdf accepts.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "document_handle.hpp"
@@ -237,6 +238,187 @@ TEST_F(DamagedFiles, PagesThatCannotBeReadAtAllAreCounted) {
   EXPECT_EQ(FPDF_GetPageCount(loaded.doc), 2);
   EXPECT_EQ(FPDF_GetPagesLeftOut(loaded.doc), 2);
   EXPECT_TRUE(pages_kept_in_part(loaded.doc).empty());
+}
+
+// Page `number` ("Page one", "Page two", …) under `parent`, its text in object `contents`.
+std::string page_under(int parent, int contents) {
+  return "<< /Type /Page /Parent " + std::to_string(parent) + " 0 R /MediaBox [0 0 612 792] /Contents " +
+         std::to_string(contents) + " 0 R /Resources << /Font << /F1 5 0 R >> >> >>";
+}
+
+// `bytes` with the table's offset at the end pointing where there is no table, as in a file
+// whose table was lost: readers rebuild it from the objects.
+std::vector<unsigned char> with_table_lost(std::vector<unsigned char> bytes) {
+  std::string text(bytes.begin(), bytes.end());
+  const size_t start = text.rfind("startxref\n") + 10;
+  text.replace(start, text.find('\n', start) - start, std::to_string(text.size() - 40));
+  return {text.begin(), text.end()};
+}
+
+TEST_F(DamagedFiles, PagesALostTreeNodeCutOffAreFoundWhereItStood) {
+  // A page tree whose root (or a node) is missing from the file, while the pages it held still
+  // stand there, each naming the lost node as its parent. The pages were lost (a lost root: "This
+  // PDF has no pages."); other readers' reconstructions find them. Object 99 is the lost node
+  // throughout; object 5 is the pages' font.
+  const std::string catalog = "<< /Type /Catalog /Pages 2 0 R >>";
+  const std::string lost_root = "<< /Type /Catalog /Pages 99 0 R >>";
+  const std::string info = "<< /Producer (by hand) >>";
+  const std::string font = kFont;
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> bytes;
+    std::vector<std::string> texts;  // in page order
+    int found_outside;
+    int left_out;
+  };
+  const Case cases[] = {
+      {"the root lost", make_pdf({lost_root, info, page_under(99, 4), text_stream("Page one"), font,
+                                  page_under(99, 7), text_stream("Page two")}),
+       {"Page one", "Page two"}, 2, 0},
+      {"the root and the table lost, a page without its endobj",
+       [&] {
+         std::vector<unsigned char> bytes = with_table_lost(make_pdf(
+             {lost_root, info, page_under(99, 4), text_stream("Page one"), font, page_under(99, 7),
+              text_stream("Page two")}));
+         std::string text(bytes.begin(), bytes.end());
+         text.erase(text.find("endobj", text.find("6 0 obj")), 6);
+         return std::vector<unsigned char>(text.begin(), text.end());
+       }(),
+       {"Page one", "Page two"}, 2, 0},
+      // Linearized: the first page is numbered after the others, and the dictionary counts one
+      // page more than the file holds.
+      {"a linearized file's root lost",
+       make_pdf({lost_root, "<< /Linearized 1 /N 4 /O 8 >>", page_under(99, 4), text_stream("Page two"), font,
+                 page_under(99, 7), text_stream("Page three"), page_under(99, 9), text_stream("Page one")}),
+       {"Page one", "Page two", "Page three"}, 3, 1},
+      {"a node in the middle lost",
+       make_pdf({catalog, "<< /Type /Pages /Kids [3 0 R 99 0 R 6 0 R] /Count 4 >>", page_under(2, 4),
+                 text_stream("Page one"), font, page_under(2, 7), text_stream("Page four"), page_under(99, 9),
+                 text_stream("Page two"), page_under(99, 11), text_stream("Page three")}),
+       {"Page one", "Page two", "Page three", "Page four"}, 2, 0},
+      // A node that still stands under the lost root keeps its kids' order.
+      {"the root lost above a node that stands",
+       make_pdf({lost_root, "<< /Type /Pages /Parent 99 0 R /Kids [6 0 R 3 0 R] /Count 2 >>", page_under(2, 4),
+                 text_stream("Page two"), font, page_under(2, 7), text_stream("Page one")}),
+       {"Page one", "Page two"}, 2, 0},
+      {"the root without its kids",
+       make_pdf({catalog, "<< /Type /Pages /Count 2 >>", page_under(2, 4), text_stream("Page one"), font,
+                 page_under(2, 7), text_stream("Page two")}),
+       {"Page one", "Page two"}, 2, 0},
+      // Not lost: a page an edit took out of a sound tree names a parent that stands, and a
+      // stray page naming a missing parent is no part of a sound tree.
+      {"a page taken out of a sound tree and a stray one",
+       make_pdf({catalog, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", page_under(2, 4), text_stream("Page one"),
+                 font, page_under(2, 7), text_stream("Page two"), page_under(99, 9), text_stream("Page three")}),
+       {"Page one"}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadedDocument loaded(c.bytes);
+    ASSERT_NE(loaded.doc, nullptr);
+    const int pages = static_cast<int>(c.texts.size());
+    EXPECT_EQ(FPDF_GetPageCount(loaded.doc), pages);
+    EXPECT_EQ(FPDF_GetPagesFoundOutsideTree(loaded.doc), c.found_outside);
+    EXPECT_EQ(FPDF_GetPagesLeftOut(loaded.doc), c.left_out);
+    if (FPDF_GetPageCount(loaded.doc) != pages) continue;
+    for (int index = 0; index < pages; ++index) {
+      LoadedPage page(loaded.doc, index);
+      ASSERT_NE(page.page, nullptr) << index;
+      EXPECT_GT(ink_pixels(render_page(page.page, 306, 396)), 100u) << index;
+    }
+    // Saved, every page is there, in order, and the file is sound.
+    bool ok = false;
+    const std::vector<unsigned char> saved = save_to_memory(loaded.doc, &ok);
+    ASSERT_TRUE(ok);
+    const SavedCheck check = check_saved(saved);
+    EXPECT_TRUE(check.qpdf_ok) << check.qpdf_output;
+    size_t last = 0;
+    for (const std::string& text : c.texts) {
+      const size_t at = check.text.find(text, last);
+      EXPECT_NE(at, std::string::npos) << text << " in " << check.text;
+      last = at == std::string::npos ? last : at;
+    }
+    LoadedDocument copy(saved);
+    EXPECT_EQ(FPDF_GetPageCount(copy.doc), pages);
+    EXPECT_EQ(FPDF_GetPagesFoundOutsideTree(copy.doc), 0);
+  }
+}
+
+// How much of picture `b`'s ink `a` has in the same places: of the 10-pixel blocks `b` inks, the
+// share `a` inks too. A pixel's shift or a colour's shade changes it little; a missing drawing much.
+double inked_blocks_shared(const Picture& a, const Picture& b) {
+  if (a.width != b.width || a.height != b.height) return 0;
+  constexpr int kBlock = 10;
+  size_t in_b_count = 0;
+  size_t both = 0;
+  for (int by = 0; by < a.height; by += kBlock) {
+    for (int bx = 0; bx < a.width; bx += kBlock) {
+      bool in_a = false;
+      bool in_b = false;
+      for (int y = by; y < std::min(by + kBlock, a.height); ++y) {
+        for (int x = bx; x < std::min(bx + kBlock, a.width); ++x) {
+          const unsigned char* p = a.at(x, y);
+          const unsigned char* q = b.at(x, y);
+          in_a = in_a || p[0] < 200 || p[1] < 200 || p[2] < 200;
+          in_b = in_b || q[0] < 200 || q[1] < 200 || q[2] < 200;
+        }
+      }
+      in_b_count += in_b;
+      both += in_a && in_b;
+    }
+  }
+  return in_b_count == 0 ? 1.0 : static_cast<double>(both) / static_cast<double>(in_b_count);
+}
+
+TEST_F(DamagedFiles, ARealFileWhosePageTreeWasLostOpensThePagesItHolds) {
+  // A linearized file counting four pages, whose page tree's root (and the objects after one
+  // cut stream, fonts of pages two and three among them) the file does not hold, nor its table
+  // where it says. Three page objects stand in it; it opened with none.
+  const std::string path = corpus_path("017-unreadable-meta-data/unreadablemetadata.pdf");
+  LoadedDocument loaded(path);
+  ASSERT_NE(loaded.doc, nullptr);
+  ASSERT_EQ(FPDF_GetPageCount(loaded.doc), 3);
+  EXPECT_EQ(FPDF_GetPagesFoundOutsideTree(loaded.doc), 3);
+  EXPECT_EQ(FPDF_GetPagesLeftOut(loaded.doc), 1);
+  bool ok = false;
+  const std::vector<unsigned char> saved = save_to_memory(loaded.doc, &ok);
+  ASSERT_TRUE(ok);
+  TempDir dir;
+  const std::string saved_path = dir.file("saved.pdf");
+  write_file(saved_path, saved);
+  std::string output;
+  EXPECT_EQ(run_command("qpdf --check '" + saved_path + "' 2>&1", &output), 0) << output;
+  run_command("qpdf --show-npages '" + saved_path + "' 2>/dev/null", &output);
+  EXPECT_EQ(output, "3\n");
+  // Each page draws, the saved page draws the same, and Poppler draws every part of it where we
+  // do. Pages two and three lost their fonts with the cut objects: Poppler leaves their text out
+  // where MuPDF sets it in a stand-in font, so only page one is the same drawing both ways (the
+  // shade of its separation blue differs between the two, so blocks of ink are compared).
+  LoadedDocument copy(saved);
+  ASSERT_EQ(FPDF_GetPageCount(copy.doc), 3);
+  for (int index = 0; index < 3; ++index) {
+    SCOPED_TRACE(index);
+    LoadedPage page(loaded.doc, index);
+    LoadedPage saved_page(copy.doc, index);
+    ASSERT_NE(page.page, nullptr);
+    ASSERT_NE(saved_page.page, nullptr);
+    const int width = 400;
+    const int height = static_cast<int>(std::lround(FPDF_GetPageHeightF(page.page) * width / FPDF_GetPageWidthF(page.page)));
+    const Picture ours = render_page(page.page, width, height);
+    EXPECT_GT(ink_pixels(ours), 5000u);
+    EXPECT_LT(mean_difference(ours, render_page(saved_page.page, width, height)), 0.5);
+    const std::string prefix = dir.file("poppler");
+    ASSERT_EQ(run_command("pdftoppm -q -singlefile -f " + std::to_string(index + 1) + " -l " + std::to_string(index + 1) +
+                          " -scale-to-x " + std::to_string(width) + " -scale-to-y " + std::to_string(height) + " '" +
+                          saved_path + "' '" + prefix + "'"),
+              0);
+    const Picture theirs = read_ppm(prefix + ".ppm");
+    EXPECT_GT(ink_pixels(theirs), 5000u);
+    EXPECT_GT(inked_blocks_shared(ours, theirs), 0.8);
+    if (index == 0) {
+      EXPECT_GT(inked_blocks_shared(theirs, ours), 0.95);
+    }
+  }
 }
 
 TEST_F(DamagedFiles, InheritedAttributesSurviveTheRebuild) {

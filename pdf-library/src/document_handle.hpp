@@ -54,10 +54,12 @@ struct DocumentHandle {
   bool subset_fonts_scanned = false;
   std::unordered_map<std::string, int> subset_fonts;
 
-  // What opening had to mend: the pages read only in part (indices at opening) and the page-tree
-  // entries that named no readable page and were left out.
+  // What opening had to mend: the pages read only in part (indices at opening), the page-tree
+  // entries that named no readable page and were left out, and the pages found cut off from a
+  // damaged tree.
   std::vector<int> pages_kept_in_part;
   int pages_left_out = 0;
+  int pages_found_outside_tree = 0;
 
   FormHandle* form = nullptr;           // the open form environment, if any (not owned)
   std::vector<PageHandle*> open_pages;  // registered by FPDF_LoadPage / FPDFPage_New

@@ -2,9 +2,11 @@
 // inside the caller's guarded_call, so nothing here owns a C++ object.
 #include "document_mending.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "cut_off_pages.hpp"
 #include "hidden_objects.hpp"
 #include "page_salvage.hpp"
 
@@ -35,8 +37,12 @@ struct TreeWalk {
   pdf_obj* found = nullptr;  // the pages in reading order, when collecting
   bool damaged = false;      // anything that a flat rebuild must mend
   bool missing = false;      // a kid that points at an object that does not resolve
+  bool kidless = false;      // a tree node without a list of kids
   int unreadable = 0;        // kids that name an object that is no dictionary (missing, a stream)
   MendReport* report = nullptr;  // told of every page salvaged
+  bool keep_seen = false;        // the caller frees `seen` (to learn what the walk reached)
+  const CutOffPages* cut_off = nullptr;  // branches to walk where the tree lost their node
+  int found_outside = 0;                 // pages reached through them
 };
 
 bool is_leaf(fz_context* ctx, pdf_obj* node) {
@@ -44,6 +50,27 @@ bool is_leaf(fz_context* ctx, pdf_obj* node) {
   if (pdf_name_eq(ctx, type, PDF_NAME(Page))) return true;
   if (pdf_name_eq(ctx, type, PDF_NAME(Pages))) return false;
   return !pdf_is_array(ctx, pdf_dict_get(ctx, node, PDF_NAME(Kids)));
+}
+
+int walk_tree(fz_context* ctx, pdf_document* doc, pdf_obj* ref, TreeWalk* walk, int depth,
+              pdf_obj* const* inherited);
+
+// Walks the cut-off branches whose way up ended at object `cut` (every branch when `cut` is 0),
+// in their order, where the node they lost stood.
+int walk_cut_off(fz_context* ctx, pdf_document* doc, int cut, TreeWalk* walk, int depth,
+                 pdf_obj* const* inherited) {
+  const CutOffPages* cut_off = walk->cut_off;
+  if (cut_off == nullptr || depth >= kMaxTreeDepth) return 0;
+  int pages = 0;
+  for (int i = 0; i < cut_off->count; ++i) {
+    if (cut != 0 && cut_off->cut[i] != cut) continue;
+    pdf_obj* top = pdf_array_get(ctx, cut_off->tops, i);
+    const int num = pdf_to_num(ctx, top);
+    if (num > 0 && num < walk->seen_length && walk->seen[num]) continue;  // walked already
+    pages += walk_tree(ctx, doc, top, walk, depth + 1, inherited);
+  }
+  walk->found_outside += pages;
+  return pages;
 }
 
 // The number of pages under `ref`. When collecting, a page gets the inherited attributes it
@@ -66,9 +93,12 @@ int walk_tree(fz_context* ctx, pdf_document* doc, pdf_obj* ref, TreeWalk* walk, 
   // A stream's dictionary is no page or tree node, although MuPDF would read it as one.
   if (!pdf_is_dict(ctx, node) || pdf_is_stream(ctx, ref)) {
     walk->damaged = true;
-    if (pdf_is_indirect(ctx, ref)) ++walk->unreadable;
-    if (pdf_is_indirect(ctx, ref)) walk->missing = true;
-    return 0;
+    if (!pdf_is_indirect(ctx, ref)) return 0;
+    walk->missing = true;
+    // A lost tree node: the pages found below it stand in its place.
+    const int found = walk_cut_off(ctx, doc, pdf_to_num(ctx, ref), walk, depth, inherited);
+    if (found == 0) ++walk->unreadable;
+    return found;
   }
   if (pdf_is_indirect(ctx, ref)) {
     const int num = pdf_to_num(ctx, ref);
@@ -118,6 +148,10 @@ int walk_tree(fz_context* ctx, pdf_document* doc, pdf_obj* ref, TreeWalk* walk, 
   for (int i = 0; i < kid_count; ++i) {
     pages += walk_tree(ctx, doc, pdf_array_get(ctx, kids, i), walk, depth + 1, passed);
   }
+  if (!pdf_is_array(ctx, kids)) {
+    walk->kidless = true;
+    if (pdf_is_indirect(ctx, ref)) pages += walk_cut_off(ctx, doc, pdf_to_num(ctx, ref), walk, depth, passed);
+  }
   pdf_obj* count = pdf_dict_get(ctx, node, PDF_NAME(Count));
   if (!pdf_is_int(ctx, count) || pdf_to_int(ctx, count) != pages) walk->damaged = true;
   return pages;
@@ -136,28 +170,40 @@ int walk_pages(fz_context* ctx, pdf_document* doc, TreeWalk* walk) {
       walk->damaged = true;  // the catalogue names a page instead of a page tree
     }
     pages = walk_tree(ctx, doc, root, walk, 0, none);
+    // A tree that gives no page at all: every page found cut off from it is shown.
+    if (pages == 0) pages = walk_cut_off(ctx, doc, 0, walk, 0, none);
   }
   fz_always(ctx) {
+    if (!walk->keep_seen) {
+      fz_free(ctx, walk->seen);
+      walk->seen = nullptr;
+    }
+  }
+  fz_catch(ctx) {
     fz_free(ctx, walk->seen);
     walk->seen = nullptr;
+    fz_rethrow(ctx);
   }
-  fz_catch(ctx) { fz_rethrow(ctx); }
   return pages;
 }
 
-// One flat page tree over the pages found, under a new /Pages object.
-void rebuild_flat(fz_context* ctx, pdf_document* doc) {
+// One flat page tree over the pages found, under a new /Pages object; the cut-off branches
+// stand where their lost node stood. `report` learns what was left out and what was found.
+void rebuild_flat(fz_context* ctx, pdf_document* doc, const CutOffPages* cut_off, MendReport* report) {
   TreeWalk walk;
+  walk.cut_off = cut_off;
   pdf_obj* tree = nullptr;
   pdf_obj* tree_ref = nullptr;
+  int pages = 0;
   fz_var(tree);
   fz_var(tree_ref);
+  fz_var(pages);
   fz_try(ctx) {
     walk.found = pdf_new_array(ctx, doc, 8);
     walk_pages(ctx, doc, &walk);
     // With no page found the tree becomes empty, and opening says the PDF has no pages
     // rather than listing pages that cannot be shown or saved.
-    const int pages = pdf_array_len(ctx, walk.found);
+    pages = pdf_array_len(ctx, walk.found);
     pdf_obj* catalog = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
     if (pdf_is_dict(ctx, catalog)) {
       tree = pdf_new_dict(ctx, doc, 3);
@@ -179,6 +225,13 @@ void rebuild_flat(fz_context* ctx, pdf_document* doc) {
     pdf_drop_obj(ctx, walk.found);
   }
   fz_catch(ctx) { fz_rethrow(ctx); }
+  if (report == nullptr) return;
+  report->unreadable = walk.unreadable;
+  report->found_outside = walk.found_outside;
+  // A linearized file says how many pages it has: when the tree was lost, the pages found may
+  // fall short of it, and those are lost.
+  if (walk.found_outside > 0 && cut_off->linearized_pages > pages)
+    report->unreadable = std::max(report->unreadable, cut_off->linearized_pages - pages);
 }
 
 // Where the stream's data ends: the "endstream" keyword after its start, less the line end
@@ -298,6 +351,7 @@ void mend_page_tree(fz_context* ctx, pdf_document* doc, const unsigned char* byt
   const bool rebuild =
       check.missing ||
       (table_has_misplaced_object(ctx, doc) && rebuilt_table_keeps_pages(ctx, doc, bytes, size, pages));
+  int found = pages;
   if (!doc->repair_attempted && rebuild) {
     // The same repair MuPDF makes when an object cannot be parsed: rebuild the table by
     // scanning the file for objects, then look again.
@@ -305,10 +359,29 @@ void mend_page_tree(fz_context* ctx, pdf_document* doc, const unsigned char* byt
     list_hidden_objects(ctx, doc, bytes, size);
     check = TreeWalk{};
     check.report = report;
-    walk_pages(ctx, doc, &check);
+    found = walk_pages(ctx, doc, &check);
   }
   if (report != nullptr) report->unreadable = check.unreadable;
-  if (check.damaged) rebuild_flat(ctx, doc);
+  if (!check.damaged) return;
+  // A tree that lost a node (or all of itself) may have left pages standing in the file: they
+  // are looked for, as other readers' reconstructions do, among the objects the tree missed.
+  CutOffPages cut_off;
+  TreeWalk reach;
+  reach.keep_seen = true;
+  fz_var(cut_off);
+  fz_var(reach);
+  fz_try(ctx) {
+    if (check.missing || check.kidless || found == 0) {
+      walk_pages(ctx, doc, &reach);
+      find_cut_off_pages(ctx, doc, reach.seen, reach.seen_length, &cut_off);
+    }
+    rebuild_flat(ctx, doc, &cut_off, report);
+  }
+  fz_always(ctx) {
+    fz_free(ctx, reach.seen);
+    drop_cut_off_pages(ctx, &cut_off);
+  }
+  fz_catch(ctx) { fz_rethrow(ctx); }
 }
 
 void mend_stream_lengths(fz_context* ctx, pdf_document* doc, const unsigned char* file_bytes,

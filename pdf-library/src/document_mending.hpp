@@ -20,7 +20,8 @@ namespace folvane_pdf {
 // when it first reads a misplaced object) can drop the document's changes. A tree that
 // is still inconsistent (missing or non-dictionary kids, loops, a page reached twice, /Count
 // values that do not match) is replaced by one flat list of the pages found, in reading order,
-// each keeping the attributes it inherited. Page counts then come from the pages that exist,
+// each keeping the attributes it inherited. Pages a lost tree node cut off from the tree stand
+// where that node stood (all of them, in object order, when the tree gives no page at all). Page counts then come from the pages that exist,
 // never from a /Count the file claims.
 //
 // `report` (when given) learns what could not be read whole: the page objects salvaged in part
@@ -30,6 +31,7 @@ struct MendReport {
   int salvaged[kMaxListed] = {};  // object numbers of the pages kept in part
   int salvaged_count = 0;
   int unreadable = 0;  // kids that name no object that reads as a page or tree node
+  int found_outside = 0;  // pages found cut off from a damaged tree (cut_off_pages.hpp)
 };
 void mend_page_tree(fz_context* ctx, pdf_document* doc, const unsigned char* bytes, size_t size,
                     MendReport* report = nullptr);

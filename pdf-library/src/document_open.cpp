@@ -127,6 +127,7 @@ FPDF_DOCUMENT load_document(const void* data_buf, size_t size, FPDF_BYTESTRING p
     handle->needed_user_password = user_password;
     handle->pages_kept_in_part.assign(kept_in_part, kept_in_part + kept_in_part_count);
     handle->pages_left_out = mended.unreadable;
+    handle->pages_found_outside_tree = mended.found_outside;
     ++open_documents;
     set_last_error(FPDF_ERR_SUCCESS);
     return to_handle(handle);
@@ -189,6 +190,11 @@ int FPDF_GetPagesKeptInPart(FPDF_DOCUMENT document, int* pages, int length) {
 int FPDF_GetPagesLeftOut(FPDF_DOCUMENT document) {
   DocumentHandle* handle = from_handle(document);
   return handle == nullptr ? 0 : handle->pages_left_out;
+}
+
+int FPDF_GetPagesFoundOutsideTree(FPDF_DOCUMENT document) {
+  DocumentHandle* handle = from_handle(document);
+  return handle == nullptr ? 0 : handle->pages_found_outside_tree;
 }
 
 int FPDF_GetPageCount(FPDF_DOCUMENT document) {
