@@ -46,7 +46,7 @@ void BM_ReadReplaceRequest(benchmark::State& state) {
 BENCHMARK(BM_ReadReplaceRequest)->Arg(1)->Arg(50)->Arg(1000);
 
 void BM_WriteDocSummary(benchmark::State& state) {
-  DocSummary doc{"pdf_1", "big.pdf", "/home/u/big.pdf", {}, 3, true, true, std::nullopt, false, false};
+  DocSummary doc{"pdf_1", "big.pdf", "/home/u/big.pdf", {}, 3, true, true, std::nullopt, false, false, std::nullopt};
   for (int i = 0; i < state.range(0); ++i) doc.pages.push_back(PageInfo{595.276f, 841.89f, 1});
   std::size_t bytes = 0;
   for (auto _ : state) {

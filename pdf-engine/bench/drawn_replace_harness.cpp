@@ -30,12 +30,12 @@ namespace {
 struct Row {
   std::string file;
   std::string way;       // "font" or "letters"
-  std::string outcome;   // the accepted attempt, or why there is none
+  std::string outcome{};  // the accepted attempt, or why there is none
   bool accepted = false;
   double millis = 0;
   bool tesseract_reads = false;
   bool pdftotext_reads = false;
-  std::string missing;  // in the page's letters: the letters the note says the page lacks
+  std::string missing{};  // in the page's letters: the letters the note says the page lacks
 };
 
 // Every word of `text` (letters and digits of it) occurs in `read`.
@@ -160,7 +160,7 @@ class DrawnHarness {
     std::vector<std::pair<PlannedLine, std::size_t>> replaced;  // with its row
     bool first = true;
     for (const PlannedLine& planned : plan) {
-      Row row{pdf.filename().string(), way};
+      Row row{.file = pdf.filename().string(), .way = way};
       const ReadLine& line = planned.line;
       const app_core::PointArea click{static_cast<float>((line.left + line.right) / 2),
                                       static_cast<float>(height - (line.top + line.baseline) / 2)};

@@ -189,7 +189,9 @@ TEST_F(PictureTest, AScanWiderThanTheRecogniserTakesIsReadByEveryPath) {
 
     const auto letters = build_page_letters(pdfium(), document, 0);
     EXPECT_TRUE(letters) << "page letters: " << error_text(letters.error());
-    if (letters) EXPECT_GE(letters->letters.size(), letters_and_digits(words).size());
+    if (letters) {
+      EXPECT_GE(letters->letters.size(), letters_and_digits(words).size());
+    }
   }
 }
 

@@ -335,7 +335,9 @@ TEST_F(DrawnLine, SizesAndStretchesThatAreNotPositiveNumbersAreRefused) {
                {10, nan, 100}, {10, inf, 100}, {10, 0, 100}, {10, -1, 100}, {10, 1, nan}};
   const int before = object_count();
   for (const bool letters : {false, true}) {
-    if (letters) ASSERT_NO_FATAL_FAILURE(use_page_letters());
+    if (letters) {
+      ASSERT_NO_FATAL_FAILURE(use_page_letters());
+    }
     for (const auto& c : cases) {
       SCOPED_TRACE(::testing::Message() << c.size << " " << c.stretch << " " << c.baseline << " " << letters);
       BlockLine line = lines[6];

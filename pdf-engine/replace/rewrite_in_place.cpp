@@ -122,7 +122,7 @@ bool font_may_keep(const Rewrite& w, FPDF_PAGEOBJECT lead, const std::string& te
 struct Holder {
   int index = 0;
   bool lead_keeps_start = false;
-  std::optional<int> kept_end;
+  std::optional<int> kept_end{};
   float old_middle_right = 0;
 };
 
@@ -187,7 +187,7 @@ EngineResult<Holder> write_into_lead(Rewrite& w, std::size_t lead_index, const s
     const bool set = w.library.FolvaneText_SetTextSpaced(lead, reinterpret_cast<const FPDF_WCHAR*>(units.c_str()),
                                                          spacing.letter, spacing.word);
     if (set && same_text_ignoring_space(text, read_object_text(w.library, lead, w.text_page))) {
-      return Holder{static_cast<int>(lead_index)};
+      return Holder{.index = static_cast<int>(lead_index)};
     }
     // A text that was set but reads otherwise goes back first: the words at its ends stay only
     // as written.
@@ -206,7 +206,7 @@ EngineResult<Holder> write_into_lead(Rewrite& w, std::size_t lead_index, const s
   if (chosen->note) w.notes.add(*chosen->note);
   w.removal.push_back(lead_index);
   w.slots.push_back(lead_index);
-  return Holder{chosen->index};
+  return Holder{.index = chosen->index};
 }
 
 // A kept end that stood a word's gap from the middle follows the new middle; one that stood

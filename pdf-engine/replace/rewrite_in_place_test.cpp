@@ -193,7 +193,11 @@ TEST_F(RewriteInPlace, RunsThatStillReadTheSameStayAndTheRestOfTheLineFollows) {
 TEST(KeptRuns, TheSameWordsWithTheSameSpacesAtEitherEndStay) {
   auto runs_of = [](std::vector<std::string> texts) {
     std::vector<TextRun> runs;
-    for (auto& t : texts) runs.push_back(TextRun{t});
+    for (auto& t : texts) {
+      TextRun run;
+      run.text = t;
+      runs.push_back(run);
+    }
     return runs;
   };
   struct Case {

@@ -48,7 +48,9 @@ TEST(TypedText, ATextLongerThanAnyPageCanHoldIsRefused) {
   for (const Case& c : cases) {
     const auto refusal = longer_than_any_page(c.lines);
     EXPECT_EQ(refusal.has_value(), c.refused) << c.what;
-    if (refusal) EXPECT_EQ(*refusal, sentence) << c.what;
+    if (refusal) {
+      EXPECT_EQ(*refusal, sentence) << c.what;
+    }
   }
 }
 
