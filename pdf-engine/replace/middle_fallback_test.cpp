@@ -17,6 +17,7 @@
 #include "editor/save_document.hpp"
 #include "fonts/serif_judgement.hpp"
 #include "replace/replace_driver.hpp"
+#include "replace/producer_page_test.hpp"
 #include "replace/replace_test_pages.hpp"
 #include "testing/engine_fixture.hpp"
 #include "testing/line_read_back.hpp"
@@ -94,17 +95,8 @@ std::vector<ReadWord> line_of(const std::vector<ReadWord>& words, const ReadWord
   return line;
 }
 
-class MiddleInInstalledFont : public ::testing::Test {
+class MiddleInInstalledFont : public testing::ProducerPageTest {
  protected:
-  void SetUp() override {
-    if (auto reason = testing::bind_test_library()) FAIL() << *reason;
-    testing::take_logged_warnings();
-  }
-  void open(const fs::path& file) {
-    ASSERT_TRUE(fs::exists(file)) << file << " (made by the producer_pdfs target)";
-    state.documents.clear();
-    testing::open_test_document(state, "pdf_1", file, temp.path());
-  }
   // The line of the first run whose text holds `text`, picked at the run's middle.
   Block pick_run(const std::string& text) {
     auto block = testing::pick_run_line(
@@ -131,9 +123,6 @@ class MiddleInInstalledFont : public ::testing::Test {
     EXPECT_TRUE(reading.reads_typed) << reading.problem;
     EXPECT_FALSE(reading.words_overlap) << reading.problem;
   }
-
-  EngineState state;
-  testing::TempFolder temp;
 };
 
 // groff's table as gropdf writes it (a row is one TJ, the columns made by gaps, Times-Roman not

@@ -11,6 +11,7 @@
 #include "editor/page_geometry.hpp"
 #include "replace/new_text_check.hpp"
 #include "replace/replace_driver.hpp"
+#include "replace/producer_page_test.hpp"
 #include "replace/replace_test_pages.hpp"
 #include "testing/engine_fixture.hpp"
 #include "testing/temp_folder.hpp"
@@ -27,17 +28,8 @@ using app_core::Block;
 const fs::path kProducers = FOLVANE_PRODUCER_PDF_DIR;
 const fs::path kCorpus = FOLVANE_CORPUS_DIR;
 
-class RealPageAlignment : public ::testing::Test {
+class RealPageAlignment : public testing::ProducerPageTest {
  protected:
-  void SetUp() override {
-    if (auto reason = testing::bind_test_library()) FAIL() << *reason;
-    testing::take_logged_warnings();
-  }
-  void open(const fs::path& file) {
-    ASSERT_TRUE(fs::exists(file)) << file << " (made by the producer_pdfs target)";
-    state.documents.clear();
-    testing::open_test_document(state, "pdf_1", file, temp.path());
-  }
   Block pick_in(app_core::Area area, std::uint32_t page = 0) {
     auto picked = pick(state, "pdf_1", page, area);
     EXPECT_TRUE(picked && picked->block) << (picked ? picked->why.value_or("") : error_text(picked.error()));
@@ -74,9 +66,6 @@ class RealPageAlignment : public ::testing::Test {
     EXPECT_TRUE(reply) << error_text(reply.error());
     return last;
   }
-
-  EngineState state;
-  testing::TempFolder temp;
 };
 
 // groff's tbl (ps2pdf and gropdf) writes a table row as one show, the amount right-aligned in
