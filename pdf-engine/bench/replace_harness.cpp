@@ -322,7 +322,7 @@ class Harness {
       return real(s, std::move(request));
     };
     const auto start = std::chrono::steady_clock::now();
-    auto reply = replace(state_, kId, block, texts, app_core::Align::Left, watched);
+    auto reply = replace(state_, kId, block, texts, block.align, watched);  // as the editor does
     o.millis = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     o.accepted = reply.has_value();
     o.strategy = reply ? last_tried : "refused: " + error_text(reply.error());
@@ -354,7 +354,7 @@ class Harness {
         keep("-b");
         auto again = pick(state_, kId, static_cast<uint32_t>(page), app_core::PointArea{at.x, at.y});
         if (again && again->block) {
-          auto back = replace(state_, kId, *again->block, old_texts, app_core::Align::Left);
+          auto back = replace(state_, kId, *again->block, old_texts, again->block->align);
           auto restored = with_document_page(state_, kId, static_cast<uint32_t>(page));
           o.round_trip = back && restored && restored->pixels == before->pixels;
           if (back && restored) o.round_trip_pixels = count_changed_pixels(*before, *restored, band);

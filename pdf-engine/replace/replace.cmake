@@ -45,6 +45,7 @@ folvane_add_test(NAME pdf_replace_tests
     ${FOLVANE_REPLACE_DIR}/real_page_alignment_test.cpp
     ${FOLVANE_REPLACE_DIR}/replace_driver_test.cpp
     ${FOLVANE_REPLACE_DIR}/rewrite_in_place_test.cpp
+    ${FOLVANE_REPLACE_DIR}/right_to_left_lines_test.cpp
     ${FOLVANE_REPLACE_DIR}/replace_test_pages.cpp
     ${FOLVANE_REPLACE_DIR}/text_landing_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../testing/engine_fixture.cpp

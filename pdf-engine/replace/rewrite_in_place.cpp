@@ -24,6 +24,7 @@
 #include "replace/notes.hpp"
 #include "replace/object_colours.hpp"
 #include "replace/page_objects.hpp"
+#include "text/line_direction.hpp"
 #include "text/text_lines.hpp"
 #include "text/text_runs.hpp"
 #include "text/unicode_text.hpp"
@@ -285,6 +286,28 @@ EngineResult<void> move_following(Rewrite& w, const app_core::BlockLine& line, f
   return {};
 }
 
+// A line of a right-to-left paragraph kept at its right edge ends at its left: the runs before it
+// there (its words that read after the change) move along by `delta` as far as they stay close,
+// as the runs after a left-aligned line do.
+EngineResult<void> move_preceding(Rewrite& w, const app_core::BlockLine& line, float old_left, float delta) {
+  float edge = old_left;
+  for (const TextRun* run : line_filter_before(w.runs, line.objects, line.baseline, line.size, old_left)) {
+    if (edge - run->box.right > 1.5f * line.size) break;
+    auto moved = shift_page_object(w.library, w.page, static_cast<int>(run->object), delta);
+    if (!moved) return moved;
+    edge = std::fmin(edge, run->box.left);
+  }
+  return {};
+}
+
+// Whether a right-aligned line grows leftward, moving what stands before it: a line of a
+// right-to-left paragraph, but not an amount, whose column keeps its right edge while the column
+// before it stays where it is.
+bool grows_leftward(const Rewrite& w, const app_core::BlockLine& line) {
+  return w.request.align == app_core::Align::Right && !is_number_like(line.text) &&
+         line_reads_right_to_left(w.runs, line.baseline, line.size);
+}
+
 // The extent of runs that have an area; none when no run has one.
 std::optional<std::pair<float, float>> runs_extent(std::span<const TextRun> runs, float moved_by = 0) {
   std::optional<std::pair<float, float>> extent;
@@ -437,10 +460,13 @@ EngineResult<void> rewrite_line(Rewrite& w, const app_core::BlockLine& line, con
   if (auto moved = shift_runs(w, after, follow + shift); !moved) return moved;
   if (runs_past_edge(new_left, new_right, shift, w.page_left, w.page_right)) w.notes.add(kPastTheEdgeNote);
 
-  const float line_right = new_right + shift;
+  const float line_right = new_right + shift, line_left = new_left + shift;
   if (w.request.align == app_core::Align::Left && std::fabs(line_right - old_right) > 0.01f) {
     auto followed = move_following(w, line, old_right, line_right - old_right);
     if (!followed) return followed;
+  } else if (grows_leftward(w, line) && std::fabs(line_left - old_left) > 0.01f) {
+    auto moved = move_preceding(w, line, old_left, line_left - old_left);
+    if (!moved) return moved;
   }
 
   w.written = true;

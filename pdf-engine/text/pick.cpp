@@ -1,5 +1,6 @@
 #include "text/pick.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "editor/document_page.hpp"
@@ -8,6 +9,7 @@
 #include "fonts/page_font_facts.hpp"
 #include "fonts/font_names.hpp"
 #include "ocr/picture_pick.hpp"
+#include "text/line_direction.hpp"
 #include "text/text_lines.hpp"
 #include "text/text_runs.hpp"
 #include "text/unicode_text.hpp"
@@ -60,6 +62,18 @@ std::vector<TextLine> lines_in_area(std::vector<TextRun> runs, const Area& area)
   return group_runs_into_lines(runs_in_area(runs, RunBox{r.left, r.bottom, r.right, r.top}));
 }
 
+// The edge the block's lines keep when their text changes: the right one for amounts (a column
+// of figures) and for lines of a right-to-left paragraph, which grow leftward as they read; the
+// left one otherwise.
+app_core::Align block_align(const std::vector<TextLine>& lines, const std::vector<TextRun>& page_runs) {
+  const bool numbers =
+      std::all_of(lines.begin(), lines.end(), [](const TextLine& line) { return is_number_like(line.text); });
+  const bool right_to_left = std::all_of(lines.begin(), lines.end(), [&](const TextLine& line) {
+    return line_reads_right_to_left(page_runs, line.baseline, line.size);
+  });
+  return numbers || right_to_left ? app_core::Align::Right : app_core::Align::Left;
+}
+
 // The sentence when reading the page's objects ran over the library's time or memory budget;
 // a page that merely has no objects it can read is read as a picture instead.
 std::optional<EngineError> page_objects_over_budget(const PdfiumCalls& library, FPDF_PAGE page) {
@@ -105,7 +119,8 @@ EngineResult<PickResult> pick_text(EngineState& state, const std::string& id, st
     auto page = load_document_page(library, (*document)->pdf.handle(), page_index);
     if (!page) return engine_failure(std::move(page).error());
     if (auto over = page_objects_over_budget(library, page->get())) return engine_failure(std::move(*over));
-    std::vector<TextLine> lines = lines_in_area(collect_text_runs(library, page->get()), area);
+    const std::vector<TextRun> runs = collect_text_runs(library, page->get());
+    std::vector<TextLine> lines = lines_in_area(runs, area);
     if (!lines.empty()) {
       const auto& first_runs = lines.front().runs;
       auto chosen = std::find_if(first_runs.begin(), first_runs.end(),
@@ -128,9 +143,7 @@ EngineResult<PickResult> pick_text(EngineState& state, const std::string& id, st
       block->font.serif = facts.serif;
       block->font.mono = facts.mono;
       block->font.color = block_color(library, object);
-      const bool numbers = std::all_of(lines.begin(), lines.end(),
-                                       [](const TextLine& line) { return is_number_like(line.text); });
-      block->align = numbers ? app_core::Align::Right : app_core::Align::Left;
+      block->align = block_align(lines, runs);
       block->lines = to_block_lines(std::move(lines));
       block->rect = block_rect(block->lines);
       block->page = page_index;

@@ -256,17 +256,36 @@ std::vector<TextRun> runs_with_ids(const std::vector<TextRun>& runs, const std::
   return kept;
 }
 
-std::vector<const TextRun*> line_filter_near(const std::vector<TextRun>& runs,
-                                             const std::vector<std::size_t>& excluded, float baseline,
-                                             float size, float x) {
+namespace {
+
+// The runs not in `excluded` on the given baseline (within 0.3 × size) that `where` takes.
+template <typename Where>
+std::vector<const TextRun*> others_on_baseline(const std::vector<TextRun>& runs, const std::vector<std::size_t>& excluded,
+                                               float baseline, float size, Where where) {
   std::vector<const TextRun*> kept;
   for (const TextRun& run : runs) {
     if (std::find(excluded.begin(), excluded.end(), run.object) != excluded.end()) continue;
     if (!(std::fabs(run.baseline - baseline) <= 0.3f * size)) continue;
-    if (!(std::max(run.box.left, run.origin_x) >= x - 0.5f)) continue;
-    kept.push_back(&run);
+    if (where(run)) kept.push_back(&run);
   }
   return kept;
+}
+
+}  // namespace
+
+std::vector<const TextRun*> line_filter_near(const std::vector<TextRun>& runs,
+                                             const std::vector<std::size_t>& excluded, float baseline,
+                                             float size, float x) {
+  return others_on_baseline(runs, excluded, baseline, size,
+                            [x](const TextRun& run) { return std::max(run.box.left, run.origin_x) >= x - 0.5f; });
+}
+
+std::vector<const TextRun*> line_filter_before(const std::vector<TextRun>& runs,
+                                               const std::vector<std::size_t>& excluded, float baseline,
+                                               float size, float x) {
+  auto before = others_on_baseline(runs, excluded, baseline, size, [x](const TextRun& run) { return run.box.right <= x + 0.5f; });
+  std::stable_sort(before.begin(), before.end(), [](const TextRun* a, const TextRun* b) { return a->box.right > b->box.right; });
+  return before;
 }
 
 std::optional<std::string_view> dominant_font(const std::vector<TextRun>& runs) {

@@ -70,6 +70,12 @@ std::vector<const TextRun*> line_filter_near(const std::vector<TextRun>& runs,
                                              const std::vector<std::size_t>& excluded, float baseline,
                                              float size, float x);
 
+// The runs not in `excluded` on the given baseline (within 0.3 × size) that end at or left of
+// x + 0.5, the nearest (the greatest right edge) first: what stands before a line.
+std::vector<const TextRun*> line_filter_before(const std::vector<TextRun>& runs,
+                                               const std::vector<std::size_t>& excluded, float baseline,
+                                               float size, float x);
+
 // The font key most of the runs' visible characters are set in (a later key wins a tie); none
 // when every run is blank. A view into one run's key.
 std::optional<std::string_view> dominant_font(const std::vector<TextRun>& runs);

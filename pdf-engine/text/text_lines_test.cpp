@@ -275,6 +275,12 @@ TEST(TextLines, FiltersAndDominantFont) {
   ASSERT_EQ(near.size(), 2u);  // object 0 starts at 0 >= -0.1, object 3 on a baseline within 3
   EXPECT_EQ(near[0]->object, 0u);
   EXPECT_EQ(near[1]->object, 3u);
+  // Before x 79.4: objects 1 (ends at 50) and 0 (ends at 20), nearest first; 3 ends 0.6 beyond.
+  auto before = line_filter_before(runs, {}, 100, 10, 79.4f);
+  ASSERT_EQ(before.size(), 2u);
+  EXPECT_EQ(before[0]->object, 1u);
+  EXPECT_EQ(before[1]->object, 0u);
+  EXPECT_TRUE(line_filter_before(runs, {}, 100, 10, 19.4f).empty());  // object 0 ends 0.6 past it
 }
 
 TEST(TextLines, NumberLikeLines) {
