@@ -32,6 +32,7 @@
 #include "engine/pdfium_binding.hpp"
 #include "fonts/unicode_text.hpp"
 #include "replace/edit_band.hpp"
+#include "replace/following_runs.hpp"
 #include "replace/notes.hpp"
 #include "replace/picked_block.hpp"
 #include "replace/replace_driver.hpp"
@@ -308,12 +309,19 @@ class Harness {
     if (!before || !geometry) return;
     app_core::Block in_page = block;
     move_block_to_page(in_page, *geometry);
-    const EditBand band = edit_band_for(in_page, texts.size());
+    // The band the driver allows: the edited lines and the words a longer line moves along.
+    EditBand band = edit_band_for(in_page, texts.size());
+    if (auto doc = document_by_id(state_, kId)) {
+      if (auto loaded = load_document_page(pdfium(), (*doc)->pdf.handle(), static_cast<uint32_t>(page))) {
+        band = band_over_following_runs(band, collect_text_runs(pdfium(), loaded->get()), in_page, app_core::Align::Left);
+      }
+    }
 
     // Judged only where pdftotext reads the original line as the pick did, words apart.
     const testing::ReadPage original = testing::pdftotext_words(pdf, page);
     const testing::LineReading as_it_was = testing::judge_edited_lines(original, block, old_texts);
     o.lines_judged = as_it_was.reads_typed && !as_it_was.words_overlap && !as_it_was.outside_page;
+    if (!o.lines_judged) std::fprintf(stderr, "%zu not judged: the original %s\n", outcomes_.size(), as_it_was.problem.c_str());
 
     std::string last_tried;
     const ReplaceAttempt real = default_replace_attempt();

@@ -27,8 +27,8 @@ EditBand edit_band_for(const app_core::Block& block, std::size_t text_count) {
         block.lines.back().baseline - surplus * extra_line_spacing(block) - 0.3f * largest_size;
     bottom = std::min(bottom, lowest_baseline);
   }
-  const float a = bottom - 0.6f * largest_size;
-  const float b = top + 0.6f * largest_size;
+  const float a = bottom - kBandMargin * largest_size;
+  const float b = top + kBandMargin * largest_size;
   return EditBand{std::min(a, b), std::max(a, b)};
 }
 

@@ -17,6 +17,9 @@ struct EditBand {
   float high = 0;
 };
 
+// How far beyond a line's letters the band reaches, times the line's size.
+inline constexpr float kBandMargin = 0.6f;
+
 // The strip the block's lines and any texts set below its last line (the surplus of
 // `text_count` over the lines) may paint into. The block is in page coordinates.
 EditBand edit_band_for(const app_core::Block& block, std::size_t text_count);

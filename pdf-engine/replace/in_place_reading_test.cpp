@@ -78,6 +78,19 @@ class InPlaceReading : public ::testing::Test {
     ADD_FAILURE() << "no word holds " << inside;
     return Block{};
   }
+  // The line's text replaced through the driver, which must take the first attempt, in place.
+  EngineResult<app_core::EditReply> replace_in_place(const Block& block, const std::string& text) {
+    std::optional<ReplaceStrategy> accepted;
+    const ReplaceAttempt real = default_replace_attempt();
+    auto reply = replace(state, "pdf_1", block, {text}, Align::Left, [&](EngineState& s, AttemptRequest request) {
+      accepted = request.strategy;
+      return real(s, std::move(request));
+    });
+    if (reply) {
+      EXPECT_EQ(accepted, ReplaceStrategy::InPlace);
+    }
+    return reply;
+  }
   // The base name of an object's font (subset tag included).
   std::string font_name(std::size_t object) {
     for (const TextRun& run : page_runs)
@@ -152,14 +165,8 @@ TEST_F(InPlaceReading, OneWordChangedReadsAsTypedAndKeepsItsMeasure) {
     ASSERT_NE(text.find(c.from), std::string::npos) << text;
     text.replace(text.find(c.from), c.from.size(), c.to);
 
-    ReplaceStrategy accepted = ReplaceStrategy::InPlace;
-    const ReplaceAttempt real = default_replace_attempt();
-    auto reply = replace(state, "pdf_1", block, {text}, Align::Left, [&](EngineState& s, AttemptRequest request) {
-      accepted = request.strategy;
-      return real(s, std::move(request));
-    });
+    auto reply = replace_in_place(block, text);
     ASSERT_TRUE(reply) << error_text(reply.error());
-    EXPECT_EQ(accepted, ReplaceStrategy::InPlace);
     const fs::path file = saved("after.pdf");
     const auto after = band_words(file, block.lines[0].rect, c.column_left, c.column_right);
     EXPECT_EQ(joined(after), text) << "was: " << joined(before);
@@ -335,6 +342,62 @@ bool has_ink(const testing::Picture& picture, double left, double top, double ri
     for (int x = std::max(0, static_cast<int>(left)); x < std::min(picture.width, static_cast<int>(std::ceil(right))); ++x)
       if (picture.at(x, y)[0] < 128) return true;
   return false;
+}
+
+// Chromium sets a superscript a little smaller and raised off its line, a glyph per show; the
+// word after it stands on the line's own baseline. A longer raised word, in the page's font or
+// with characters it lacks, moves the words of its line along (the lowered word among them
+// keeping its place below the baseline), and nothing off that line changes.
+TEST_F(InPlaceReading, ARaisedWordThatGrowsMovesTheWordsOfItsLineAlong) {
+  for (const std::string to : {"praised", "raised Ωж☃", "Ωж☃Ωж☃"}) {
+    SCOPED_TRACE(to);
+    open(kProducers / "chromium/article.pdf");
+    const Block block = pick_line_with("raised");
+    ASSERT_EQ(block.lines.size(), 1u);
+    ASSERT_EQ(block.lines[0].text, "raised");
+    const fs::path plain = saved("before.pdf");
+    // Read across the middle of the line the raised word sits on: that of the "or" after it.
+    app_core::Rect line = block.lines[0].rect;
+    for (const ReadWord& w : testing::pdftotext_words(plain, 0).words)
+      if (w.text == "or" && w.left > line.right && w.left < line.right + 10) line.bottom = w.bottom, line.top = w.top;
+    const auto before = band_words(plain, line, 200, 420);
+    ASSERT_EQ(joined(before), "and raised or lowered words.");
+
+    auto reply = replace_in_place(block, to);
+    ASSERT_TRUE(reply) << error_text(reply.error());
+    const fs::path file = saved("after.pdf");
+    const auto after = band_words(file, line, 200, 420);
+    EXPECT_EQ(joined(after), "and " + to + " or lowered words.");
+    const auto reading = testing::judge_edited_lines(testing::pdftotext_words(file, 0), block, {to});
+    EXPECT_TRUE(reading.reads_typed && !reading.words_overlap) << reading.problem;
+    // The words after it moved along, each keeping its gap and its height.
+    ASSERT_GE(after.size(), 4u);
+    EXPECT_GT(after[after.size() - 3].left, before[2].left + 1) << "\"or\" moved along";
+    for (std::size_t k = 1; k <= 3; ++k) {
+      const ReadWord &was = before[before.size() - k], &now = after[after.size() - k];
+      EXPECT_NEAR(now.bottom, was.bottom, 0.05) << now.text;
+      if (k < 3) {
+        EXPECT_NEAR(now.left - after[after.size() - k - 1].right, was.left - before[before.size() - k - 1].right, 0.2) << now.text;
+      }
+    }
+
+    // Poppler draws every row off the line as before, and ink where each new word stands.
+    const testing::Picture drawn_before = testing::render_with_poppler(plain, 1), drawn = testing::render_with_poppler(file, 1);
+    ASSERT_TRUE(drawn.width > 0 && drawn.width == drawn_before.width && drawn.height == drawn_before.height);
+    float line_top = 0, line_bottom = drawn.height;
+    for (const ReadWord& w : after) line_top = std::fmax(line_top, w.top), line_bottom = std::fmin(line_bottom, w.bottom);
+    int changed_off_line = 0;
+    for (int y = 0; y < drawn.height; ++y) {
+      if (y + 1 >= drawn.height - line_top && y <= drawn.height - line_bottom) continue;
+      for (int x = 0; x < drawn.width; ++x)
+        for (int k = 0; k < 3; ++k) changed_off_line += std::abs(drawn.at(x, y)[k] - drawn_before.at(x, y)[k]) > 40;
+    }
+    EXPECT_EQ(changed_off_line, 0);
+    for (std::size_t k = 1; k + 3 < after.size(); ++k) {
+      const ReadWord& w = after[k];
+      EXPECT_TRUE(has_ink(drawn, w.left, drawn.height - w.top, w.right, drawn.height - w.bottom)) << w.text;
+    }
+  }
 }
 
 // Reordering a line's words in the page's own font draws every glyph where it is placed and reads

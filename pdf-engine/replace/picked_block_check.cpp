@@ -37,20 +37,19 @@ bool lines_hold_their_texts(const app_core::Block& block, const std::vector<Text
   return true;
 }
 
-EngineResult<void> check_block_still_on_page(EngineState& state, const std::string& id,
-                                             const app_core::Block& block) {
+EngineResult<std::vector<TextRun>> check_block_still_on_page(EngineState& state, const std::string& id,
+                                                             const app_core::Block& block) {
   if (!block_has_its_own_lines(block)) return engine_failure(kStalePageSentence);
   // Lines read from a picture have no objects; their page letters are checked by their attempt.
-  if (block.drawn) return {};
+  if (block.drawn) return std::vector<TextRun>{};
   auto document = document_by_id(state, id);
   if (!document) return engine_failure(std::move(document).error());
   const PdfiumCalls& library = pdfium();
   auto page = load_document_page(library, (*document)->pdf.handle(), block.page);
   if (!page) return engine_failure(std::move(page).error());
-  if (!lines_hold_their_texts(block, collect_text_runs(library, page->get()))) {
-    return engine_failure(kStalePageSentence);
-  }
-  return {};
+  std::vector<TextRun> runs = collect_text_runs(library, page->get());
+  if (!lines_hold_their_texts(block, runs)) return engine_failure(kStalePageSentence);
+  return runs;
 }
 
 }  // namespace pdf_engine

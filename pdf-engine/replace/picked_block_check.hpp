@@ -22,8 +22,9 @@ bool block_has_its_own_lines(const app_core::Block& block);
 bool lines_hold_their_texts(const app_core::Block& block, const std::vector<TextRun>& page_runs);
 
 // The stale-pick sentence unless the block has its own lines and, for a block read from the
-// page's text, they hold their texts on the block's page now.
-EngineResult<void> check_block_still_on_page(EngineState& state, const std::string& id,
-                                             const app_core::Block& block);
+// page's text, they hold their texts on the block's page now. Answers the page's runs it read
+// (none for a block read from a picture).
+EngineResult<std::vector<TextRun>> check_block_still_on_page(EngineState& state, const std::string& id,
+                                                             const app_core::Block& block);
 
 }  // namespace pdf_engine

@@ -8,6 +8,7 @@ target_sources(folvane_pdf_engine PRIVATE
   ${FOLVANE_REPLACE_DIR}/edit_band.cpp
   ${FOLVANE_REPLACE_DIR}/font_chars.cpp
   ${FOLVANE_REPLACE_DIR}/font_fallback.cpp
+  ${FOLVANE_REPLACE_DIR}/following_runs.cpp
   ${FOLVANE_REPLACE_DIR}/hidden_text.cpp
   ${FOLVANE_REPLACE_DIR}/kept_runs.cpp
   ${FOLVANE_REPLACE_DIR}/letter_choice.cpp
@@ -34,6 +35,7 @@ folvane_add_test(NAME pdf_replace_tests
     ${FOLVANE_REPLACE_DIR}/block_over_test.cpp
     ${FOLVANE_REPLACE_DIR}/column_edit_test.cpp
     ${FOLVANE_REPLACE_DIR}/edit_band_test.cpp
+    ${FOLVANE_REPLACE_DIR}/following_runs_test.cpp
     ${FOLVANE_REPLACE_DIR}/hidden_text_test.cpp
     ${FOLVANE_REPLACE_DIR}/in_place_reading_test.cpp
     ${FOLVANE_REPLACE_DIR}/installed_font_attempts_test.cpp

@@ -7,6 +7,7 @@
 #include "engine/document_summary.hpp"
 #include "engine/log_target.hpp"
 #include "replace/edit_band.hpp"
+#include "replace/following_runs.hpp"
 #include "replace/new_text_check.hpp"
 #include "replace/page_glyphs.hpp"
 #include "replace/picked_block.hpp"
@@ -116,18 +117,20 @@ EngineResult<app_core::EditReply> replace(EngineState& state, const std::string&
   if (!geometry) return engine_failure(std::move(geometry).error());
   if (geometry->rotation != 0) return engine_failure(kTurnedPageSentence);
   if (auto too_long = longer_than_page(texts, geometry->width, geometry->height)) return engine_failure(*too_long);
-  if (auto checked = check_block_still_on_page(state, id, block); !checked) return engine_failure(std::move(checked).error());
+  auto page_runs = check_block_still_on_page(state, id, block);
+  if (!page_runs) return engine_failure(std::move(page_runs).error());
   move_block_to_page(block, *geometry);
-  return replace_text(state, id, std::move(block), std::move(texts), align, attempt);
+  return replace_text(state, id, std::move(block), std::move(texts), align, attempt, *page_runs);
 }
 
 EngineResult<app_core::EditReply> replace_text(EngineState& state, const std::string& id,
                                                app_core::Block block, std::vector<std::string> texts,
-                                               app_core::Align align, const ReplaceAttempt& attempt) {
+                                               app_core::Align align, const ReplaceAttempt& attempt,
+                                               const std::vector<TextRun>& page_runs) {
   const std::uint32_t page = block.page;
   auto before = with_document_page(state, id, page);
   if (!before) return engine_failure(std::move(before).error());
-  const EditBand band = edit_band_for(block, texts.size());
+  const EditBand band = band_over_following_runs(edit_band_for(block, texts.size()), page_runs, block, align);
   const std::uint64_t budget = change_budget(*before);
 
   auto document = document_by_id(state, id);

@@ -17,6 +17,7 @@
 #include "replace/block_over.hpp"
 #include "replace/edit_band.hpp"
 #include "replace/font_chars.hpp"
+#include "replace/following_runs.hpp"
 #include "replace/kept_runs.hpp"
 #include "replace/line_over.hpp"
 #include "replace/line_spacing.hpp"
@@ -38,9 +39,6 @@ std::int32_t total_order(float value) {
   const auto bits = std::bit_cast<std::int32_t>(value);
   return bits ^ ((bits >> 31) & 0x7fffffff);
 }
-
-// Where a run starts: the larger of its box's left and its origin (the other when one is NaN).
-float run_start(const TextRun& run) { return std::fmax(run.box.left, run.origin_x); }
 
 std::u16string utf16_of(const std::string& utf8) {
   std::u16string out;
@@ -220,66 +218,9 @@ float kept_end_shift(const Holder& holder, float new_middle_right, float end_lef
   return std::fmax(0.0f, new_middle_right + least_gap - end_left);
 }
 
-// A run set on from one that starts before it with no blank's gap between (a glyph of a word
-// written a glyph per show) belongs to that one's word.
-bool continues_word(const TextRun& before, const TextRun& run, float size) {
-  if (is_blank(before.text) || !(run_start(before) < run_start(run))) return false;
-  const bool advances = before.advance_right > before.advance_left && run.advance_right > run.advance_left;
-  const float gap = advances ? run.advance_left - before.advance_right : run.box.left - before.box.right;
-  return gap < 0.1f * std::fabs(size);
-}
-
-bool starts_a_word(const std::vector<TextRun>& runs, const TextRun& run) {
-  return std::none_of(runs.begin(), runs.end(), [&](const TextRun& other) {
-    return std::fabs(other.baseline - run.baseline) <= 0.3f * std::fabs(run.size) && continues_word(other, run, run.size);
-  });
-}
-
-// A run starts a column (or sits at a tab stop) when words of at least two other lines start
-// where it starts: text aligned there stays aligned, so a longer line does not push it along.
-// The other column of a two-column page is often closer than the walk's reach. Glyphs inside
-// words (a page written a glyph per show) line up by chance and start nothing.
-bool starts_a_column(const std::vector<TextRun>& runs, const TextRun& run, float size) {
-  int aligned = 0;
-  for (const TextRun& other : runs) {
-    if (std::fabs(other.baseline - run.baseline) <= 0.5f * std::fabs(size)) continue;
-    if (std::fabs(other.origin_x - run.origin_x) <= 0.5f || std::fabs(other.box.left - run.box.left) <= 0.5f) {
-      if (starts_a_word(runs, other) && ++aligned >= 2) return true;
-    }
-  }
-  return false;
-}
-
-// Moves the runs that follow a left-aligned line along by `delta`, as far as they stay close and
-// do not start a column, with the scripts set on them.
+// Moves the runs that follow a left-aligned line along by `delta`.
 EngineResult<void> move_following(Rewrite& w, const app_core::BlockLine& line, float old_right, float delta) {
-  std::vector<const TextRun*> candidates =
-      line_filter_near(w.runs, line.objects, line.baseline, line.size, old_right);
-  std::stable_sort(candidates.begin(), candidates.end(), [](const TextRun* a, const TextRun* b) {
-    return total_order(a->box.left) < total_order(b->box.left);
-  });
-  float edge = old_right;
-  const TextRun* last = nullptr;
-  std::vector<std::size_t> moving;
-  for (const TextRun* run : candidates) {
-    if (run->box.left - edge > 1.5f * line.size) break;
-    const bool same_word = last != nullptr && continues_word(*last, *run, line.size);
-    if (!same_word && starts_a_column(w.runs, *run, line.size)) break;
-    moving.push_back(run->object);
-    edge = std::fmax(edge, run->box.right);
-    last = run;
-  }
-  // An exponent or an index set on the words that move (no larger than the line's letters, its
-  // baseline raised or lowered by at most 0.6 × size) moves with them.
-  const float size = std::fabs(line.size);
-  for (const TextRun& run : w.runs) {
-    const float start = std::fmax(run.box.left, run.origin_x), off_baseline = std::fabs(run.baseline - line.baseline);
-    if (!(off_baseline > 0.3f * size && off_baseline <= 0.6f * size && std::fabs(run.size) <= size)) continue;
-    if (!(start >= old_right - 0.5f && start <= edge + 0.1f * size)) continue;
-    if (std::find(line.objects.begin(), line.objects.end(), run.object) != line.objects.end()) continue;
-    if (std::find(moving.begin(), moving.end(), run.object) == moving.end()) moving.push_back(run.object);
-  }
-  for (std::size_t index : moving) {
+  for (std::size_t index : following_objects(w.runs, line, old_right)) {
     auto moved = shift_page_object(w.library, w.page, static_cast<int>(index), delta);
     if (!moved) return moved;
   }

@@ -1,0 +1,41 @@
+#pragma once
+// The runs that follow a left-aligned line along when it gets longer or shorter: the words after
+// it on the line it is read on, as far as they stay close and do not start a column, with the
+// exponents and indices set on them. A word set raised or lowered (a superscript picked alone)
+// is read on the line its neighbours stand on, so what follows it is measured from that line.
+
+#include <cstddef>
+#include <vector>
+
+#include "records/picked_text.hpp"
+#include "replace/edit_band.hpp"
+#include "text/text_runs.hpp"
+
+namespace pdf_engine {
+
+// Where a run starts: the larger of its box's left and its origin (the other when one is NaN).
+float run_start(const TextRun& run);
+
+// The baseline and size of the line a picked line is read on.
+struct LineFooting {
+  float baseline = 0;
+  float size = 0;
+};
+
+// The picked line's own baseline and size, unless the word right after it is larger and the
+// picked line stands raised or lowered off that word's baseline (more than 0.3 × its own size,
+// at most 0.6 × the word's): then the word's. `old_right` is where the picked line ends.
+LineFooting line_footing(const std::vector<TextRun>& page_runs, const app_core::BlockLine& line, float old_right);
+
+// The page objects that follow the line, in the order they are met.
+std::vector<std::size_t> following_objects(const std::vector<TextRun>& page_runs, const app_core::BlockLine& line,
+                                           float old_right);
+
+// The band grown to take in the runs that may follow the block's lines, each with the margin a
+// line of its size gets, so moving them along is part of the edit; never beyond where letters of
+// the line they are read on reach, with that margin. The block in page coordinates; only
+// left-aligned lines move what follows them.
+EditBand band_over_following_runs(EditBand band, const std::vector<TextRun>& page_runs, const app_core::Block& block,
+                                  app_core::Align align);
+
+}  // namespace pdf_engine
