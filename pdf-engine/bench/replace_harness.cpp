@@ -313,7 +313,7 @@ class Harness {
     EditBand band = edit_band_for(in_page, texts.size());
     if (auto doc = document_by_id(state_, kId)) {
       if (auto loaded = load_document_page(pdfium(), (*doc)->pdf.handle(), static_cast<uint32_t>(page))) {
-        band = band_over_following_runs(band, collect_text_runs(pdfium(), loaded->get()), in_page, app_core::Align::Left);
+        band = band_over_following_runs(band, collect_text_runs(pdfium(), loaded->get()), in_page, block.align);
       }
     }
 
