@@ -318,7 +318,15 @@ class Harness {
     }
 
     // Judged only where pdftotext reads the original line as the pick did, words apart.
-    const testing::ReadPage original = testing::pdftotext_words(pdf, page);
+    // pdftotext reads a page the program opens after repairing the file (a broken cross-reference
+    // table) in the copy the program saved unchanged: the original is read from there, as the
+    // edited file, also the program's save, is.
+    fs::path readable = pdf;
+    testing::ReadPage original = testing::pdftotext_words(pdf, page);
+    if (original.words.empty()) {
+      testing::ReadPage saved_plain = testing::pdftotext_words(work_ / "plain.pdf", page);
+      if (!saved_plain.words.empty()) original = std::move(saved_plain), readable = work_ / "plain.pdf";
+    }
     const testing::LineReading as_it_was = testing::judge_edited_lines(original, block, old_texts);
     o.lines_judged = as_it_was.reads_typed && !as_it_was.words_overlap && !as_it_was.outside_page;
     if (!o.lines_judged) std::fprintf(stderr, "%zu not judged: the original %s\n", outcomes_.size(), as_it_was.problem.c_str());
@@ -341,7 +349,7 @@ class Harness {
       auto after = with_document_page(state_, kId, static_cast<uint32_t>(page));
       if (after) o.outside = count_changed_pixels(*before, *after, band);
       const fs::path out = work_ / "saved.pdf";
-      const std::string text_before = page_text(pdf, page);
+      const std::string text_before = page_text(readable, page);
       if (save_document(state_, kId, out)) {
         std::error_code ignored;
         o.growth = static_cast<long long>(fs::file_size(out, ignored)) - plain_size;

@@ -29,6 +29,7 @@
 #include "testing/temp_folder.hpp"
 #include "text/pick.hpp"
 #include "text/text_runs.hpp"
+#include "text/unicode_text.hpp"
 
 namespace pdf_engine {
 namespace {
@@ -342,6 +343,25 @@ bool has_ink(const testing::Picture& picture, double left, double top, double ri
     for (int x = std::max(0, static_cast<int>(left)); x < std::min(picture.width, static_cast<int>(std::ceil(right))); ++x)
       if (picture.at(x, y)[0] < 128) return true;
   return false;
+}
+
+// cairo sets a ligature (ffl, ffi, fl) as a glyph of a second subset of the line's font. A click
+// on a word holding one takes the words around it in that font, not the letters before the
+// ligature alone, and the line changed there reads back as typed.
+TEST_F(InPlaceReading, AClickOnAWordWithALigatureTakesTheWholePhrase) {
+  open(kProducers / "cairo-pango/cairo-ligatures.pdf");
+  const Block block = pick_line_with("waffles");
+  ASSERT_EQ(block.lines.size(), 1u);
+  const auto before = band_words(file_, block.lines[0].rect, 0, 420);
+  EXPECT_EQ(compatibility_composed(block.lines[0].text), joined(before));
+  ASSERT_EQ(joined(before), "waffles fill five offices; the official flag");
+  const std::string typed = "flaws fill five offices; the official flag";
+  auto reply = replace_in_place(block, typed);
+  ASSERT_TRUE(reply) << error_text(reply.error());
+  const fs::path file = saved("after.pdf");
+  EXPECT_EQ(joined(band_words(file, block.lines[0].rect, 0, 420)), typed);
+  const auto reading = testing::judge_edited_lines(testing::pdftotext_words(file, 0), block, {typed});
+  EXPECT_TRUE(reading.reads_typed && !reading.words_overlap) << reading.problem;
 }
 
 // Chromium sets a superscript a little smaller and raised off its line, a glyph per show; the

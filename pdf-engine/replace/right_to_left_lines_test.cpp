@@ -100,7 +100,7 @@ TEST_F(RightToLeftLines, ALongerLineKeepsItsRightEdgeAndMovesTheWordsBeforeIt) {
       // Right to left: words added at the line's left end, words put in before other words.
       {"chromium/article.pdf", 1, ".with", false, ".with English inside", ".with English inside Ωж☃", Align::Right, true},
       {"chromium/article.pdf", 1, "English", true, "English", "English words", Align::Right, true},
-      {"cairo-pango/cairo-scripts.pdf", 0, "with", false, "with English", "with English Ωж☃", Align::Right, true},
+      {"cairo-pango/cairo-scripts.pdf", 0, "with", false, "with English \uFB01ne", "with English \uFB01ne Ωж☃", Align::Right, true},
       {"cairo-pango/cairo-scripts.pdf", 0, "fine", true, "\uFB01ne", "fine it", Align::Right, true},  // a ligature
       // As before: a left-to-right line on the same page keeps its left edge and pushes the words
       // after it; an amount keeps its column's right edge and moves nothing of its line.

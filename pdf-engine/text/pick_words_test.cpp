@@ -242,9 +242,6 @@ const char* const kOverlap =
     "breaks a word where glyphs overlap";
 const char* const kRightToLeft = "right-to-left text: pdftotext gives it in reading order, the click in drawing order";
 const char* const kCombining = "combining marks: pdftotext composes each with its letter, the page's text keeps them apart";
-const char* const kLigature =
-    "a ligature drawn in a span of its own (ActualText): pdftotext reads it into the word, the click's phrase "
-    "starts after it";
 const char* const kRaised = "a raised figure inside a word (x²): the click leaves it out, pdftotext's word holds it";
 const char* const kDrawnTwice =
     "every letter drawn twice a hair apart (a heading made bold by a second copy): pdftotext reads the letters "
@@ -299,17 +296,15 @@ const std::vector<Exception> kExceptions = {
     {"017-unreadable-meta-data/unreadablemetadata.pdf", 1, "DDaattaa SShheeeett", kDrawnTwice},
     {"017-unreadable-meta-data/unreadablemetadata.pdf", 1, "www.ctscorp.com", kUnexplained},
     {"cairo-pango/cairo-mixed-styles.pdf", 2, "Wide", kOverlap},
-    {"cairo-pango/cairo-mixed-styles.pdf", 2, "ice", kLigature},
-    {"cairo-pango/cairo-mixed-styles.pdf", 2, "yer", kLigature},
+    {"cairo-pango/cairo-mixed-styles.pdf", 2, "office", kOverlap},
+    {"cairo-pango/cairo-mixed-styles.pdf", 2, "flyer", kOverlap},
     {"cairo-pango/cairo-scripts.pdf", 1, "בעברית", kRightToLeft},
-    {"cairo-pango/cairo-scripts.pdf", 1, "משפט זהו", kRightToLeft},
-    {"cairo-pango/cairo-scripts.pdf", 1, "עולם שלום", kRightToLeft},
-    {"cairo-pango/cairo-scripts.pdf", 1, "عربية جملة", kRightToLeft},
+    {"cairo-pango/cairo-scripts.pdf", 1, "משפט זהו , עולם שלום", kRightToLeft},
+    {"cairo-pango/cairo-scripts.pdf", 1, ". عربية جملة", kRightToLeft},
     {"cairo-pango/cairo-scripts.pdf", 1, "هذه بالعالم", kRightToLeft},
     {"cairo-pango/cairo-scripts.pdf", 1, "مرحبا", kRightToLeft},
-    {"cairo-pango/cairo-scripts.pdf", 1, "Combining marks: été, Å, ñ,", kCombining},
-    {"cairo-pango/cairo-scripts.pdf", 1, "and a fínal", kCombining},
-    {"cairo-pango/cairo-scripts.pdf", 1, "àg.", kLigature},
+    {"cairo-pango/cairo-scripts.pdf", 1, "Combining marks: été, Å, ñ, ȫ, q̣̇ and a fínal", kCombining},
+    {"cairo-pango/cairo-scripts.pdf", 1, "flàg.", kCombining},
     {"chromium/article.pdf", 2, "Combining marks: été, Å, ñ and a fínal flag; Greek", kCombining},
     {"groff/report-gropdf.pdf", 1, "Superscripts such as x and footnotes end this paragraph.", kRaised},
     {"groff/report-ps2pdf.pdf", 1, "Superscripts such as x and footnotes end this paragraph.", kRaised},

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdint>
 
+#include "fonts/font_names.hpp"
 #include "fonts/unicode_text.hpp"
 #include "raster/float_order.hpp"
 #include "text/column_gutter.hpp"
+#include "text/line_direction.hpp"
 #include "text/unicode_text.hpp"
 
 namespace pdf_engine {
@@ -20,6 +22,23 @@ bool same_line(const TextRun& first, const TextRun& run) {
 }
 
 bool blank(const TextRun& run) { return is_blank(run.text); }
+
+// Which way a text's strong letters read: -1 right to left, 1 left to right, 0 neither.
+int direction(std::string_view text) {
+  const StrongLetters letters = strong_letters(text);
+  return letters.left_to_right > letters.right_to_left ? 1 : letters.right_to_left > letters.left_to_right ? -1 : 0;
+}
+
+// A run set in the clicked run's font. A producer may embed the glyphs a simple encoding cannot
+// name (ligatures, letters of other scripts) as a second subset of the same font: at the same size
+// and colour it is the same font to a reader, so it continues the phrase, unless its words read
+// the other way (a right-to-left phrase inside a left-to-right line is a phrase of its own).
+bool in_font_of(const TextRun& run, const TextRun& hit) {
+  if (run.font_key == hit.font_key) return true;
+  if (strip_subset_tag(run.font_key) != strip_subset_tag(hit.font_key)) return false;
+  const int way = direction(run.text), hit_way = direction(hit.text);
+  return way == 0 || hit_way == 0 || way == hit_way;
+}
 
 bool one_character(const std::string& text) { return utf8_code_points(text).size() == 1; }
 
@@ -195,7 +214,7 @@ std::optional<TextLine> grow_block(const std::vector<TextRun>& runs, float x, fl
   const float limit = 1.5f * hit->size;
   std::optional<ColumnGutters> gutters;  // read only when a gap wide enough for one comes up
   auto joins = [&](const TextRun& run, float gap_left, float gap_right) {
-    if (!blank(run) && run.font_key != hit->font_key) return false;
+    if (!blank(run) && !in_font_of(run, *hit)) return false;
     const float gap = gap_right - gap_left;
     if (!(gap <= limit)) return false;  // a NaN gap stops the walk
     if (gap < 0.3f * std::fabs(hit->size)) return true;

@@ -48,8 +48,9 @@ std::optional<float> median_value(std::vector<float> values);
 std::string normalize_spaces(std::string_view text);
 
 // The phrase under a point (page points): the runs on the clicked run's baseline in its font
-// that follow each other with gaps of at most 1.5 × its size, never across a column gutter;
-// blank runs join whatever their font. None when no run is hit.
+// (another subset of the same font counts as it) that follow each other with gaps of at most
+// 1.5 × its size, never across a column gutter; blank runs join whatever their font. None when
+// no run is hit.
 std::optional<TextLine> grow_block(const std::vector<TextRun>& runs, float x, float y);
 
 std::vector<TextRun> runs_on_baseline(const std::vector<TextRun>& runs, const TextRun& reference);

@@ -167,6 +167,26 @@ TEST(TextLines, GrowBlockFindsThePhraseUnderAClick) {
   EXPECT_EQ(objects(*trimmed), (std::vector<std::size_t>{1}));
 }
 
+// cairo embeds the glyphs a simple encoding cannot name (ligatures, letters of other scripts) as
+// a second subset of the page's font: a word with a ligature stays whole in the phrase. Another
+// font still ends it, and so do right-to-left words of that second subset after left-to-right ones.
+TEST(TextLines, GrowBlockTakesASecondSubsetOfTheFontAsTheFont) {
+  const std::string simple = "ABCDEF+Serif 13.00 #000000", second = "GHIJKL+Serif 13.00 #000000";
+  std::vector<TextRun> runs = {
+      run("wa", 0, 0, 100, 15, 13, simple),
+      run("\uFB04", 1, 15, 100, 10, 13, second),  // the ffl ligature
+      run("es fill five", 2, 25, 100, 60, 13, simple),
+      run("\u05E9\u05DC\u05D5\u05DD", 3, 89, 100, 25, 13, second),  // a Hebrew word
+  };
+  auto phrase = grow_block(runs, 5, 104);
+  ASSERT_TRUE(phrase);
+  EXPECT_EQ(objects(*phrase), (std::vector<std::size_t>{0, 1, 2}));
+  runs[1].font_key = "GHIJKL+Sans 13.00 #000000";
+  EXPECT_EQ(objects(*grow_block(runs, 5, 104)), (std::vector<std::size_t>{0}));
+  runs[1].font_key = "GHIJKL+Serif 13.00 #ff0000";
+  EXPECT_EQ(objects(*grow_block(runs, 5, 104)), (std::vector<std::size_t>{0}));
+}
+
 // Five lines of two columns, 12 points apart, size 10: the left column's lines end at 100, the
 // right column's start at 110 (a 10-point gutter, under the 15-point reach of a click), one word
 // an object; the middle line's left column has a word gap from 58 to 70.
