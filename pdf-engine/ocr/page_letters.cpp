@@ -254,6 +254,45 @@ std::optional<std::vector<LetterGroup>> split_touching(const std::vector<LetterG
   return out;
 }
 
+// A word's groups of ink and the character each shows (0 for none).
+struct WordCut {
+  std::vector<LetterGroup> groups;
+  std::u32string shown;
+};
+
+// The middle value of a list that is not empty (the upper one of an even count).
+std::int64_t middle_of(std::vector<std::int64_t> values) {
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
+
+// Fewer letters than this cannot tell where the run's baseline is.
+constexpr std::size_t kLeastLettersForBaseline = 3;
+
+// How far the run's baseline must be raised to stand under its letters. Most letters stand on
+// the baseline, so the middle of the gaps between each letter's foot and the baseline under it
+// is about 0; a coloured box or a frame under the words can pull the baseline found in the
+// run's ink down below their feet, and every letter would then be placed too high. 0 unless
+// the gap is clearly more than a pixel's wobble (a quarter of the letters' middle height).
+template <typename BaselineUnder>
+std::int64_t baseline_raise(const std::vector<WordCut>& cuts, const InkAnalysis& analysis,
+                            const BaselineUnder& baseline_under) {
+  std::vector<std::int64_t> gaps;
+  std::vector<std::int64_t> heights;
+  for (const WordCut& cut : cuts) {
+    for (std::size_t g = 0; g < cut.groups.size(); ++g) {
+      if (cut.shown[g] == 0) continue;
+      const Bounds& b = cut.groups[g].bounds;
+      gaps.push_back(baseline_under(b) - (static_cast<std::int64_t>(analysis.top) + b.max_row + 1));
+      heights.push_back(b.max_row - b.min_row + 1);
+    }
+  }
+  if (gaps.size() < kLeastLettersForBaseline) return 0;
+  const std::int64_t gap = middle_of(gaps);
+  return 4 * gap > std::max<std::int64_t>(middle_of(heights), 8) ? gap : 0;
+}
+
 }  // namespace
 
 std::vector<PageLetter> ink_boxes_by_row(const BgraView& picture, const InkAnalysis& analysis,
@@ -271,7 +310,7 @@ std::vector<PageLetter> ink_boxes_by_row(const BgraView& picture, const InkAnaly
   const std::optional<LevelledLine> levelled = level_line(analysis.mask);
   const auto left = static_cast<float>(analysis.left);
   const auto mask_width = static_cast<std::int64_t>(analysis.mask.width);
-  std::vector<PageLetter> letters;
+  std::vector<WordCut> cuts;
   for (const OcrWord& word : words) {
     std::vector<const InkComponent*> pieces;
     for (std::size_t i = 0; i < components.size(); ++i) {
@@ -294,10 +333,23 @@ std::vector<PageLetter> ink_boxes_by_row(const BgraView& picture, const InkAnaly
         shown = characters;
       }
     }
-    if (!shown) continue;
+    if (shown) cuts.push_back({std::move(groups), std::move(*shown)});
+  }
 
+  // Where each letter's baseline is (page picture rows): on the run's row, or where the letter
+  // stands on a levelled run.
+  const auto baseline_under = [&](const Bounds& b) {
+    if (!levelled) return static_cast<std::int64_t>(analysis.baseline);
+    return static_cast<std::int64_t>(analysis.top) +
+           static_cast<std::int64_t>(levelled->baseline_at(static_cast<std::uint64_t>((b.min_column + b.max_column) / 2)));
+  };
+  const std::int64_t raised = baseline_raise(cuts, analysis, baseline_under);
+
+  std::vector<PageLetter> letters;
+  for (const WordCut& cut : cuts) {
+    const std::vector<LetterGroup>& groups = cut.groups;
     for (std::size_t g = 0; g < groups.size(); ++g) {
-      if ((*shown)[g] == 0) continue;
+      if (cut.shown[g] == 0) continue;
       const Bounds& b = groups[g].bounds;
       const auto box_left = static_cast<std::int64_t>(analysis.left) + b.min_column - 1;
       const auto box_top = static_cast<std::int64_t>(analysis.top) + b.min_row - 1;
@@ -306,16 +358,11 @@ std::vector<PageLetter> ink_boxes_by_row(const BgraView& picture, const InkAnaly
       const std::uint64_t x1 = std::min(analysis.left + static_cast<std::uint64_t>(b.max_column) + 1, picture.width - 1);
       const std::uint64_t y1 = std::min(analysis.top + static_cast<std::uint64_t>(b.max_row) + 1, picture.height - 1);
       if (x1 < x0 || y1 < y0) continue;
-      std::uint64_t baseline = analysis.baseline;
-      if (levelled) {
-        const auto at = static_cast<std::int64_t>(analysis.top) +
-                        levelled->baseline_at(static_cast<std::uint64_t>((b.min_column + b.max_column) / 2));
-        baseline = static_cast<std::uint64_t>(std::max<std::int64_t>(at, 0));
-      }
+      const auto baseline = static_cast<std::uint64_t>(std::max<std::int64_t>(baseline_under(b) - raised, 0));
       if (y0 >= baseline) continue;  // wholly below the baseline
 
       PageLetter letter;
-      letter.character = (*shown)[g];
+      letter.character = cut.shown[g];
       letter.width = x1 - x0 + 1;
       letter.height = y1 - y0 + 1;
       letter.ascent = baseline - y0;

@@ -173,12 +173,13 @@ TEST_F(CutLetters, OneLetterPerCharacterOfRenderedWords) {
   EXPECT_EQ(letters_seen, 23u);
 }
 
-// Black pieces on white, analysed; the analysis' colours then set to `ink` and `paper`.
+// Black pieces on white, analysed; the analysis' colours then set to `ink` and `paper`, and its
+// baseline moved down by `baseline_drop` rows.
 struct Piece {
   std::uint64_t x0, x1, y0, y1;
 };
 std::vector<PageLetter> cut(const std::vector<Piece>& pieces, const OcrLine& words, Rgb ink = {0, 0, 0},
-                            Rgb paper = {255, 255, 255}) {
+                            Rgb paper = {255, 255, 255}, std::uint64_t baseline_drop = 0) {
   const std::uint64_t width = 60, height = 30;
   std::vector<std::uint8_t> pixels(width * height * 4, 255);
   for (const Piece& p : pieces) {
@@ -193,6 +194,7 @@ std::vector<PageLetter> cut(const std::vector<Piece>& pieces, const OcrLine& wor
   InkAnalysis a = *analysis;
   a.ink = ink;
   a.paper = paper;
+  a.baseline += baseline_drop;
   return ink_boxes_by_row(view, a, words);
 }
 
@@ -284,6 +286,32 @@ TEST(InkBoxesByRow, TouchingLettersAreCutApartAtTheirBridge) {
     }
     EXPECT_EQ(shown, std::u32string(c.letters));
     EXPECT_EQ(heights, c.ink_heights);
+  }
+}
+
+TEST(InkBoxesByRow, ABaselineFoundBelowTheLettersFeetIsRaisedToThem) {
+  // Four letters standing on row 20, the last with a descender to row 24. A coloured box's edge
+  // under the words can put the run's baseline rows below them; letters placed from it would
+  // stand too high against any glyph.
+  const std::vector<Piece> pieces = {{5, 10, 10, 20}, {13, 18, 10, 20}, {21, 26, 10, 20}, {29, 34, 10, 24}};
+  struct Case {
+    std::uint64_t drop;
+    std::uint64_t baseline;
+  };
+  const Case cases[] = {
+      {0, 20},
+      {2, 22},  // two rows is a pixel's wobble at this height: kept
+      {3, 20},
+      {8, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.drop);
+    const auto letters = cut(pieces, {{"abcp", 4, 8, 35, 25}}, {0, 0, 0}, {255, 255, 255}, c.drop);
+    ASSERT_EQ(letters.size(), 4u);
+    for (const PageLetter& letter : letters) {
+      EXPECT_EQ(letter.baseline, c.baseline);
+      EXPECT_EQ(letter.ascent, c.baseline - 9);
+    }
   }
 }
 

@@ -71,12 +71,17 @@ EngineResult<DrawnLineContext> drawn_line_context(const PdfiumCalls& library, Do
   DrawnLineContext context;
   if (drawn.from_page) {
     std::vector<ReadLineBox> lines;
-    for (const app_core::BlockLine& line : block.lines) lines.push_back({line_box(line), line.text});
+    std::vector<PageRect> boxes;
+    for (const app_core::BlockLine& line : block.lines) {
+      lines.push_back({line_box(line), line.text});
+      boxes.push_back(line_box(line));
+    }
     auto letters = page_letters_with_lines(library, document, block.page, lines);
     if (!letters) return engine_failure(std::move(letters).error());
     if (fonts.empty()) return engine_failure(kNoLayoutFontSentence);
     auto bytes = read_whole_file(fonts.front().path);
     if (!bytes) return engine_failure(kNoLayoutFontSentence);
+    context.block_letters = letters_within(**letters, boxes);
     context.page_letters = std::move(letters).value();
     context.font_bytes = std::move(bytes).value();
   }

@@ -5,6 +5,7 @@
 #include "fonts/glyph_rasteriser.hpp"
 #include "fonts/replaced_text_font.hpp"
 #include "fonts/unicode_text.hpp"
+#include "replace/block_letters.hpp"
 #include "replace/letters_layout.hpp"
 #include "replace/line_over.hpp"
 #include "replace/line_picture_placing.hpp"
@@ -27,11 +28,11 @@ void add_note(DrawnLineContext& context, const std::string& note) {
   if (context.notes != nullptr) context.notes->add(note);
 }
 
-InstalledPlacement placement_for(const DrawnLineContext& context, const app_core::BlockLine& line, float x,
+InstalledPlacement placement_for(const DrawnLineContext& context, float size, float stretch, float x,
                                  float baseline) {
   InstalledPlacement placement;
-  placement.size = line.size;
-  placement.horizontal_scale = context.stretch;
+  placement.size = size;
+  placement.horizontal_scale = stretch;
   placement.x = x;
   placement.y = baseline;
   placement.color = {context.ink[0], context.ink[1], context.ink[2], 255};
@@ -42,7 +43,7 @@ EngineResult<void> set_real_text(DrawnLineContext& context, Document& document, 
                                  const std::string& text, const app_core::BlockLine& line, float baseline) {
   const PdfiumCalls& library = pdfium();
   auto chosen = choose_installed_font(library, document, page, text, context.fonts,
-                                      placement_for(context, line, line.rect.left, baseline));
+                                      placement_for(context, line.size, context.stretch, line.rect.left, baseline));
   if (!chosen) return engine_failure(std::move(chosen).error());
   if (!context.first_family || *context.first_family != chosen->family) {
     add_note(context, font_substituted_note(context.block_font_name, chosen->family));
@@ -60,15 +61,15 @@ EngineResult<void> set_real_text(DrawnLineContext& context, Document& document, 
   return {};
 }
 
-// The same text as an invisible text object where the picture's pen starts, so that the line
-// can be searched and copied. No installed font writing it is no failure: the picture stays
-// without a text layer.
+// The same text as an invisible text object where the picture's pen starts, at the size and
+// stretch the letters were laid out with, so that the line can be searched and copied. No
+// installed font writing it is no failure: the picture stays without a text layer.
 EngineResult<void> add_invisible_text(DrawnLineContext& context, Document& document, FPDF_PAGE page,
-                                      const std::string& text, const app_core::BlockLine& line, float pen_x,
+                                      const std::string& text, const LetterLineStyle& style, float pen_x,
                                       float baseline) {
   const PdfiumCalls& library = pdfium();
   auto chosen = choose_installed_font(library, document, page, text, context.fonts,
-                                      placement_for(context, line, pen_x, baseline));
+                                      placement_for(context, style.size, style.stretch, pen_x, baseline));
   if (!chosen) return {};
   FPDF_PAGEOBJECT object = library.FPDFPage_GetObject(page, chosen->index);
   if (object == nullptr) return engine_failure(object_failure("find an object of the page"));
@@ -90,7 +91,15 @@ EngineResult<void> draw_in_page_letters(DrawnLineContext& context, Document& doc
   style.stretch = context.stretch;
   style.pixels_per_point = letters.scale;
   style.ink = context.ink;
-  auto laid_out = lay_out_in_letters(*font, utf8_code_points(text), style, letters.letters);
+  const std::u32string characters = utf8_code_points(text);
+  // The size read from the scan can be off (a grey header, a footnote, text on a coloured box),
+  // and then every letter of the block fails the height test: the block's own letters tell the
+  // height its new letters must have. The line's width was measured apart and stands: the pen
+  // then moves as the scan's letters do.
+  const float factor = block_letter_size_factor(*font, characters, style, context.block_letters);
+  style.size *= factor;
+  style.stretch /= factor;
+  auto laid_out = lay_out_in_letters(*font, characters, style, letters.letters, context.block_letters);
   if (!laid_out) return engine_failure(std::move(laid_out).error());
   auto composed = compose_line_picture(laid_out->pieces, context.ink);
   if (!composed) return engine_failure(std::move(composed).error());
@@ -102,7 +111,7 @@ EngineResult<void> draw_in_page_letters(DrawnLineContext& context, Document& doc
                                   context.page_right, notes);
   if (!pen_x) return engine_failure(std::move(pen_x).error());
 
-  auto layer = add_invisible_text(context, document, page, text, line, *pen_x, baseline);
+  auto layer = add_invisible_text(context, document, page, text, style, *pen_x, baseline);
   if (!layer) return layer;
   context.missing_letters += laid_out->missing;
   return {};

@@ -31,6 +31,8 @@ struct DrawnLineContext {
   // installed font of the list). Without, neither; the line is then set as real text.
   std::shared_ptr<const PageLetters> page_letters;
   std::optional<std::vector<std::uint8_t>> font_bytes;
+  // Copies of the page's letters that stand in the block's own lines.
+  std::vector<PageLetter> block_letters;
   // How much wider (above 1) or narrower the scan's letters are than the font's own.
   float stretch = 1;
   // The user chose letters of the page; the way is decided by the font bytes being there.

@@ -11,13 +11,6 @@ namespace {
 
 std::int64_t nearest(float value) { return static_cast<std::int64_t>(std::round(value)); }
 
-bool ink_is_near(const Rgb& a, const Rgb& b) {
-  for (std::size_t channel = 0; channel < 3; ++channel) {
-    if (std::abs(int{a[channel]} - int{b[channel]}) > kLetterColourTolerance) return false;
-  }
-  return true;
-}
-
 // A coverage byte as a value 0..1: the quotient looked up rather than divided for every sample.
 struct CoverageValues {
   float of[256]{};
@@ -47,6 +40,13 @@ const std::uint8_t* letter_row(const PageLetter& letter, std::int64_t row) {
 }
 
 }  // namespace
+
+bool ink_is_near(const Rgb& letter, const Rgb& block) {
+  for (std::size_t channel = 0; channel < 3; ++channel) {
+    if (std::abs(int{letter[channel]} - int{block[channel]}) > kLetterColourTolerance) return false;
+  }
+  return true;
+}
 
 GlyphFacts mark_glyph_mask(const GlyphCoverage& glyph) {
   GlyphFacts facts;
@@ -89,6 +89,13 @@ std::optional<LetterFit> letter_fit(float glyph_height, const GlyphFacts& glyph,
   // A letter of nearly the glyph's height is used pixel for pixel.
   const float scale = difference <= std::max(0.05f * m, 1.5f) ? 1.0f : ratio_of_heights;
 
+  const float overlap = shape_overlap(glyph, letter, scale);
+  if (overlap < kMinLetterOverlap) return std::nullopt;
+  // The height ratio costs even when the letter is used unscaled.
+  return LetterFit{overlap - std::fabs(ratio_of_heights - 1.0f), scale, &letter};
+}
+
+float shape_overlap(const GlyphFacts& glyph, const PageLetter& letter, float scale) {
   const float scaled_width = static_cast<float>(letter.width) * scale;
   const float scaled_height = static_cast<float>(letter.height) * scale;
   const float left = glyph.centre() - 0.5f * scaled_width;
@@ -147,10 +154,13 @@ std::optional<LetterFit> letter_fit(float glyph_height, const GlyphFacts& glyph,
       either += glyph_ink || letter_ink ? 1 : 0;
     }
   }
-  const float overlap = static_cast<float>(both) / static_cast<float>(std::max<std::uint64_t>(either, 1));
-  if (overlap < kMinLetterOverlap) return std::nullopt;
-  // The height ratio costs even when the letter is used unscaled.
-  return LetterFit{overlap - std::fabs(ratio_of_heights - 1.0f), scale, &letter};
+  return static_cast<float>(both) / static_cast<float>(std::max<std::uint64_t>(either, 1));
+}
+
+LetterPiece place_letter(const GlyphFacts& glyph, const PageLetter& letter, float scale) {
+  // Centred on the glyph's box, its baseline on the line's.
+  return LetterPiece{&letter, scale, nearest(glyph.centre() - static_cast<float>(letter.width) * scale * 0.5f),
+                     nearest(-static_cast<float>(letter.ascent) * scale)};
 }
 
 std::optional<LetterPiece> choose_page_letter(char32_t character, const GlyphFacts& glyph, const Rgb& ink,
@@ -163,11 +173,7 @@ std::optional<LetterPiece> choose_page_letter(char32_t character, const GlyphFac
     if (fit && (!best || fit->score >= best->score)) best = fit;
   }
   if (!best) return std::nullopt;
-  const float scale = best->scale;
-  // Centred on the glyph's box, its baseline on the line's.
-  return LetterPiece{best->letter, scale,
-                     nearest(glyph.centre() - static_cast<float>(best->letter->width) * scale * 0.5f),
-                     nearest(-static_cast<float>(best->letter->ascent) * scale)};
+  return place_letter(glyph, *best->letter, best->scale);
 }
 
 }  // namespace pdf_engine

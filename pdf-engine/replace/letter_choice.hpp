@@ -68,6 +68,17 @@ std::optional<LetterPiece> choose_page_letter(char32_t character, const GlyphFac
 // is too far off or the shapes overlap too little.
 std::optional<LetterFit> letter_fit(float glyph_height, const GlyphFacts& glyph, const PageLetter& letter);
 
+// Whether a letter of ink `letter` may stand in text of ink `block`: within the tolerance in
+// each channel.
+bool ink_is_near(const Rgb& letter, const Rgb& block);
+
+// The share of common ink of the glyph's mask and the letter scaled by `scale`, centred on the
+// glyph's box with its baseline on the line's: pixels inked in both over pixels inked in either.
+float shape_overlap(const GlyphFacts& glyph, const PageLetter& letter, float scale);
+
+// The letter scaled by `scale`, placed centred on the glyph's box, its baseline on the line's.
+LetterPiece place_letter(const GlyphFacts& glyph, const PageLetter& letter, float scale);
+
 // The letter's coverage (0..1) at a fractional pixel of its own picture, bilinearly; outside
 // the picture is paper.
 float sample_letter(const PageLetter& letter, float x, float y);

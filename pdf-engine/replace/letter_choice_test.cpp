@@ -5,41 +5,16 @@
 #include <cmath>
 #include <vector>
 
+#include "replace/page_letter_fixtures.hpp"
+
 namespace pdf_engine {
 namespace {
 
 constexpr Rgb kBlack{0, 0, 0};
 
-// A glyph whose mask is solid ink over `width` x `height` pixels, standing on the baseline.
-GlyphFacts solid_glyph(std::int64_t min_x, std::int64_t width, std::int64_t height) {
-  GlyphFacts glyph;
-  glyph.min_x = min_x;
-  glyph.max_x = min_x + width;
-  glyph.min_y = -height;
-  glyph.max_y = 0;
-  glyph.mask.assign(static_cast<std::size_t>(width * height), 1);
-  return glyph;
-}
-
-// A letter `width` x `height` standing on the baseline, whose first `ink_pixels` pixels (row by
-// row) are full ink; its ink height is given apart, as the cutting measures it.
-PageLetter letter_of(char32_t character, std::uint64_t width, std::uint64_t height, std::uint64_t ink_pixels,
-                     std::uint64_t ink_height, Rgb colour = kBlack) {
-  PageLetter letter;
-  letter.character = character;
-  letter.width = width;
-  letter.height = height;
-  letter.ascent = height;
-  letter.ink_height = ink_height;
-  letter.colour = colour;
-  letter.coverage.assign(width * height, 0);
-  for (std::uint64_t i = 0; i < ink_pixels && i < letter.coverage.size(); ++i) letter.coverage[i] = 255;
-  return letter;
-}
-
-PageLetter solid_letter(char32_t character, std::uint64_t width, std::uint64_t height, Rgb colour = kBlack) {
-  return letter_of(character, width, height, width * height, height, colour);
-}
+using fixtures::letter_of;
+using fixtures::solid_glyph;
+using fixtures::solid_letter;
 
 TEST(LetterFit, HeightTestAndScale) {
   struct Case {
@@ -186,15 +161,7 @@ TEST(ChoosePageLetter, ALetterCutFromTheGlyphsOwnRenderingTakesItsPlace) {
     const auto raster = font->rasterise(font->glyph_id(character), 60.0f, 7.0f, 0.0f);
     ASSERT_TRUE(raster);
     const GlyphFacts glyph = mark_glyph_mask(*raster);
-    PageLetter letter;
-    letter.character = character;
-    letter.width = raster->width;
-    letter.height = raster->height;
-    letter.ascent = static_cast<std::uint64_t>(-raster->top);
-    letter.ink_height = raster->height;
-    for (const float value : raster->coverage) {
-      letter.coverage.push_back(static_cast<std::uint8_t>(std::lround(std::min(value, 1.0f) * 255.0f)));
-    }
+    const PageLetter letter = fixtures::letter_from_raster(character, *raster);
     const std::vector<PageLetter> letters{letter};
     const auto piece = choose_page_letter(character, glyph, kBlack, letters);
     ASSERT_TRUE(piece);

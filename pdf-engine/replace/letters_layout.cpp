@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "fonts/unicode_text.hpp"
+#include "replace/block_letters.hpp"
 
 namespace pdf_engine {
 
@@ -19,16 +20,20 @@ PixelBounds joined(const PixelBounds& a, const PixelBounds& b) {
 
 }  // namespace
 
+float layout_pixel_height(const GlyphRasteriser& font, const LetterLineStyle& style) {
+  const double units_high = static_cast<double>(font.ascender()) - font.descender();
+  return static_cast<float>(units_high / font.units_per_em() * style.size * style.pixels_per_point);
+}
+
 EngineResult<LaidOutLetters> lay_out_in_letters(const GlyphRasteriser& font, std::u32string_view text,
                                                 const LetterLineStyle& style,
-                                                std::span<const PageLetter> letters) {
+                                                std::span<const PageLetter> letters,
+                                                std::span<const PageLetter> block_letters) {
   if (!usable(style.size) || !usable(style.stretch) || !usable(style.pixels_per_point)) {
     return engine_failure(kNothingToDraw);
   }
   const double units_high = static_cast<double>(font.ascender()) - font.descender();
-  // One em is `size` points at the letters' resolution; the descender-to-ascender span is the
-  // rasteriser's size.
-  const double pixel_height = units_high / font.units_per_em() * style.size * style.pixels_per_point;
+  const double pixel_height = layout_pixel_height(font, style);
   if (!(pixel_height <= static_cast<double>(kMaxLineCanvasSide))) return engine_failure(kLineTooLarge);
   const auto vertical = static_cast<float>(pixel_height);
   const double unit_across = static_cast<double>(style.stretch) * pixel_height / units_high;
@@ -50,7 +55,11 @@ EngineResult<LaidOutLetters> lay_out_in_letters(const GlyphRasteriser& font, std
 
     // Matched by the character itself, even where the font lacks it and drew glyph 0.
     std::optional<LetterPiece> letter;
-    if (!letters.empty()) letter = choose_page_letter(character, mark_glyph_mask(*outline), style.ink, letters);
+    if (!letters.empty() || !block_letters.empty()) {
+      const GlyphFacts facts = mark_glyph_mask(*outline);
+      if (!letters.empty()) letter = choose_page_letter(character, facts, style.ink, letters);
+      if (!letter) letter = choose_block_letter(character, facts, style.ink, block_letters);
+    }
     if (letter) {
       line.pieces.emplace_back(*letter);
     } else {

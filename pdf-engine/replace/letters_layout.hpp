@@ -30,12 +30,19 @@ struct LaidOutLetters {
   std::u32string missing;
 };
 
-// Lays `text` out from pen x 0 on the baseline (line pixels). Fails with kNothingToDraw when no
+// The rasteriser's size of the font's descender-to-ascender span when one em is `size` points
+// at the letters' resolution.
+float layout_pixel_height(const GlyphRasteriser& font, const LetterLineStyle& style);
+
+// Lays `text` out from pen x 0 on the baseline (line pixels). A glyph none of whose page
+// `letters` fits is drawn with one of `block_letters` (the letters of the replaced block's own
+// lines) when one stands for it (block_letters.hpp). Fails with kNothingToDraw when no
 // character has an outline to draw, and with kLineTooLarge as soon as the line outgrows one
 // picture.
 EngineResult<LaidOutLetters> lay_out_in_letters(const GlyphRasteriser& font, std::u32string_view text,
                                                 const LetterLineStyle& style,
-                                                std::span<const PageLetter> letters);
+                                                std::span<const PageLetter> letters,
+                                                std::span<const PageLetter> block_letters = {});
 
 // The composed line: the picture covers the canvas (margins and blank columns included); its
 // ink runs from line pixel ink_left to ink_right (exclusive).

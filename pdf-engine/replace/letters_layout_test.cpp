@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "replace/page_letter_fixtures.hpp"
+
 namespace pdf_engine {
 namespace {
 
@@ -26,17 +28,7 @@ float pixel_height(const GlyphRasteriser& font, const LetterLineStyle& style) {
 PageLetter letter_from_font(const GlyphRasteriser& font, char32_t character, std::uint32_t glyph, Rgb colour = kBlack) {
   const auto raster = font.rasterise(glyph, pixel_height(font, kStyle), 0.0f, 0.0f);
   EXPECT_TRUE(raster);
-  PageLetter letter;
-  letter.character = character;
-  letter.width = raster->width;
-  letter.height = raster->height;
-  letter.ascent = static_cast<std::uint64_t>(-raster->top);
-  letter.ink_height = raster->height;
-  letter.colour = colour;
-  for (const float value : raster->coverage) {
-    letter.coverage.push_back(static_cast<std::uint8_t>(std::lround(std::min(value, 1.0f) * 255.0f)));
-  }
-  return letter;
+  return raster ? fixtures::letter_from_raster(character, *raster, colour) : PageLetter{};
 }
 
 std::string message_of(const EngineResult<LaidOutLetters>& result) {

@@ -55,17 +55,23 @@ std::vector<PageLetter> letters_of_picture(const RegionPicture& picture, const s
   return out;
 }
 
-// The characters of `text` of which `letters` hold no letter from within `box` (pixels of the
-// whole visible box's rendering).
-std::u32string characters_not_cut(const std::string& text, const std::vector<PageLetter>& letters, float left,
-                                  float top, float right, float bottom) {
+void add_characters_read(const std::vector<OcrLine>& lines, std::u32string& read) {
+  for (const OcrLine& line : lines) {
+    for (const OcrWord& word : line) {
+      for (const char32_t c : utf8_code_points(word.text)) {
+        if (!is_unicode_white_space(c) && read.find(c) == std::u32string::npos) read.push_back(c);
+      }
+    }
+  }
+}
+
+// The characters of `text` of which `letters` hold no letter from within `box`.
+std::u32string characters_not_cut(const std::string& text, const PageLetters& letters, const PageRect& box) {
   std::u32string missing;
   for (const char32_t c : utf8_code_points(text)) {
     if (is_unicode_white_space(c) || missing.find(c) != std::u32string::npos) continue;
-    const bool cut = std::any_of(letters.begin(), letters.end(), [&](const PageLetter& letter) {
-      const float centre = static_cast<float>(letter.left) + 0.5f * static_cast<float>(letter.width);
-      const auto baseline = static_cast<float>(letter.baseline);
-      return letter.character == c && left <= centre && centre < right && top <= baseline && baseline <= bottom;
+    const bool cut = std::any_of(letters.letters.begin(), letters.letters.end(), [&](const PageLetter& letter) {
+      return letter.character == c && letter_within(letters, letter, box);
     });
     if (!cut) missing.push_back(c);
   }
@@ -84,16 +90,11 @@ EngineResult<std::shared_ptr<const PageLetters>> page_letters_with_lines(const P
   // Reading a line alone only adds letters: where it cannot be done, the page's letters stand.
   auto loaded = load_document_page(library, document.pdf.handle(), page);
   if (!loaded) return letters;
-  const PageGeometry geometry = page_geometry(library, loaded->get());
-  const float box_left = std::fmin(geometry.left, geometry.left + geometry.width);
-  const float box_top = std::fmax(geometry.bottom, geometry.bottom + geometry.height);
   const float scale = letters->scale;
   std::vector<PageLetter> added;
+  std::u32string read = letters->characters_read;
   for (const ReadLineBox& line : lines) {
-    const std::u32string missing =
-        characters_not_cut(line.text, letters->letters, (line.box.left - box_left) * scale,
-                           (box_top - line.box.top) * scale, (line.box.right - box_left) * scale,
-                           (box_top - line.box.bottom) * scale);
+    const std::u32string missing = characters_not_cut(line.text, *letters, line.box);
     if (missing.empty()) continue;
     // The line with room around it: the recogniser reads a line poorly at the picture's edge.
     const float margin = 0.5f * std::fabs(line.box.top - line.box.bottom);
@@ -101,14 +102,16 @@ EngineResult<std::shared_ptr<const PageLetters>> page_letters_with_lines(const P
                                        line.box.bottom - margin, line.box.right + margin, line.box.top + margin, scale);
     if (!rendered) continue;
     const RegionPicture& picture = rendered.value();
-    auto read = recognize_region(picture.pixels.data(), picture.width, picture.height, picture.scale);
-    if (!read) continue;
-    for (PageLetter& letter : letters_of_picture(picture, *read)) {
+    auto read_alone = recognize_region(picture.pixels.data(), picture.width, picture.height, picture.scale);
+    if (!read_alone) continue;
+    add_characters_read(*read_alone, read);
+    for (PageLetter& letter : letters_of_picture(picture, *read_alone)) {
       if (missing.find(letter.character) != std::u32string::npos) added.push_back(std::move(letter));
     }
   }
-  if (added.empty()) return letters;
+  if (added.empty() && read == letters->characters_read) return letters;
   auto grown = std::make_shared<PageLetters>(*letters);
+  grown->characters_read = std::move(read);
   grown->letters.insert(grown->letters.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
   document.page_letters[page] = grown;
   return std::shared_ptr<const PageLetters>(grown);
@@ -116,6 +119,7 @@ EngineResult<std::shared_ptr<const PageLetters>> page_letters_with_lines(const P
 
 EngineResult<PageLetters> build_page_letters(const PdfiumCalls& library, const Document& document,
                                              std::uint32_t page) {
+  PageLetters out;
   EngineResult<RegionPicture> rendered = [&]() -> EngineResult<RegionPicture> {
     auto loaded = load_document_page(library, document.pdf.handle(), page);
     if (!loaded) return engine_failure(std::move(loaded).error());
@@ -124,6 +128,8 @@ EngineResult<PageLetters> build_page_letters(const PdfiumCalls& library, const D
     const float x1 = std::fmax(geometry.left, geometry.left + geometry.width);
     const float y0 = std::fmin(geometry.bottom, geometry.bottom + geometry.height);
     const float y1 = std::fmax(geometry.bottom, geometry.bottom + geometry.height);
+    out.box_left = x0;
+    out.box_top = y1;
     return render_page_region(library, loaded->get(), document.pdf.form(), x0, y0, x1, y1, kLetterScale);
   }();
   if (!rendered) return engine_failure(std::move(rendered).error());
@@ -132,9 +138,28 @@ EngineResult<PageLetters> build_page_letters(const PdfiumCalls& library, const D
   auto lines = recognize_region(picture.pixels.data(), picture.width, picture.height, picture.scale);
   if (!lines) return engine_failure(std::move(lines).error());
 
-  PageLetters out;
   out.scale = picture.scale;
   out.letters = letters_of_picture(picture, *lines);
+  add_characters_read(*lines, out.characters_read);
+  return out;
+}
+
+bool letter_within(const PageLetters& letters, const PageLetter& letter, const PageRect& box) {
+  const float centre = static_cast<float>(letter.left) + 0.5f * static_cast<float>(letter.width);
+  const auto baseline = static_cast<float>(letter.baseline);
+  return (box.left - letters.box_left) * letters.scale <= centre &&
+         centre < (box.right - letters.box_left) * letters.scale &&
+         (letters.box_top - box.top) * letters.scale <= baseline &&
+         baseline <= (letters.box_top - box.bottom) * letters.scale;
+}
+
+std::vector<PageLetter> letters_within(const PageLetters& letters, std::span<const PageRect> boxes) {
+  std::vector<PageLetter> out;
+  for (const PageLetter& letter : letters.letters) {
+    if (std::any_of(boxes.begin(), boxes.end(), [&](const PageRect& box) { return letter_within(letters, letter, box); })) {
+      out.push_back(letter);
+    }
+  }
   return out;
 }
 

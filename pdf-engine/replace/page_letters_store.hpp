@@ -21,7 +21,20 @@ struct PageLetters {
   std::vector<PageLetter> letters;
   // Pixels per point of the rendering they were cut from.
   float scale = 4;
+  // The page point at that rendering's top-left pixel corner.
+  float box_left = 0;
+  float box_top = 0;
+  // Every character the page's recognition read, once each in the order first read, whether or
+  // not a letter of it could be cut: what a note may honestly say the page has.
+  std::u32string characters_read;
 };
+
+// Whether the letter stands in `box` (page points): its middle column across, its baseline
+// between the box's top and bottom.
+bool letter_within(const PageLetters& letters, const PageLetter& letter, const PageRect& box);
+
+// Copies of the letters that stand in one of `boxes`, in the letters' order.
+std::vector<PageLetter> letters_within(const PageLetters& letters, std::span<const PageRect> boxes);
 
 // The page's stored letters, or built now and stored (replacing any entry) when it has none.
 EngineResult<std::shared_ptr<const PageLetters>> page_letters_for(const PdfiumCalls& library, Document& document,

@@ -66,6 +66,34 @@ std::string letters_only_in_joins(const std::string& line) {
   return out;
 }
 
+// Letters a line's note names although the page's recognition read them, because the page
+// shows no true picture of them at the line's size: each is a limit of reading or scanning,
+// not of cutting or choosing.
+struct KnownLack {
+  const char* source;  // producer folder and file
+  int dpi;
+  char letter;
+  const char* why;
+};
+constexpr KnownLack kKnownLacks[] = {
+    {"cairo-pango/cairo-scripts.pdf", 200, 'A',
+     "a Cyrillic letter of \"камера\" read as a Latin A: its cut is no A (overlap 0.25)"},
+    {"chromium/article.pdf", 200, 'y', "a u crossed by a turned word below it, read as y (\"coloyred\")"},
+    {"chromium/article.pdf", 300, 'A',
+     "the page's one A, on the note box's grey, is scanned in two pieces: only its right half is cut"},
+    {"groff/report-ps2pdf.pdf", 200, 'A',
+     "the footnote's A after its raised 1 is read at confidence 32, under the floor; the page's other "
+     "A are of body size, a fifth taller"},
+};
+
+const KnownLack* known_lack(const fs::path& source, int dpi, char letter) {
+  const std::string name = (source.parent_path().filename() / source.filename()).string();
+  for (const KnownLack& lack : kKnownLacks) {
+    if (name == lack.source && dpi == lack.dpi && letter == lack.letter) return &lack;
+  }
+  return nullptr;
+}
+
 // How dark the ink of a line is: the paper's luminance less the mean luminance of the ink
 // pixels that the ink analysis finds in the box.
 double ink_darkness(const RegionPicture& picture) {
@@ -145,6 +173,27 @@ class ProducerScanLetters : public EngineTest {
     std::string missing = letters_named_missing(note);
     const std::string in_joins = letters_only_in_joins(block.lines[0].text);
     std::erase_if(missing, [&](char c) { return in_joins.find(c) != std::string::npos; });
+    // The note may name a letter the page's recognition never read (a comma it took for a full
+    // stop): only one it read is a letter the page has.
+    const std::u32string read_on_page = letters ? letters->characters_read : std::u32string();
+    std::string not_read;
+    std::erase_if(missing, [&](char c) {
+      const bool unread = read_on_page.find(static_cast<char32_t>(c)) == std::u32string::npos;
+      if (unread) not_read += c;
+      return unread;
+    });
+    if (!not_read.empty()) {
+      letters_not_read += static_cast<int>(not_read.size());
+      std::printf("  \"%s\" names %s, which the page's recognition never read\n", text.c_str(), not_read.c_str());
+    }
+    std::erase_if(missing, [&](char c) {
+      const KnownLack* lack = known_lack(source, dpi, c);
+      if (lack != nullptr) {
+        ++known_lacks;
+        std::printf("  \"%s\" names %c, a known limit: %s\n", text.c_str(), c, lack->why);
+      }
+      return lack != nullptr;
+    });
     if (!missing.empty()) {
       ++lines_missing;
       std::printf("  \"%s\" lacks %s: %s\n", text.c_str(), missing.c_str(), note.c_str());
@@ -204,6 +253,8 @@ class ProducerScanLetters : public EngineTest {
   int lines = 0;
   int lines_missing = 0;
   int letters_never_cut = 0;
+  int letters_not_read = 0;
+  int known_lacks = 0;
   int reads_back_count = 0;
   double scan_darkness = 0;
   double drawn_darkness = 0;
@@ -217,9 +268,10 @@ TEST_F(ProducerScanLetters, OwnWordsLackNoLetterAndKeepTheScansInk) {
     ASSERT_NO_FATAL_FAILURE(replace_lines(pdf, 300, 0));
     ASSERT_NO_FATAL_FAILURE(replace_lines(pdf, 200, 1));
   }
-  std::printf("lines replaced %d of %d, with letters named missing %d (never cut from the line %d), read back by "
-              "tesseract %d\n",
-              lines, tried, lines_missing, letters_never_cut, reads_back_count);
+  std::printf("lines replaced %d of %d, naming a letter the page read %d (never cut from the line %d), letters "
+              "named that the page never read %d, known limits %d of %zu, read back by tesseract %d\n",
+              lines, tried, lines_missing, letters_never_cut, letters_not_read, known_lacks, std::size(kKnownLacks),
+              reads_back_count);
   // A line the recogniser cannot read is passed over; a pick that stopped reading would pass all.
   EXPECT_GE(lines * 10, tried * 9) << "nine lines in ten are read and replaced";
   EXPECT_GE(reads_back_count * 10, lines * 9);
@@ -229,13 +281,11 @@ TEST_F(ProducerScanLetters, OwnWordsLackNoLetterAndKeepTheScansInk) {
               lines_in_page_letters, scan_darkness / std::max(lines_in_page_letters, 1),
               drawn_darkness / std::max(lines_in_page_letters, 1));
   EXPECT_NEAR(drawn_darkness, scan_darkness, 0.1 * scan_darkness);
-  // Still lacking: letters whose cut from the line is a little taller or shorter than the
-  // installed face's glyph or differs in shape (commas, a T joined to its h), lines whose size
-  // is misread (text in a frame or on a coloured box), and words the recogniser misread.
-  EXPECT_LE(lines_missing * 5, lines) << "at most one line in five lacks a letter its own words show";
-  // Never cut: a comma that the line read alone also takes for a full stop, and a capital after
-  // a footnote's raised number.
-  EXPECT_LE(letters_never_cut, 2);
+  // The note names no letter the page read and shows at the line's size, but for the known
+  // limits above; and one comma: the line's own is read as a full stop, and the page's other
+  // commas, of the same size, stand in other lines.
+  EXPECT_LE(lines_missing, 1) << "lines whose note names a letter the page read";
+  EXPECT_LE(letters_never_cut, 1);
 }
 
 }  // namespace

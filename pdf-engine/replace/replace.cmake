@@ -2,6 +2,7 @@
 # folvane_pdf_engine.
 set(FOLVANE_REPLACE_DIR ${CMAKE_CURRENT_LIST_DIR})
 target_sources(folvane_pdf_engine PRIVATE
+  ${FOLVANE_REPLACE_DIR}/block_letters.cpp
   ${FOLVANE_REPLACE_DIR}/block_over.cpp
   ${FOLVANE_REPLACE_DIR}/drawn_block.cpp
   ${FOLVANE_REPLACE_DIR}/drawn_line.cpp
@@ -58,6 +59,7 @@ add_dependencies(pdf_replace_tests pdfium producer_pdfs)
 # Drawing new text in letters cut from the page: pure pixel work, no PDF library.
 folvane_add_test(NAME pdf_drawn_text_tests
   SOURCES
+    ${FOLVANE_REPLACE_DIR}/block_letters_test.cpp
     ${FOLVANE_REPLACE_DIR}/letter_choice_test.cpp
     ${FOLVANE_REPLACE_DIR}/line_canvas_test.cpp
     ${FOLVANE_REPLACE_DIR}/letters_layout_test.cpp
