@@ -65,19 +65,28 @@ float line_right(const std::vector<TextRun>& page_runs, const app_core::BlockLin
 float run_start(const TextRun& run) { return std::fmax(run.box.left, run.origin_x); }
 
 LineFooting line_footing(const std::vector<TextRun>& page_runs, const app_core::BlockLine& line, float old_right) {
-  const TextRun* next = nullptr;
+  float old_left = old_right;
+  for (const TextRun& run : page_runs)
+    if (on_line(line, run.object)) old_left = std::fmin(old_left, run_start(run));
+  // The nearest words right after the line and right before it, within reach of their size.
+  const TextRun *next = nullptr, *before = nullptr;
   for (const TextRun& run : page_runs) {
     if (on_line(line, run.object) || is_blank(run.text)) continue;
     const float start = run_start(run), size = std::fabs(run.size);
-    if (!(start >= old_right - 0.5f && start - old_right <= 1.5f * size)) continue;
     if (!(std::fabs(run.baseline - line.baseline) <= 0.6f * size)) continue;
-    if (next == nullptr || start < run_start(*next)) next = &run;
+    if (start >= old_right - 0.5f && start - old_right <= 1.5f * size) {
+      if (next == nullptr || start < run_start(*next)) next = &run;
+    } else if (run.box.right <= old_left + 0.5f && old_left - run.box.right <= 1.5f * size) {
+      if (before == nullptr || run.box.right > before->box.right) before = &run;
+    }
   }
   const float own_size = std::fabs(line.size);
-  if (next != nullptr && std::fabs(next->size) > 1.1f * own_size &&
-      std::fabs(next->baseline - line.baseline) > 0.3f * own_size) {
-    return LineFooting{next->baseline, next->size};
-  }
+  const bool raised_off_next = next != nullptr && std::fabs(next->size) > 1.1f * own_size &&
+                               std::fabs(next->baseline - line.baseline) > 0.3f * own_size;
+  // A word before it, when there is one, stands on that baseline too.
+  const bool line_holds = raised_off_next && (before == nullptr || std::fabs(before->baseline - next->baseline) <=
+                                                                         0.3f * std::fabs(next->size));
+  if (line_holds) return LineFooting{next->baseline, next->size};
   return LineFooting{line.baseline, line.size};
 }
 

@@ -24,7 +24,8 @@ struct LineFooting {
 
 // The picked line's own baseline and size, unless the word right after it is larger and the
 // picked line stands raised or lowered off that word's baseline (more than 0.3 × its own size,
-// at most 0.6 × the word's): then the word's. `old_right` is where the picked line ends.
+// at most 0.6 × the word's), and the word right before it, if any, stands on that baseline too:
+// then the word's. `old_right` is where the picked line ends.
 LineFooting line_footing(const std::vector<TextRun>& page_runs, const app_core::BlockLine& line, float old_right);
 
 // The page objects that follow the line, in the order they are met.

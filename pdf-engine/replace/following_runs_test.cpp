@@ -55,6 +55,8 @@ TEST(FollowingRuns, AWordIsReadOnTheLineItsNeighboursStandOn) {
                                                  run("far below", 3, 244, 80, 40, 11)}, 2, 104.4f, {}},
       {"a small word before a larger one on its own baseline: its own",
        {run("small", 1, 100, 100, 20, 8), run("Large", 2, 122, 100, 40, 16)}, 1, 100, {2}},
+      {"a small label after a word of its own line, before a heading set lower: its own",
+       {run("Label:", 1, 60, 100, 30, 8), run("small", 2, 93, 100, 20, 8), run("Heading", 3, 118, 92, 80, 20)}, 2, 100, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
