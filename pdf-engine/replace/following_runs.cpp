@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "raster/float_order.hpp"
+#include "text/line_direction.hpp"
 #include "text/text_lines.hpp"
 #include "text/unicode_text.hpp"
 
@@ -45,19 +48,18 @@ bool starts_a_column(const std::vector<TextRun>& runs, const TextRun& run, float
   return false;
 }
 
-// Where the line ends: the right of its runs that have an area, else its rectangle's.
-float line_right(const std::vector<TextRun>& page_runs, const app_core::BlockLine& line) {
-  bool any = false;
-  float right = 0;
+// Where the line begins and ends: its runs that have an area, else its rectangle.
+std::pair<float, float> line_ends(const std::vector<TextRun>& page_runs, const app_core::BlockLine& line) {
+  std::optional<std::pair<float, float>> ends;
   for (const TextRun& run : page_runs) {
     if (!on_line(line, run.object)) continue;
     const float width = std::max(run.box.right - run.box.left, 0.0f);
     const float height = std::max(run.box.top - run.box.bottom, 0.0f);
     if (!(width * height > 0)) continue;
-    right = any ? std::fmax(right, run.box.right) : run.box.right;
-    any = true;
+    ends = ends ? std::pair{std::fmin(ends->first, run.box.left), std::fmax(ends->second, run.box.right)}
+                : std::pair{run.box.left, run.box.right};
   }
-  return any ? right : line.rect.right;
+  return ends.value_or(std::pair{line.rect.left, line.rect.right});
 }
 
 }  // namespace
@@ -122,19 +124,43 @@ std::vector<std::size_t> following_objects(const std::vector<TextRun>& page_runs
   return moving;
 }
 
+bool grows_leftward(const std::vector<TextRun>& page_runs, const app_core::BlockLine& line, app_core::Align align) {
+  return align == app_core::Align::Right && !is_number_like(line.text) &&
+         line_reads_right_to_left(page_runs, line.baseline, line.size);
+}
+
+std::vector<std::size_t> preceding_objects(const std::vector<TextRun>& page_runs, const app_core::BlockLine& line,
+                                           float old_left) {
+  std::vector<std::size_t> moving;
+  float edge = old_left;
+  for (const TextRun* run : line_filter_before(page_runs, line.objects, line.baseline, line.size, old_left)) {
+    if (edge - run->box.right > 1.5f * line.size) break;
+    moving.push_back(run->object);
+    edge = std::fmin(edge, run->box.left);
+  }
+  return moving;
+}
+
 EditBand band_over_following_runs(EditBand band, const std::vector<TextRun>& page_runs, const app_core::Block& block,
                                   app_core::Align align) {
-  if (align != app_core::Align::Left || block.drawn) return band;
+  if (block.drawn) return band;
   for (const app_core::BlockLine& line : block.lines) {
-    const float old_right = line_right(page_runs, line);
-    const LineFooting footing = line_footing(page_runs, line, old_right);
+    const auto [old_left, old_right] = line_ends(page_runs, line);
+    LineFooting footing{line.baseline, line.size};
+    std::vector<std::size_t> moving;
+    if (align == app_core::Align::Left) {
+      footing = line_footing(page_runs, line, old_right);
+      moving = following_objects(page_runs, line, old_right);
+    } else if (grows_leftward(page_runs, line, align)) {
+      moving = preceding_objects(page_runs, line, old_left);
+    }
     // No further than letters of the line reach (a quarter of its size below the baseline, four
     // fifths above) and the margin: a glyph that also paints far off its line moves that paint
     // outside the band.
     const float size = std::fabs(footing.size);
     const float lowest = footing.baseline - (0.25f + kBandMargin) * size;
     const float highest = footing.baseline + (0.8f + kBandMargin) * size;
-    for (std::size_t object : following_objects(page_runs, line, old_right)) {
+    for (std::size_t object : moving) {
       for (const TextRun& run : page_runs) {
         if (run.object != object) continue;
         const float margin = kBandMargin * std::fabs(run.size);

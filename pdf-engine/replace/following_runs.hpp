@@ -1,7 +1,8 @@
 #pragma once
 // The runs that follow a left-aligned line along when it gets longer or shorter: the words after
 // it on the line it is read on, as far as they stay close and do not start a column, with the
-// exponents and indices set on them. A word set raised or lowered (a superscript picked alone)
+// exponents and indices set on them; and those before a line of a right-to-left paragraph, which
+// grows leftward. A word set raised or lowered (a superscript picked alone)
 // is read on the line its neighbours stand on, so what follows it is measured from that line.
 
 #include <cstddef>
@@ -32,10 +33,21 @@ LineFooting line_footing(const std::vector<TextRun>& page_runs, const app_core::
 std::vector<std::size_t> following_objects(const std::vector<TextRun>& page_runs, const app_core::BlockLine& line,
                                            float old_right);
 
-// The band grown to take in the runs that may follow the block's lines, each with the margin a
-// line of its size gets, so moving them along is part of the edit; never beyond where letters of
-// the line they are read on reach, with that margin. The block in page coordinates; only
-// left-aligned lines move what follows them.
+// Whether a line kept at its right edge grows leftward, moving what stands before it: a line of
+// a right-to-left paragraph, which grows the way it reads, but not an amount, whose column keeps
+// its right edge while the column before it stays where it is.
+bool grows_leftward(const std::vector<TextRun>& page_runs, const app_core::BlockLine& line, app_core::Align align);
+
+// The page objects before such a line that move with its left end (`old_left`, where it began),
+// nearest first: the runs on its baseline as far as each stands within 1.5 × size of the one
+// after it.
+std::vector<std::size_t> preceding_objects(const std::vector<TextRun>& page_runs, const app_core::BlockLine& line,
+                                           float old_left);
+
+// The band grown to take in the runs that may move with the block's lines, each with the margin
+// a line of its size gets, so moving them along is part of the edit; never beyond where letters
+// of the line they are read on reach, with that margin. The block in page coordinates;
+// left-aligned lines move what follows them, lines that grow leftward what stands before them.
 EditBand band_over_following_runs(EditBand band, const std::vector<TextRun>& page_runs, const app_core::Block& block,
                                   app_core::Align align);
 

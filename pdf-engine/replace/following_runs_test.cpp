@@ -88,5 +88,49 @@ TEST(FollowingRuns, TheBandTakesInTheLettersOfTheWordsThatFollow) {
   EXPECT_LT(band_over_following_runs(own, runs, block, app_core::Align::Left).high, runs[0].box.bottom);
 }
 
+// A Hebrew paragraph's line as a browser sets it, right-aligned: an English phrase at its left
+// end (where it ends), the Hebrew at its right, and a word further left than the walk reaches.
+// What stands before a picked phrase moves with its left end only when the line reads right to
+// left, the edge kept is the right one, and the phrase is no amount.
+TEST(FollowingRuns, ALineOfARightToLeftParagraphMovesTheWordsBeforeIt) {
+  const std::vector<TextRun> runs = {run("far", 0, 20, 100, 20, 12), run("with", 1, 60, 100, 25, 12),
+                                     run("English", 2, 89, 100, 40, 12), run("inside", 3, 133, 100, 32, 12),
+                                     run("שלום עולם, זהו משפט בעברית", 4, 170, 100.3f, 130, 12),
+                                     run("12.50", 5, 89, 80, 30, 12), run("סך הכול", 6, 125, 80, 40, 12),
+                                     run("left to right words", 7, 60, 60, 100, 12)};
+  struct Case {
+    const char* what;
+    std::size_t picked;
+    app_core::Align align;
+    bool grows_leftward;
+    std::vector<std::size_t> before;  // what moves with its left end, nearest first
+  } cases[] = {
+      {"a phrase in the middle", 2, app_core::Align::Right, true, {1}},  // "far" stands 20 pt off "with"
+      {"the Hebrew phrase", 4, app_core::Align::Right, true, {3, 2, 1}},
+      {"the same kept at its left edge", 2, app_core::Align::Left, false, {}},
+      {"an amount", 5, app_core::Align::Right, false, {}},
+      {"a left-to-right line", 7, app_core::Align::Right, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    app_core::Block block;
+    block.lines = {picked(runs[c.picked])};
+    const app_core::BlockLine& line = block.lines[0];
+    EXPECT_EQ(grows_leftward(runs, line, c.align), c.grows_leftward);
+    if (c.grows_leftward) {
+      EXPECT_EQ(preceding_objects(runs, line, runs[c.picked].box.left), c.before);
+    }
+  }
+  // The band takes in what moves: the English words stand 0.3 pt lower than the Hebrew.
+  app_core::Block hebrew;
+  hebrew.lines = {picked(runs[4])};
+  const EditBand own = edit_band_for(hebrew, 1);
+  EXPECT_NEAR(band_over_following_runs(own, runs, hebrew, app_core::Align::Right).low, own.low - 0.3f, 1e-4);
+  app_core::Block amount;
+  amount.lines = {picked(runs[5])};
+  EXPECT_FLOAT_EQ(band_over_following_runs(edit_band_for(amount, 1), runs, amount, app_core::Align::Right).low,
+                  edit_band_for(amount, 1).low);
+}
+
 }  // namespace
 }  // namespace pdf_engine

@@ -25,7 +25,6 @@
 #include "replace/notes.hpp"
 #include "replace/object_colours.hpp"
 #include "replace/page_objects.hpp"
-#include "text/line_direction.hpp"
 #include "text/text_lines.hpp"
 #include "text/text_runs.hpp"
 #include "text/unicode_text.hpp"
@@ -218,35 +217,13 @@ float kept_end_shift(const Holder& holder, float new_middle_right, float end_lef
   return std::fmax(0.0f, new_middle_right + least_gap - end_left);
 }
 
-// Moves the runs that follow a left-aligned line along by `delta`.
-EngineResult<void> move_following(Rewrite& w, const app_core::BlockLine& line, float old_right, float delta) {
-  for (std::size_t index : following_objects(w.runs, line, old_right)) {
+// Moves the page's objects by `delta`.
+EngineResult<void> move_objects(Rewrite& w, const std::vector<std::size_t>& objects, float delta) {
+  for (std::size_t index : objects) {
     auto moved = shift_page_object(w.library, w.page, static_cast<int>(index), delta);
     if (!moved) return moved;
   }
   return {};
-}
-
-// A line of a right-to-left paragraph kept at its right edge ends at its left: the runs before it
-// there (its words that read after the change) move along by `delta` as far as they stay close,
-// as the runs after a left-aligned line do.
-EngineResult<void> move_preceding(Rewrite& w, const app_core::BlockLine& line, float old_left, float delta) {
-  float edge = old_left;
-  for (const TextRun* run : line_filter_before(w.runs, line.objects, line.baseline, line.size, old_left)) {
-    if (edge - run->box.right > 1.5f * line.size) break;
-    auto moved = shift_page_object(w.library, w.page, static_cast<int>(run->object), delta);
-    if (!moved) return moved;
-    edge = std::fmin(edge, run->box.left);
-  }
-  return {};
-}
-
-// Whether a right-aligned line grows leftward, moving what stands before it: a line of a
-// right-to-left paragraph, but not an amount, whose column keeps its right edge while the column
-// before it stays where it is.
-bool grows_leftward(const Rewrite& w, const app_core::BlockLine& line) {
-  return w.request.align == app_core::Align::Right && !is_number_like(line.text) &&
-         line_reads_right_to_left(w.runs, line.baseline, line.size);
 }
 
 // The extent of runs that have an area; none when no run has one.
@@ -403,10 +380,11 @@ EngineResult<void> rewrite_line(Rewrite& w, const app_core::BlockLine& line, con
 
   const float line_right = new_right + shift, line_left = new_left + shift;
   if (w.request.align == app_core::Align::Left && std::fabs(line_right - old_right) > 0.01f) {
-    auto followed = move_following(w, line, old_right, line_right - old_right);
+    auto followed = move_objects(w, following_objects(w.runs, line, old_right), line_right - old_right);
     if (!followed) return followed;
-  } else if (grows_leftward(w, line) && std::fabs(line_left - old_left) > 0.01f) {
-    auto moved = move_preceding(w, line, old_left, line_left - old_left);
+  } else if (grows_leftward(w.runs, line, w.request.align) && std::fabs(line_left - old_left) > 0.01f) {
+    // A line of a right-to-left paragraph ends at its left: the words before it there read after it.
+    auto moved = move_objects(w, preceding_objects(w.runs, line, old_left), line_left - old_left);
     if (!moved) return moved;
   }
 
