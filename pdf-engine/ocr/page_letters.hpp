@@ -21,6 +21,9 @@ struct PageLetter {
   std::uint64_t baseline = 0;  // picture row of the baseline
   std::uint64_t ink_height = 0;  // highest to lowest ink row, both counted
   Rgb colour{};
+  // Which run of the page's reading it was cut from (numbered by whoever cuts the page): the
+  // letters of one run share its line and size.
+  std::uint32_t run = 0;
 };
 
 // The letters of `words` (one run, in reading order) whose ink `analysis` measured in

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "fonts/unicode_text.hpp"
@@ -59,6 +61,41 @@ float block_letter_size_factor(const GlyphRasteriser& font, std::u32string_view 
   return factor;
 }
 
+std::vector<PageLetter> letters_at_block_size(std::span<const PageLetter> page_letters,
+                                              std::span<const PageLetter> block_letters, const Rgb& ink) {
+  std::set<std::uint32_t> block_runs;
+  std::u32string block_characters;
+  for (const PageLetter& letter : block_letters) {
+    block_runs.insert(letter.run);
+    if (block_characters.find(letter.character) == std::u32string::npos) block_characters.push_back(letter.character);
+  }
+  std::map<std::uint32_t, std::vector<const PageLetter*>> runs;
+  for (const PageLetter& letter : page_letters) {
+    if (!block_runs.contains(letter.run) && ink_is_near(letter.colour, ink)) runs[letter.run].push_back(&letter);
+  }
+  std::vector<PageLetter> out;
+  for (const auto& [run, letters] : runs) {
+    std::vector<float> ratios;
+    std::vector<float> heights;
+    for (const char32_t character : block_characters) {
+      std::vector<float> here;
+      for (const PageLetter* letter : letters) {
+        if (letter->character == character) here.push_back(static_cast<float>(letter->ink_height));
+      }
+      if (here.empty()) continue;
+      const float block_height = median_of(ink_heights_of(character, ink, block_letters));
+      if (!(block_height > 0)) continue;
+      ratios.push_back(median_of(here) / block_height);
+      heights.push_back(block_height);
+    }
+    if (ratios.size() < kLeastSizingCharacters) continue;
+    const float typical = median_of(heights);
+    if (std::fabs(median_of(ratios) - 1.0f) * typical > std::max(0.05f * typical, 1.5f)) continue;
+    for (const PageLetter* letter : letters) out.push_back(*letter);
+  }
+  return out;
+}
+
 std::optional<LetterPiece> choose_block_letter(char32_t character, const GlyphFacts& glyph, const Rgb& ink,
                                                std::span<const PageLetter> block_letters) {
   const std::vector<float> heights = ink_heights_of(character, ink, block_letters);
@@ -70,7 +107,7 @@ std::optional<LetterPiece> choose_block_letter(char32_t character, const GlyphFa
   // Another face's glyph differs from the scan's letter in a descender or a comma's tail, not
   // by a whole size.
   const float m = glyph.height();
-  const float reach = std::max(kBlockLetterHeightReach * m, 1.5f);
+  const float reach = std::max(kBlockLetterHeightReach * m, kBlockLetterLeastReach);
   const PageLetter* best = nullptr;
   float best_overlap = 0;
   for (const PageLetter& letter : block_letters) {

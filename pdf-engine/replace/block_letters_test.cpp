@@ -110,6 +110,50 @@ TEST(ChooseBlockLetter, ALetterOfTheBlockStandsInWhereTheLayoutFaceDiffers) {
   }
   // The first letter is one no page letter's test would take.
   EXPECT_FALSE(choose_page_letter('a', glyph, kBlack, cases[0].letters));
+
+  // A small mark may differ by 3 pixels (a comma's tail), not by 4.
+  const GlyphFacts comma = fixtures::solid_glyph(0, 6, 12);
+  const std::vector<PageLetter> shorter{solid_letter(',', 8, 9)};
+  const std::vector<PageLetter> shorter_still{solid_letter(',', 8, 8)};
+  EXPECT_FALSE(choose_page_letter(',', comma, kBlack, shorter));
+  EXPECT_TRUE(choose_block_letter(',', comma, kBlack, shorter));
+  EXPECT_FALSE(choose_block_letter(',', comma, kBlack, shorter_still));
+}
+
+// Letters of `characters` `height` pixels tall, cut from run `run`.
+std::vector<PageLetter> run_of(std::u32string_view characters, std::uint64_t height, std::uint32_t run,
+                               Rgb colour = kBlack) {
+  std::vector<PageLetter> letters;
+  for (const char32_t c : characters) {
+    letters.push_back(solid_letter(c, 10, height, colour));
+    letters.back().run = run;
+  }
+  return letters;
+}
+
+// Which other lines of the page count as lines of the block's size: those whose letters of the
+// block's characters are as tall as the block's.
+TEST(LettersAtBlockSize, LinesWhoseLettersStandAsTallAsTheBlocks) {
+  const std::vector<PageLetter> block = run_of(U"abcd", 20, 0);
+  struct Case {
+    const char* what;
+    std::vector<PageLetter> run;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"as tall, with a comma", run_of(U"abc,", 20, 1), true},
+      {"within 5 %", run_of(U"abc,", 21, 1), true},
+      {"a heading a fifth taller", run_of(U"abc,", 24, 1), false},
+      {"two characters in common", run_of(U"ab,", 20, 1), false},
+      {"another ink", run_of(U"abc,", 20, 1, {200, 0, 0}), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<PageLetter> page = block;
+    page.insert(page.end(), c.run.begin(), c.run.end());
+    const std::vector<PageLetter> taken = letters_at_block_size(page, block, kBlack);
+    EXPECT_EQ(taken.size(), c.taken ? c.run.size() : 0u);
+  }
 }
 
 }  // namespace

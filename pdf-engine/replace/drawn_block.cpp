@@ -11,6 +11,7 @@
 #include "fonts/font_aliases.hpp"
 #include "fonts/font_names.hpp"
 #include "fonts/unicode_text.hpp"
+#include "replace/block_letters.hpp"
 #include "replace/block_over.hpp"
 #include "replace/drawn_line.hpp"
 #include "replace/hidden_text.hpp"
@@ -82,6 +83,10 @@ EngineResult<DrawnLineContext> drawn_line_context(const PdfiumCalls& library, Do
     auto bytes = read_whole_file(fonts.front().path);
     if (!bytes) return engine_failure(kNoLayoutFontSentence);
     context.block_letters = letters_within(**letters, boxes);
+    // Lines of the block's size stand in for the block's own where those lack a letter.
+    const std::vector<PageLetter> same_size =
+        letters_at_block_size((*letters)->letters, context.block_letters, rgb_of(parse_hex_color(block.font.color)));
+    context.block_letters.insert(context.block_letters.end(), same_size.begin(), same_size.end());
     context.page_letters = std::move(letters).value();
     context.font_bytes = std::move(bytes).value();
   }

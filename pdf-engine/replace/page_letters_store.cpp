@@ -35,10 +35,13 @@ PixelRect run_box(const OcrLine& run) {
 
 namespace {
 
-// The letters of the runs read in `picture`, placed in the rendering of the whole visible box.
-std::vector<PageLetter> letters_of_picture(const RegionPicture& picture, const std::vector<OcrLine>& lines) {
+// The letters of the runs read in `picture`, placed in the rendering of the whole visible box,
+// the runs numbered on from `first_run`.
+std::vector<PageLetter> letters_of_picture(const RegionPicture& picture, const std::vector<OcrLine>& lines,
+                                           std::uint32_t first_run) {
   std::vector<PageLetter> out;
   const BgraView view = bgra_view(picture);
+  std::uint32_t run_number = first_run;
   for (const OcrLine& line : lines) {
     for (const OcrLine& run : merge_rows(line)) {
       if (run.empty()) continue;
@@ -48,7 +51,9 @@ std::vector<PageLetter> letters_of_picture(const RegionPicture& picture, const s
       for (PageLetter& letter : cut) {
         letter.left += static_cast<std::uint64_t>(std::max(0.0f, std::round(picture.origin_x)));
         letter.baseline += static_cast<std::uint64_t>(std::max(0.0f, std::round(picture.origin_y)));
+        letter.run = run_number;
       }
+      ++run_number;
       out.insert(out.end(), std::make_move_iterator(cut.begin()), std::make_move_iterator(cut.end()));
     }
   }
@@ -92,6 +97,8 @@ EngineResult<std::shared_ptr<const PageLetters>> page_letters_with_lines(const P
   if (!loaded) return letters;
   const float scale = letters->scale;
   std::vector<PageLetter> added;
+  std::uint32_t next_run = 0;
+  for (const PageLetter& letter : letters->letters) next_run = std::max(next_run, letter.run + 1);
   std::u32string read = letters->characters_read;
   for (const ReadLineBox& line : lines) {
     const std::u32string missing = characters_not_cut(line.text, *letters, line.box);
@@ -105,7 +112,8 @@ EngineResult<std::shared_ptr<const PageLetters>> page_letters_with_lines(const P
     auto read_alone = recognize_region(picture.pixels.data(), picture.width, picture.height, picture.scale);
     if (!read_alone) continue;
     add_characters_read(*read_alone, read);
-    for (PageLetter& letter : letters_of_picture(picture, *read_alone)) {
+    for (PageLetter& letter : letters_of_picture(picture, *read_alone, next_run)) {
+      next_run = std::max(next_run, letter.run + 1);
       if (missing.find(letter.character) != std::u32string::npos) added.push_back(std::move(letter));
     }
   }
@@ -139,7 +147,7 @@ EngineResult<PageLetters> build_page_letters(const PdfiumCalls& library, const D
   if (!lines) return engine_failure(std::move(lines).error());
 
   out.scale = picture.scale;
-  out.letters = letters_of_picture(picture, *lines);
+  out.letters = letters_of_picture(picture, *lines, 0);
   add_characters_read(*lines, out.characters_read);
   return out;
 }

@@ -281,11 +281,9 @@ TEST_F(ProducerScanLetters, OwnWordsLackNoLetterAndKeepTheScansInk) {
               lines_in_page_letters, scan_darkness / std::max(lines_in_page_letters, 1),
               drawn_darkness / std::max(lines_in_page_letters, 1));
   EXPECT_NEAR(drawn_darkness, scan_darkness, 0.1 * scan_darkness);
-  // The note names no letter the page read and shows at the line's size, but for the known
-  // limits above; and one comma: the line's own is read as a full stop, and the page's other
-  // commas, of the same size, stand in other lines.
-  EXPECT_LE(lines_missing, 1) << "lines whose note names a letter the page read";
-  EXPECT_LE(letters_never_cut, 1);
+  // The note names no letter the page read, but for the known limits above.
+  EXPECT_EQ(lines_missing, 0) << "lines whose note names a letter the page read";
+  EXPECT_EQ(letters_never_cut, 0);
 }
 
 }  // namespace
