@@ -117,20 +117,23 @@ EngineResult<app_core::EditReply> replace(EngineState& state, const std::string&
   if (!geometry) return engine_failure(std::move(geometry).error());
   if (geometry->rotation != 0) return engine_failure(kTurnedPageSentence);
   if (auto too_long = longer_than_page(texts, geometry->width, geometry->height)) return engine_failure(*too_long);
-  auto page_runs = check_block_still_on_page(state, id, block);
-  if (!page_runs) return engine_failure(std::move(page_runs).error());
-  move_block_to_page(block, *geometry);
-  return replace_text(state, id, std::move(block), std::move(texts), align, attempt, *page_runs);
+  EditBand band;
+  {
+    auto page_runs = check_block_still_on_page(state, id, block);
+    if (!page_runs) return engine_failure(std::move(page_runs).error());
+    move_block_to_page(block, *geometry);
+    band = band_over_following_runs(edit_band_for(block, texts.size()), *page_runs, block, align);
+  }
+  return replace_text(state, id, std::move(block), std::move(texts), align, attempt, band);
 }
 
 EngineResult<app_core::EditReply> replace_text(EngineState& state, const std::string& id,
                                                app_core::Block block, std::vector<std::string> texts,
                                                app_core::Align align, const ReplaceAttempt& attempt,
-                                               const std::vector<TextRun>& page_runs) {
+                                               const EditBand& band) {
   const std::uint32_t page = block.page;
   auto before = with_document_page(state, id, page);
   if (!before) return engine_failure(std::move(before).error());
-  const EditBand band = band_over_following_runs(edit_band_for(block, texts.size()), page_runs, block, align);
   const std::uint64_t budget = change_budget(*before);
 
   auto document = document_by_id(state, id);

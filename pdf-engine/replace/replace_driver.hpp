@@ -15,7 +15,7 @@
 #include "records/geometry.hpp"
 #include "records/picked_text.hpp"
 #include "records/replies.hpp"
-#include "text/text_runs.hpp"
+#include "replace/edit_band.hpp"
 
 namespace pdf_engine {
 
@@ -53,12 +53,12 @@ EngineResult<app_core::EditReply> replace(EngineState& state, const std::string&
                                           app_core::Align align, const ReplaceAttempt& attempt);
 
 // The strategies in order with the before-and-after check; the block in page coordinates.
-// `page_runs`, the page's runs as it stands, tell which words a longer line moves along: the
-// band takes them in.
+// `band`: where the attempts may change pixels freely (the block's lines, the texts set below
+// them and the words a longer line moves along).
 EngineResult<app_core::EditReply> replace_text(EngineState& state, const std::string& id,
                                                app_core::Block block, std::vector<std::string> texts,
                                                app_core::Align align, const ReplaceAttempt& attempt,
-                                               const std::vector<TextRun>& page_runs);
+                                               const EditBand& band);
 
 // What a successful attempt counts: one more edit, the document dirty, the page one version on.
 void record_attempt_change(Document& document, std::uint32_t page);
