@@ -2,8 +2,8 @@
 // The runs that follow a left-aligned line along when it gets longer or shorter: the words after
 // it on the line it is read on, as far as they stay close and do not start a column, with the
 // exponents and indices set on them; and those before a line of a right-to-left paragraph, which
-// grows leftward. A word set raised or lowered (a superscript picked alone)
-// is read on the line its neighbours stand on, so what follows it is measured from that line.
+// grows leftward. A word set raised or lowered (a superscript picked alone) is read on the line
+// its neighbours stand on, so what follows it is measured from that line.
 
 #include <cstddef>
 #include <vector>
