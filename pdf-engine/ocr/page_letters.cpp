@@ -254,18 +254,129 @@ std::optional<std::vector<LetterGroup>> split_touching(const std::vector<LetterG
   return out;
 }
 
-// A word's groups of ink and the character each shows (0 for none).
-struct WordCut {
-  std::vector<LetterGroup> groups;
-  std::u32string shown;
-};
-
 // The middle value of a list that is not empty (the upper one of an even count).
 std::int64_t middle_of(std::vector<std::int64_t> values) {
   const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
   std::nth_element(values.begin(), middle, values.end());
   return *middle;
 }
+
+// How wide the run's letters are, from its words whose groups pair one to one with their
+// characters: pixels per unit of usual width, and the letters' middle height.
+struct RunLetterSize {
+  float unit = 0;
+  std::int64_t height = 0;
+};
+
+// Fewer letters than this tell too little of the run's letter widths.
+constexpr std::size_t kLeastLettersForSize = 4;
+
+std::optional<RunLetterSize> run_letter_size(const std::vector<std::vector<LetterGroup>>& word_groups,
+                                             const std::vector<std::u32string>& word_characters) {
+  float ink = 0, usual = 0;
+  std::vector<std::int64_t> heights;
+  for (std::size_t w = 0; w < word_groups.size(); ++w) {
+    if (word_groups[w].size() != word_characters[w].size()) continue;
+    for (std::size_t g = 0; g < word_groups[w].size(); ++g) {
+      const Bounds& b = word_groups[w][g].bounds;
+      ink += static_cast<float>(b.width());
+      usual += usual_width(word_characters[w][g]);
+      heights.push_back(b.max_row - b.min_row + 1);
+    }
+  }
+  if (heights.size() < kLeastLettersForSize) return std::nullopt;
+  return RunLetterSize{ink / usual, middle_of(heights)};
+}
+
+// A letter the scan broke apart (a thin leg of an A, an arm of an r, an o split at its thinnest)
+// is two groups of ink for one character. A word with one or two groups more than characters is
+// read again with each character taking one group or two neighbours at most a tenth of the
+// letters' height apart (at least a pixel); the reading whose widths best agree with the
+// characters' usual widths is taken when it is clearly the best, each joined character then
+// agrees with its width, is clearly better joined than shown by any one of its pieces, and one
+// of its pieces is narrower than any letter but the thinnest could be: two whole letters side
+// by side (r and n read as m) are never joined. Nothing otherwise.
+std::optional<std::vector<LetterGroup>> join_broken(const std::vector<LetterGroup>& groups,
+                                                    const std::u32string& characters, const RunLetterSize& size) {
+  constexpr std::size_t kMostExtraGroups = 2;
+  constexpr float kJoinedMisfit = 0.25f;   // of the character's usual width
+  constexpr float kClearlyBetter = 0.1f;   // in squared misfit
+  constexpr float kNarrowPiece = 0.45f;    // usual width of f, r, t: the narrowest whole letters but i, l
+  constexpr std::size_t kMostReadings = 256;
+  constexpr std::size_t kLongestWord = 64;  // longer is no word the recogniser read well
+  const std::size_t group_count = groups.size();
+  const std::size_t count = characters.size();
+  if (count == 0 || count > kLongestWord || group_count <= count || group_count > count + kMostExtraGroups) {
+    return std::nullopt;
+  }
+  const std::int64_t most_gap = std::max<std::int64_t>(1, size.height / 10);
+  const auto misfit = [&](std::size_t first, std::size_t last, char32_t c) {
+    const float wanted = usual_width(c) * size.unit;
+    const std::int64_t right = std::max(groups[first].bounds.max_column, groups[last].bounds.max_column);
+    const auto width = static_cast<float>(right - groups[first].bounds.min_column + 1);
+    return (width - wanted) / wanted;
+  };
+
+  // Every reading, as the number of groups (1 or 2) each character takes, with its cost.
+  struct Reading {
+    std::vector<std::uint8_t> taken;
+    float cost;
+  };
+  std::vector<Reading> readings;
+  std::vector<std::uint8_t> taken;
+  const auto read = [&](const auto& self, std::size_t g, std::size_t c, float cost) -> void {
+    if (readings.size() >= kMostReadings) return;
+    if (c == count) {
+      if (g == group_count) readings.push_back({taken, cost});
+      return;
+    }
+    if (group_count - g < count - c || group_count - g > 2 * (count - c)) return;
+    const float alone = misfit(g, g, characters[c]);
+    taken.push_back(1);
+    self(self, g + 1, c + 1, cost + alone * alone);
+    taken.back() = 2;
+    if (g + 1 < group_count && groups[g + 1].bounds.min_column - groups[g].bounds.max_column - 1 <= most_gap) {
+      const float joined = misfit(g, g + 1, characters[c]);
+      self(self, g + 2, c + 1, cost + joined * joined);
+    }
+    taken.pop_back();
+  };
+  read(read, 0, 0, 0.0f);
+  if (readings.empty() || readings.size() >= kMostReadings) return std::nullopt;
+  std::sort(readings.begin(), readings.end(), [](const Reading& a, const Reading& b) { return a.cost < b.cost; });
+  const Reading& best = readings.front();
+  if (readings.size() > 1 && readings[1].cost - best.cost < kClearlyBetter) return std::nullopt;
+
+  std::vector<LetterGroup> out;
+  for (std::size_t g = 0, c = 0; c < count; g += best.taken[c], ++c) {
+    if (best.taken[c] == 1) {
+      out.push_back(groups[g]);
+      continue;
+    }
+    const LetterGroup& a = groups[g];
+    const LetterGroup& b = groups[g + 1];
+    const float joined = misfit(g, g + 1, characters[c]);
+    const float by_a = misfit(g, g, characters[c]);
+    const float by_b = misfit(g + 1, g + 1, characters[c]);
+    if (std::fabs(joined) > kJoinedMisfit) return std::nullopt;
+    if (std::min(by_a * by_a, by_b * by_b) - joined * joined < kClearlyBetter) return std::nullopt;
+    const auto narrower = static_cast<float>(std::min(a.bounds.width(), b.bounds.width()));
+    if (narrower >= kNarrowPiece * size.unit) return std::nullopt;
+    LetterGroup whole{{a.bounds.min_column, std::min(a.bounds.min_row, b.bounds.min_row),
+                       std::max(a.bounds.max_column, b.bounds.max_column),
+                       std::max(a.bounds.max_row, b.bounds.max_row)},
+                      a.members};
+    whole.members.insert(whole.members.end(), b.members.begin(), b.members.end());
+    out.push_back(std::move(whole));
+  }
+  return out;
+}
+
+// A word's groups of ink and the character each shows (0 for none).
+struct WordCut {
+  std::vector<LetterGroup> groups;
+  std::u32string shown;
+};
 
 // Fewer letters than this cannot tell where the run's baseline is.
 constexpr std::size_t kLeastLettersForBaseline = 3;
@@ -310,7 +421,8 @@ std::vector<PageLetter> ink_boxes_by_row(const BgraView& picture, const InkAnaly
   const std::optional<LevelledLine> levelled = level_line(analysis.mask);
   const auto left = static_cast<float>(analysis.left);
   const auto mask_width = static_cast<std::int64_t>(analysis.mask.width);
-  std::vector<WordCut> cuts;
+  std::vector<std::vector<LetterGroup>> word_groups;
+  std::vector<std::u32string> word_characters;
   for (const OcrWord& word : words) {
     std::vector<const InkComponent*> pieces;
     for (std::size_t i = 0; i < components.size(); ++i) {
@@ -322,14 +434,22 @@ std::vector<PageLetter> ink_boxes_by_row(const BgraView& picture, const InkAnaly
     std::stable_sort(pieces.begin(), pieces.end(), [](const InkComponent* a, const InkComponent* b) {
       return a->min_column < b->min_column;
     });
-    std::vector<LetterGroup> groups = group_letters(pieces);
-
-    std::u32string characters = utf8_code_points(word.text);
-    std::erase_if(characters, is_unicode_white_space);
+    word_groups.push_back(group_letters(pieces));
+    word_characters.push_back(utf8_code_points(word.text));
+    std::erase_if(word_characters.back(), is_unicode_white_space);
+  }
+  const std::optional<RunLetterSize> size = run_letter_size(word_groups, word_characters);
+  std::vector<WordCut> cuts;
+  for (std::size_t w = 0; w < word_groups.size(); ++w) {
+    std::vector<LetterGroup>& groups = word_groups[w];
+    const std::u32string& characters = word_characters[w];
     std::optional<std::u32string> shown = group_characters(characters, groups.size());
     if (!shown) {
-      if (auto split = split_touching(groups, characters, mask_width)) {
-        groups = std::move(*split);
+      auto regrouped = groups.size() < characters.size() ? split_touching(groups, characters, mask_width)
+                       : size ? join_broken(groups, characters, *size)
+                              : std::nullopt;
+      if (regrouped) {
+        groups = std::move(*regrouped);
         shown = characters;
       }
     }

@@ -32,7 +32,9 @@ struct PageLetter {
 // and the letter after it that type joins into one glyph (fi, fl, ff, ffi, ffl) counts as one
 // group, which then gives no letter, or unless letters that touch on the scan explain it: a
 // group wider than every single letter beside it is then cut into the characters its width
-// holds. Too little contrast gives none at all.
+// holds, or unless a letter the scan broke apart explains it: two neighbouring groups whose
+// joined width clearly agrees with their character's, one of them too narrow to be a letter,
+// are then one letter. Too little contrast gives none at all.
 std::vector<PageLetter> ink_boxes_by_row(const BgraView& picture, const InkAnalysis& analysis,
                                          const OcrLine& words);
 

@@ -179,8 +179,8 @@ struct Piece {
   std::uint64_t x0, x1, y0, y1;
 };
 std::vector<PageLetter> cut(const std::vector<Piece>& pieces, const OcrLine& words, Rgb ink = {0, 0, 0},
-                            Rgb paper = {255, 255, 255}, std::uint64_t baseline_drop = 0) {
-  const std::uint64_t width = 60, height = 30;
+                            Rgb paper = {255, 255, 255}, std::uint64_t baseline_drop = 0, std::uint64_t width = 60) {
+  const std::uint64_t height = 30;
   std::vector<std::uint8_t> pixels(width * height * 4, 255);
   for (const Piece& p : pieces) {
     for (std::uint64_t y = p.y0; y < p.y1; ++y) {
@@ -188,7 +188,7 @@ std::vector<PageLetter> cut(const std::vector<Piece>& pieces, const OcrLine& wor
     }
   }
   const BgraView view{pixels.data(), width, height};
-  const auto analysis = ink_mask(view, {2, 4, 58, 24});
+  const auto analysis = ink_mask(view, {2, 4, width - 2, 24});
   EXPECT_TRUE(analysis);
   if (!analysis) return {};
   InkAnalysis a = *analysis;
@@ -286,6 +286,43 @@ TEST(InkBoxesByRow, TouchingLettersAreCutApartAtTheirBridge) {
     }
     EXPECT_EQ(shown, std::u32string(c.letters));
     EXPECT_EQ(heights, c.ink_heights);
+  }
+}
+
+TEST(InkBoxesByRow, ALetterTheScanBrokeInTwoIsCutWhole) {
+  // "nnnn" sets the run's letters: 6 columns for an n, 10 rows tall. Then a word whose ink has
+  // more groups than it has characters; a capital of this run is about 8 columns wide.
+  const std::vector<Piece> run = {{4, 10, 10, 20}, {12, 18, 10, 20}, {20, 26, 10, 20}, {28, 34, 10, 20}};
+  const Piece a_leg = {44, 47, 12, 20}, a_rest = {48, 52, 8, 20};
+  struct Case {
+    const char* name;
+    const char* word;
+    std::vector<Piece> pieces;
+    const char32_t* letters;  // after the run's "nnnn"
+    std::vector<std::uint64_t> ink_widths;
+  };
+  const Case cases[] = {
+      {"an A whose leg the scan left a column apart", "A", {a_leg, a_rest}, U"A", {8}},
+      {"the broken A beside a whole n", "An", {a_leg, a_rest, {54, 60, 10, 20}}, U"An", {8, 6}},
+      {"an r and an n read as m: two whole letters", "m", {{44, 49, 10, 20}, {50, 56, 10, 20}}, U"", {}},
+      {"three even pieces for a and b: which one broke cannot be told", "ab",
+       {{44, 47, 10, 20}, {48, 51, 10, 20}, {52, 55, 10, 20}}, U"", {}},
+      {"the A's pieces three columns apart", "A", {{44, 47, 12, 20}, {50, 54, 8, 20}}, U"", {}},
+      {"two pieces far too wide together for an l", "l", {{44, 47, 8, 20}, {48, 52, 8, 20}}, U"", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Piece> pieces = run;
+    pieces.insert(pieces.end(), c.pieces.begin(), c.pieces.end());
+    const auto letters = cut(pieces, {{"nnnn", 3, 8, 35, 21}, {c.word, 43, 6, 62, 21}}, {0, 0, 0}, {255, 255, 255}, 0, 70);
+    std::u32string shown;
+    std::vector<std::uint64_t> ink_widths;
+    for (const PageLetter& letter : letters) {
+      shown += letter.character;
+      if (letter.left + 1 >= 43) ink_widths.push_back(letter.width - 2);  // the box is grown a pixel each side
+    }
+    EXPECT_EQ(shown, U"nnnn" + std::u32string(c.letters));
+    EXPECT_EQ(ink_widths, c.ink_widths);
   }
 }
 

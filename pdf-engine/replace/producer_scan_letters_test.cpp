@@ -80,7 +80,8 @@ constexpr KnownLack kKnownLacks[] = {
      "a Cyrillic letter of \"камера\" read as a Latin A: its cut is no A (overlap 0.25)"},
     {"chromium/article.pdf", 200, 'y', "a u crossed by a turned word below it, read as y (\"coloyred\")"},
     {"chromium/article.pdf", 300, 'A',
-     "the page's one A, on the note box's grey, is scanned in two pieces: only its right half is cut"},
+     "the page's one A, on the note box's grey, is read with the box's coloured left rule as \"_A\": two "
+     "characters for the one group of dark ink; the line read alone does not read the A"},
     {"groff/report-ps2pdf.pdf", 200, 'A',
      "the footnote's A after its raised 1 is read at confidence 32, under the floor; the page's other "
      "A are of body size, a fifth taller"},
