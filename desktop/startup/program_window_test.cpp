@@ -372,16 +372,15 @@ TEST_F(ProgramWindow, ThePagesOwnDragAndDropIsNoFileDrop) {
   EXPECT_EQ(trace_lines_starting("event drag-drop"), 0u);
 }
 
+// A build made with FOLVANE_BUILD_UI off (the sanitizer builds) does not make the interface and
+// embeds whatever ui/dist holds, so it has no interface to test in the window; every other build
+// must embed it.
+#if FOLVANE_BUILD_MAKES_UI
 // Whether the embedded table holds the real interface rather than only the fallback page.
 bool interface_embedded() {
   const auto entries = desktop::embedded_asset_table().entries();
   return std::any_of(entries.begin(), entries.end(), [](const desktop::AssetEntry& e) { return e.name.ends_with(".css"); });
 }
-
-// A build made with FOLVANE_BUILD_UI off (the sanitizer builds) does not make the interface and
-// embeds whatever ui/dist holds; every other build must embed it.
-constexpr bool kBuildMakesTheInterface = FOLVANE_BUILD_MAKES_UI;
-constexpr const char* kNoInterfaceBuilt = "this build does not make the interface (FOLVANE_BUILD_UI off)";
 
 // Runs a script in the page once it has loaded and hands its text result to done().
 void read_page(WebKitWebView* view, const char* body, std::function<void(std::string)> done) {
@@ -422,7 +421,6 @@ constexpr const char* kReadStyles = R"js(
 )js";
 
 TEST_F(ProgramWindow, TheInterfaceIsStyledInTheWindow) {
-  if (!kBuildMakesTheInterface) GTEST_SKIP() << kNoInterfaceBuilt;
   ASSERT_TRUE(interface_embedded()) << "the build made the interface but embeds only the fallback page";
   arguments_ = {"folvane"};
   std::string styles;
@@ -447,7 +445,6 @@ TEST_F(ProgramWindow, TheInterfaceIsStyledInTheWindow) {
 }
 
 TEST_F(ProgramWindow, APdfDroppedFromAnotherProgramOpensInTheInterface) {
-  if (!kBuildMakesTheInterface) GTEST_SKIP() << kNoInterfaceBuilt;
   ASSERT_TRUE(interface_embedded()) << "the build made the interface but embeds only the fallback page";
   arguments_ = {"folvane"};
   const fs::path dropped = root_ / "dropped.pdf";
@@ -479,5 +476,6 @@ TEST_F(ProgramWindow, APdfDroppedFromAnotherProgramOpensInTheInterface) {
   EXPECT_TRUE(open_seen) << "no reply named the dropped file";
   ASSERT_GE(trace_lines_starting("event drag-drop {\"paths\":[" + text(JsonValue(dropped.string()))), 1u);
 }
+#endif  // FOLVANE_BUILD_MAKES_UI
 
 }  // namespace
