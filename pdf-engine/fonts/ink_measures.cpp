@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "raster/upper_middle.hpp"
+
 namespace pdf_engine {
 
 namespace {
@@ -32,12 +34,6 @@ double row_sharpness(const InkMask& mask, float slope, std::vector<std::int64_t>
   double sum = 0;
   for (const std::int64_t count : counts) sum += static_cast<double>(count) * static_cast<double>(count);
   return sum;
-}
-
-float middle_of(std::vector<float>& values) {
-  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-  std::nth_element(values.begin(), middle, values.end());
-  return *middle;
 }
 
 // The box of an askew line also takes in the ends of the lines above and below it; levelled,
@@ -127,8 +123,7 @@ LetterSpacing letter_spacing(const InkMask& mask) {
                                            letters[i - 1].right) *
                         0.5f);
   }
-  std::vector<float> sorted = distances;
-  spacing.pitch = middle_of(sorted);
+  spacing.pitch = upper_middle(distances);
   if (!(spacing.pitch > 0)) return spacing;
   std::size_t even = 0;
   for (const float distance : distances) {

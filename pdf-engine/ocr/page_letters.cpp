@@ -8,6 +8,7 @@
 
 #include "fonts/ink_measures.hpp"
 #include "fonts/unicode_text.hpp"
+#include "raster/upper_middle.hpp"
 
 namespace pdf_engine {
 
@@ -254,13 +255,6 @@ std::optional<std::vector<LetterGroup>> split_touching(const std::vector<LetterG
   return out;
 }
 
-// The middle value of a list that is not empty (the upper one of an even count).
-std::int64_t middle_of(std::vector<std::int64_t> values) {
-  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-  std::nth_element(values.begin(), middle, values.end());
-  return *middle;
-}
-
 // How wide the run's letters are, from its words whose groups pair one to one with their
 // characters: pixels per unit of usual width, and the letters' middle height.
 struct RunLetterSize {
@@ -285,7 +279,7 @@ std::optional<RunLetterSize> run_letter_size(const std::vector<std::vector<Lette
     }
   }
   if (heights.size() < kLeastLettersForSize) return std::nullopt;
-  return RunLetterSize{ink / usual, middle_of(heights)};
+  return RunLetterSize{ink / usual, upper_middle(heights)};
 }
 
 // A letter the scan broke apart (a thin leg of an A, an arm of an r, an o split at its thinnest)
@@ -400,8 +394,8 @@ std::int64_t baseline_raise(const std::vector<WordCut>& cuts, const InkAnalysis&
     }
   }
   if (gaps.size() < kLeastLettersForBaseline) return 0;
-  const std::int64_t gap = middle_of(gaps);
-  return 4 * gap > std::max<std::int64_t>(middle_of(heights), 8) ? gap : 0;
+  const std::int64_t gap = upper_middle(gaps);
+  return 4 * gap > std::max<std::int64_t>(upper_middle(heights), 8) ? gap : 0;
 }
 
 }  // namespace
