@@ -10,7 +10,7 @@
 
 namespace app_core {
 
-// Every argument after the program's own path that does not begin with "-", unchanged.
+// The arguments past argv[0] that are not options (no leading "-"), as given.
 std::vector<std::filesystem::path> file_arguments(const std::vector<std::string>& command_line);
 
 // A second launch's file arguments; relative ones are taken from that launch's working folder.

@@ -1,6 +1,6 @@
 #pragma once
 // Where on a page something is or happens: boxes, placements, picked areas, alignment.
-// Positions are PDF points from the lower-left corner of the page's visible box, y upwards.
+// Coordinates are PDF points, counted from the visible box's lower-left corner with y growing up.
 
 #include <cstdint>
 #include <string_view>
@@ -40,7 +40,7 @@ struct PointArea {
 };
 using Area = std::variant<RectArea, PointArea>;
 
-// The edge of a text block that stays in place when its text is replaced.
+// Which part of a block is anchored when new text makes it wider or narrower.
 enum class Align { Left, Right, Center };
 
 // "LEFT", "RIGHT", "CENTER".

@@ -10,7 +10,7 @@ namespace app_core {
 // The bytes with every ill-formed UTF-8 sequence replaced by U+FFFD.
 std::string lossy_utf8(std::string_view bytes);
 
-// A path's text for replies, with any part that is not valid Unicode replaced by U+FFFD.
+// A path as reply text; bytes that do not decode become U+FFFD.
 std::string path_text(const std::filesystem::path& path);
 
 // True when the bytes are well-formed UTF-8.

@@ -35,7 +35,7 @@ struct BlockFont {
   bool operator==(const BlockFont&) const = default;
 };
 
-// What a block read from a picture needs besides its lines and font.
+// The extra facts a scanned block carries so that its new text can be drawn to match.
 struct Drawn {
   std::string paper;        // colour of the paper around the text
   std::string face;         // key of the matched installed face, e.g. "arialbold"

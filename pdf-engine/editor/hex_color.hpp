@@ -1,5 +1,5 @@
 #pragma once
-// Colour texts: a number sign and two hexadecimal digits each for red, green and blue.
+// Colours written as "#rrggbb" text.
 
 #include <array>
 #include <cstdint>

@@ -1,5 +1,5 @@
 #pragma once
-// Placing a picture or a signature on a rectangle of a page as one undoable change.
+// Puts a picture or signature into a page rectangle; one undo takes it out again.
 
 #include <array>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
-// The stop flag that long operations read before each page or picture. Every job that calls
-// one makes its own token and nothing else holds it, so those operations run to their end.
+// A stop flag that long loops check between pages or pictures. Each job creates a fresh one
+// that nobody else can set, so in practice those loops always finish.
 
 #include <atomic>
 #include <memory>

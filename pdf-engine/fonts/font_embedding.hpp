@@ -21,7 +21,7 @@ std::u32string font_chars(std::string_view text);
 std::string font_source_name(const std::vector<unsigned char>& font_file);
 
 // The document's font for the file and the (UTF-8) text, or null when the file cannot be read,
-// lacks a glyph for a character of the text that is not white space, or the library refuses both
+// has no glyph for some non-blank character of the text, or the library refuses both
 // the subset and the whole file ("PDFium could not load {}: {}" is logged).
 // The document keeps one subset of each installed font: the one it already holds (loaded by this
 // document's earlier edits, or found in the file, marked with the installed file's content) serves

@@ -6,7 +6,7 @@
 namespace pdf_engine {
 
 struct FontFacts {
-  std::string name;    // a PDF base font name, possibly with a subset tag, or any font name
+  std::string name;    // as found: a BaseFont (maybe with its "ABCDEF+" prefix) or a plain font name
   std::string family;  // possibly empty
   bool bold = false;
   bool italic = false;

@@ -64,9 +64,9 @@ std::optional<FontMatch> match_installed_font(const FontIndex& index, std::strin
 // The file of a family key in the index, trying its stand-ins after it.
 std::optional<std::filesystem::path> installed_family_file(const FontIndex& index, std::string_view key);
 
-// How alike the page mask (baseline `page_ascent` rows from its top) is to the rendered one,
-// with their baselines on one row and the rendered mask stretched to the page mask's width:
-// intersection over union of their ink, 0 to 1.
+// Similarity of the page mask (baseline `page_ascent` rows down) and a rendered glyph mask: the
+// rendered one is scaled across to the page mask's width and the baselines are aligned, then
+// the ink's intersection over union is taken (0 to 1).
 float mask_overlap(const InkMask& page, std::uint64_t page_ascent, const GlyphMask& rendered);
 
 }  // namespace pdf_engine

@@ -12,10 +12,10 @@ namespace pdf_engine {
 
 using FontBytes = std::vector<unsigned char>;
 
-// The characters of the text from U+0020 up, except U+007F to U+009F, in text order.
+// The text with control characters (below U+0020, and U+007F..U+009F) dropped, order kept.
 std::u32string printable_chars(std::u32string_view text);
 
-// The font lacks a glyph for a character of the text that is not white space: it cannot write
+// Some non-blank character of the text has no glyph in the font: it cannot write
 // the text, so neither a subset nor the whole file is worth loading.
 struct FontLacksText {};
 // No usable subset could be made (the subsetter failed, or the subset lost a character): the
@@ -24,12 +24,12 @@ struct NoSubset {};
 
 using SubsetResult = std::variant<FontBytes, FontLacksText, NoSubset>;
 
-// A subset of font 0 of the file, with the glyph ids of the font, that keeps glyph 0, the glyphs of the text's characters and of
-// the space, and the tables cmap, head, hhea, hmtx, maxp, name, OS/2, post, cvt, fpgm and prep
-// besides the outlines; its character map maps the text's characters (and the space) to their
-// kept glyphs. Every character of the text that is not white space must map to a glyph in the
-// subset read back, else NoSubset. A file that does not read as a font gives NoSubset. The
-// subsetter's failure is logged ("Could not cut the font down (...); it goes in whole").
+// Cuts font 0 of the file down to what the text needs, keeping the font's glyph ids: glyph 0, the
+// glyphs of the text's characters and of the space, the outlines, and the tables cmap, head, hhea,
+// hmtx, maxp, name, OS/2, post, cvt, fpgm and prep; the cmap covers just those characters. The
+// result is read back and must still map each non-blank character of the text, else NoSubset (as
+// for a file that is no font). A subsetter failure is logged ("Could not cut the font down (...);
+// it goes in whole").
 SubsetResult subset_font_for_text(const FontBytes& font, std::u32string_view text);
 
 // A 64-bit hash of font bytes, the same for the same bytes on every computer.

@@ -1,6 +1,6 @@
 #pragma once
-// Words read from a picture and the questions picking asks of them: which words lie in a
-// dragged box, which run of words lies under a click, and where a line splits at wide gaps.
+// Recognised words of a scan and the lookups picking needs: the words inside a box, the run
+// of words a click lands on, and the splits of a line at wide gaps.
 
 #include <cstdint>
 #include <optional>

@@ -70,7 +70,7 @@ InkMask crop_mask(const InkMask& mask, const PixelRect& rect);
 // The components in the order a row-by-row scan meets their first pixel.
 std::vector<InkComponent> ink_components(const InkMask& mask);
 
-// The row where the ink count falls most sharply in the lower half of the ink.
+// The baseline guess: within the ink's lower half, the row below the biggest drop in ink count.
 std::optional<std::uint64_t> find_baseline(const InkMask& mask);
 
 // Ink sample keys hold luminance, red, green, blue from the lowest byte up.

@@ -25,7 +25,7 @@ struct RegionPicture {
   std::vector<std::uint8_t> pixels;
   std::uint64_t width = 0;
   std::uint64_t height = 0;
-  // Where the bitmap sits in a rendering of the whole visible box at the same scale.
+  // The bitmap's offset in pixels inside a render of the full visible box at this scale.
   float origin_x = 0;
   float origin_y = 0;
   // Pixels per point used.

@@ -1,7 +1,7 @@
 #pragma once
 // One line of new text over a covered line of text read from a picture. Two ways:
-// - real text: a visible text object in the first installed font that writes the line, at the
-//   line's size, stretched like the scan's letters, in the ink colour, on the kept edge;
+// - real text: a visible text object set in the first installed font able to write it, sized
+//   and scaled across to match the scan, coloured like its ink, aligned to the kept edge;
 // - page letters: the line laid out with the layout font and drawn in letters cut from the page
 //   itself (from the font's outline where the page has none), composed into one picture in the
 //   ink colour on transparent paper, its ink on the kept edge, followed by an invisible text

@@ -11,9 +11,9 @@
 
 namespace pdf_engine {
 
-// Ascending indices of the page's invisible text objects whose centre lies in at least one box
-// (edges included). The centre is that of the box around the object's turned corners; objects
-// whose mode or bounds cannot be read do not count.
+// Indices (ascending) of invisible text objects on the page with their centre inside any of the
+// boxes, borders counting as inside. The centre is that of the box around the object's turned
+// corners; an object whose render mode or bounds cannot be read is skipped.
 std::vector<std::size_t> find_hidden_text_in_boxes(const PdfiumCalls& library, FPDF_PAGE page,
                                                    std::span<const PageRect> boxes);
 

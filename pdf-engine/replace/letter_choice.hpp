@@ -1,9 +1,8 @@
 #pragma once
 // Which letter cut from the page stands in for one laid-out glyph of new text, at which scale
 // and where: the letters of the same character and a near ink colour are compared with the
-// glyph's shape, and the best overlap wins. All positions are line pixels: x to the right,
-// y downwards, the origin at the start of the line's baseline, at the resolution the letters
-// were cut at.
+// glyph's shape, and the best overlap wins. Positions are pixels of the line at the letters'
+// own cut resolution, measured from where the baseline begins, x rightwards and y down.
 
 #include <cstdint>
 #include <optional>

@@ -156,7 +156,7 @@ TEST(TextLines, GrowBlockFindsThePhraseUnderAClick) {
   EXPECT_EQ(phrase->text, "Total due");
   EXPECT_EQ(objects(*phrase), (std::vector<std::size_t>{0, 1, 2}));
 
-  // 1 point left of a 10-point run's box (within 1.5) hits it; 2 points left does not.
+  // A click 1 point outside a 10-point run's left edge still reaches it (the reach is 1.5); 2 points misses.
   std::vector<TextRun> one = {run("word", 0, 100, 100, 20)};
   EXPECT_TRUE(grow_block(one, 99, 103));
   EXPECT_FALSE(grow_block(one, 98, 103));

@@ -92,7 +92,7 @@ export function screenFontFamily(family: string): string {
 
 let measure: CanvasRenderingContext2D | null | undefined;
 
-/** Distance in CSS pixels from the top of a line box of LINE_HEIGHT × px to the first baseline. */
+/** How far (CSS pixels) the first baseline lies below the top of a LINE_HEIGHT × px line box. */
 export function baselineOffset(style: Pick<TextStyle, "family" | "bold" | "italic">, px: number): number {
   if (measure === undefined) {
     try {

@@ -1,5 +1,5 @@
 // The records that cross between the interface and the back end, as the back end writes and reads them.
-// Positions are PDF points from the lower-left corner of the page's visible box, y upwards.
+// Coordinates are PDF points, counted from the visible box's lower-left corner with y growing up.
 
 export interface Rect {
   left: number;

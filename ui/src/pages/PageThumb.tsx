@@ -31,7 +31,7 @@ function PageThumbImpl(props: PageThumbProps) {
   const { doc, index, page, current, busy, dragging, marker, onGo, onTool } = props;
   const { width, height } = thumbSize(page);
   const el = useRef<HTMLDivElement | null>(null);
-  // Unlike a page of the document view, a thumbnail keeps its picture when it scrolls away.
+  // Thumbnails hold on to their picture once scrolled out of sight; document pages drop theirs.
   const visible = useNearView(el, ".pages__list", THUMB_MARGIN, index < THUMB_EAGER);
   const picture = usePagePicture({
     id: doc.id,
