@@ -13,7 +13,7 @@ namespace app_core {
 std::string write_json(const JsonValue& value);
 void append_json(const JsonValue& value, std::string& out);
 
-// A finite double in the shortest decimal form that reads back as the same double:
+// A finite double written with the fewest digits that still parse back to exactly it:
 // plain decimal from 1e-5 up to below 1e16 (whole numbers keep ".0": 12.0, -0.0),
 // otherwise digits with an exponent and its sign (1e+16, 1.5e-7).
 std::string format_json_float(double number);

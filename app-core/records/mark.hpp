@@ -1,5 +1,5 @@
 #pragma once
-// What the Highlight, White-out and Box tools draw over a dragged box.
+// A mark over a dragged box: a highlight, a white-out or a box outline.
 
 #include <string>
 #include <variant>

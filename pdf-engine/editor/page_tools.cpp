@@ -128,8 +128,8 @@ std::string added_pages_note(int pages, const std::string& path) {
          path_display_text(last_path_component(path)) + ".";
 }
 
-// After a change of the set or order of pages every page is new to the interface, and no page
-// may carry a version that an earlier page had.
+// Adding, removing or reordering pages makes the interface fetch every page afresh, so each page
+// gets a version none of the earlier pages ever had.
 void renumber_all_pages(Document& document) {
   uint32_t newest = 0;
   for (uint32_t version : document.page_versions) newest = std::max(newest, version);

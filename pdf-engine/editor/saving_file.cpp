@@ -69,7 +69,7 @@ struct WorkingFile {
 
 // An unnamed file in the target's folder, so that a process killed while it writes leaves
 // nothing behind; where the file system cannot make one, the ".saving" file itself (a leftover
-// from an earlier failed save is emptied and reused; a link is refused).
+// left by a save that failed before is truncated and used again; a link is refused).
 WorkingFile open_working_file(const fs::path& saving) {
   fs::path folder = saving.parent_path();
   if (folder.empty()) folder = ".";

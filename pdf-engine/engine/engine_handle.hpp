@@ -26,7 +26,7 @@ using LibraryBinder =
 
 struct EngineHandle {
   std::function<std::optional<std::filesystem::path>()> library_path;
-  // Open documents with unsaved changes; written only on the engine side.
+  // How many open documents hold unsaved changes; only the engine thread changes it.
   SharedCounter unsaved = std::make_shared<std::atomic<uint64_t>>(0);
   // Document changes in progress: raised by the dispatcher, lowered by the change's job.
   SharedCounter changing = std::make_shared<std::atomic<uint64_t>>(0);

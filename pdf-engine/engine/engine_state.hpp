@@ -50,7 +50,7 @@ struct Document {
   // back past one of them brings back another order of pages.
   std::vector<uint32_t> page_order_changes;
   uint32_t edits = 0;
-  // 1 while the document has changes that are not saved.
+  // 1 from the first change until the next save.
   uint8_t dirty = 0;
   // Opened with a non-empty password.
   uint8_t locked = 0;

@@ -1,6 +1,6 @@
 #pragma once
 // The "pdf-engine" thread: started by the first document command, it binds the PDF library,
-// owns every open document and runs the jobs one at a time in arrival order.
+// owns every open document and runs queued jobs strictly one after another, first come first.
 
 #include <filesystem>
 #include <future>

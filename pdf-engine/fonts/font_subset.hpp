@@ -25,7 +25,7 @@ struct NoSubset {};
 using SubsetResult = std::variant<FontBytes, FontLacksText, NoSubset>;
 
 // Cuts font 0 of the file down to what the text needs, keeping the font's glyph ids: glyph 0, the
-// glyphs of the text's characters and of the space, the outlines, and the tables cmap, head, hhea,
+// space's glyph and those of the text's characters, the outlines, and the tables cmap, head, hhea,
 // hmtx, maxp, name, OS/2, post, cvt, fpgm and prep; the cmap covers just those characters. The
 // result is read back and must still map each non-blank character of the text, else NoSubset (as
 // for a file that is no font). A subsetter failure is logged ("Could not cut the font down (...);

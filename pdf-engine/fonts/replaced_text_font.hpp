@@ -1,7 +1,7 @@
 #pragma once
-// The font of text that takes the place of text already on the page: the installed font closest
-// to the old object's font that writes the new text, with everything else of the old object
-// (size, position, slant, colour, render mode) kept.
+// The font for new text replacing a text object: of the installed fonts able to write the new
+// text, the nearest match for the old object's font; size, position, slant, colour and render
+// mode are taken from the old object unchanged.
 
 #include <functional>
 #include <optional>

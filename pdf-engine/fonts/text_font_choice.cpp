@@ -23,7 +23,7 @@ std::u16string utf16_of(std::string_view text) {
   return units;
 }
 
-// UTF-16 to UTF-8; text that is not valid UTF-16 counts as empty.
+// UTF-16 to UTF-8; broken UTF-16 gives an empty string.
 std::string utf8_of(const std::u16string& units) {
   std::u32string points;
   for (size_t i = 0; i < units.size(); ++i) {

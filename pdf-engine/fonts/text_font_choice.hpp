@@ -1,9 +1,9 @@
 #pragma once
 // Writing one line of new text in a font that really writes it.
 //
-// Whether a font writes a line is decided by writing it: the text object is made, put on the
-// page and its text read back; when the text read back differs (white space aside), the object
-// comes off the page again and the next font is tried.
+// A font is tried for real: its text object is created, placed and read back from the page; if
+// the read-back text does not match (ignoring white space), the object is removed and the next
+// font gets its turn.
 
 #include <array>
 #include <cstdint>

@@ -28,7 +28,7 @@ using OcrLine = std::vector<OcrWord>;
 // `left`, the lines by the top of their first word; lines left empty are dropped.
 std::vector<OcrLine> ocr_words_in_rect(const std::vector<OcrLine>& lines, const PixelRect& rect);
 
-// The run that holds the word nearest to the point, or nothing when no word is near enough.
+// The run containing the word closest to (x, y); empty when every word is too far away.
 std::optional<OcrLine> hit_test_char(const std::vector<OcrLine>& lines, float x, float y);
 
 // The words of one line split into runs at gaps wider than 1.2 median word heights, from the left.

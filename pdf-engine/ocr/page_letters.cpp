@@ -34,8 +34,8 @@ Bounds bounds_of(const InkComponent& component) {
           static_cast<std::int64_t>(component.max_column), static_cast<std::int64_t>(component.max_row)};
 }
 
-// Pieces that overlap horizontally by three tenths of the narrower one are one letter (the dot
-// and stem of an i, a broken stroke).
+// Pieces whose horizontal overlap reaches 0.3 of the narrower piece merge into one letter, so an
+// i keeps its dot and a stroke broken by the scan stays whole.
 std::vector<LetterGroup> group_letters(const std::vector<const InkComponent*>& pieces) {
   std::vector<LetterGroup> groups;
   for (const InkComponent* piece : pieces) {

@@ -37,7 +37,7 @@ EngineResult<OwnedImageObject> new_unscaled_image_object(const PdfiumCalls& libr
                                                          FPDF_DOCUMENT document,
                                                          const DecodedPicture& picture);
 
-// The picture as an image `width` by `height` points with its lower left corner at the origin.
+// An image object showing the picture, `width` × `height` points, placed at the origin.
 EngineResult<OwnedImageObject> new_image_object(const PdfiumCalls& library, FPDF_DOCUMENT document,
                                                 const DecodedPicture& picture, float width, float height);
 

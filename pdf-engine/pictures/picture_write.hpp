@@ -15,7 +15,7 @@ namespace pdf_engine {
 // The picture drawn over opaque white, as 8-bit RGB. Opaque pictures come out unchanged.
 DecodedPicture flatten_onto_white(const DecodedPicture& picture);
 
-// A complete PNG file of the picture in its own layout and depth; fails with the codec's
+// The picture encoded as a whole PNG file, keeping its channels and bit depth; fails with the codec's
 // reason (float pictures cannot be PNG).
 CodecResult<std::vector<std::uint8_t>> encode_png_bytes(const DecodedPicture& picture,
                                                         PngCompression compression);

@@ -1,6 +1,6 @@
 #pragma once
-// The ink of one line of text in a rendered BGRA picture: which pixels are ink, where the ink
-// box and the baseline are, and the colours of ink and paper. Pure pixel work, no state.
+// Reads one rendered BGRA line of text: the ink mask, its bounding box, the baseline, and the ink
+// and paper colours. Pure pixel work, no state.
 
 #include <array>
 #include <cstdint>

@@ -30,7 +30,7 @@ struct RegionPicture {
   float origin_y = 0;
   // Pixels per point used.
   float scale = 0;
-  // The visible box's left and top in page space.
+  // Page-space coordinates of the visible box's left and top edges.
   float box_left = 0;
   float box_top = 0;
 };
@@ -44,7 +44,7 @@ inline BgraView bgra_view(const RegionPicture& picture) {
 EngineResult<DecodedPicture> shown_page_pixels(EngineState& state, const std::string& id,
                                                std::uint32_t page, std::int32_t width);
 
-// The PNG of pdf_render's picture; failure: "Could not draw the page" with the encoder's reason.
+// pdf_render's picture as PNG; if encoding fails, "Could not draw the page" plus the encoder's reason.
 EngineResult<std::vector<std::uint8_t>> page_picture_png(const DecodedPicture& pixels);
 
 // shown_page_pixels as PNG bytes.

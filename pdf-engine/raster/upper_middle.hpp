@@ -1,6 +1,6 @@
 #pragma once
-// The middle value of a list that is not empty, the upper of the two middle ones for an even
-// count: a measure of many letters or gaps that a few odd ones cannot steer.
+// Median of a non-empty list (for an even count, the larger of the two central values): a typical
+// letter or gap size that a few outliers cannot pull.
 
 #include <algorithm>
 #include <cstddef>

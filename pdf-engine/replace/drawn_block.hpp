@@ -1,7 +1,7 @@
 #pragma once
 // Every attempt for a block of text read from a picture: each old line is covered in the paper
-// colour of the scan and its new text drawn over it, as real text in an installed font or in
-// letters cut from the page itself. In place (and recoloured) the invisible words a recogniser
+// colour of the scan and its new text drawn over it, either as real text set in an installed
+// font or composed from the page's own letters. In place (and recoloured) the invisible words a recogniser
 // laid over the old lines go too; covered, they stay in the file beneath.
 
 #include <string>

@@ -49,7 +49,7 @@ struct DrawnLineContext {
   float page_right = 0;
   // The attempt's notes; none is allowed (notes are then dropped).
   NoteList* notes = nullptr;
-  // The family of the first installed font of the list; none when the list is empty.
+  // Family name of the list's first installed font; empty optional for an empty list.
   std::optional<std::string> first_family;
   // The name of the block's font, as the notes name it.
   std::string block_font_name;

@@ -28,7 +28,7 @@ class NoteList {
   std::vector<std::string> texts_;
 };
 
-// Shown once per reply when new text ends beyond the page's right edge or starts left of it.
+// Given at most once per reply, when new text sticks out past either side of the page.
 inline constexpr const char* kPastTheEdgeNote =
     "The changed text runs past the edge of the page: make it shorter, or split it into two lines.";
 

@@ -19,7 +19,7 @@ namespace pdf_engine {
 struct PageLetters {
   // Recognised lines in the recogniser's order, runs and words left to right, letters left to right.
   std::vector<PageLetter> letters;
-  // Pixels per point of the rendering they were cut from.
+  // Scale (pixels per point) of the render the letters come from.
   float scale = 4;
   // The page point at that rendering's top-left pixel corner.
   float box_left = 0;

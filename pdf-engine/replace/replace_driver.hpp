@@ -37,8 +37,8 @@ struct AttemptRequest {
 
 // One attempt. On success it has changed the page, regenerated its content, counted the change
 // (record_attempt_change) and closed the page, and answers the document's summary with its
-// notes. On failure it answers one sentence and may leave the document half changed: the
-// driver puts the snapshot back.
+// notes. A failing attempt returns its sentence and may have changed part of the document;
+// the driver then restores the snapshot.
 using ReplaceAttempt = std::function<EngineResult<app_core::EditReply>(EngineState&, AttemptRequest)>;
 
 // The attempts of this build, chosen by the block and the strategy.

@@ -14,10 +14,10 @@ std::filesystem::path undo_folder_path();
 // The undo folder of one document of this process.
 std::filesystem::path document_undo_folder(const std::string& document_id);
 
-// Removes the folder with everything in it when it exists; failures are passed over.
+// Deletes the folder and its contents if present, ignoring any failure.
 void drop_undo_folder(const std::filesystem::path& folder);
 
-// Removes folders of other processes not modified for more than an hour. Reports nothing.
+// Deletes other processes' folders untouched for over an hour, silently.
 void sweep_undo_folders(const std::filesystem::path& root);
 void sweep_undo_folders(const std::filesystem::path& root,
                         std::chrono::system_clock::time_point now);

@@ -67,7 +67,7 @@ export const BOX_WIDTHS = [0.75, 1.5, 3, 5];
 export const MIN_TEXT_SIZE = 4;
 export const MAX_TEXT_SIZE = 144;
 
-/** Line height of new text as a multiple of its size. */
+/** New text's line spacing, as a factor of its font size. */
 export const LINE_HEIGHT = 1.2;
 
 export const PDF_FILTER = { name: "PDF", extensions: ["pdf"] };
@@ -76,7 +76,7 @@ export const PICTURE_FILTER = {
   extensions: ["png", "jpg", "jpeg", "webp", "bmp", "gif", "tif", "tiff"],
 };
 
-/** The font list with which the screen shows a family. */
+/** The CSS font-family list used to display a family on screen. */
 export function screenFontFamily(family: string): string {
   switch (family) {
     case "Helvetica":

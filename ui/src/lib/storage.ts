@@ -26,7 +26,7 @@ export function loadStored<T extends object>(key: string, defaults: T): T {
   }
 }
 
-/** The stored list with every element that is not a text removed. */
+/** The stored list, keeping only its string entries. */
 export function loadStoredList(key: string): string[] {
   try {
     const text = window.localStorage.getItem(key);

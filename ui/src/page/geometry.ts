@@ -49,7 +49,7 @@ export function renderWidth(width: number, devicePixelRatio: number | undefined)
   return Math.round(Math.min(MAX_RENDER_WIDTH, width * ratio));
 }
 
-/** The geometry of the edit box over a block, in CSS pixels from the page's top-left corner. */
+/** Where the edit box over a block sits and how big it is, in CSS pixels from the page's top-left. */
 export interface EditGeometry {
   size: number;
   pitch: number;

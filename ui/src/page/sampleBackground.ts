@@ -30,7 +30,7 @@ export function commonestBorderColour(data: Uint8ClampedArray, width: number, he
   return `rgb(${(best >> 16) & 255},${(best >> 8) & 255},${best & 255})`;
 }
 
-/** The colour of the paper around a block, as the page's picture on screen shows it. */
+/** The paper colour next to a block, sampled from the page picture on screen. */
 export function sampleBackground(picture: HTMLImageElement | null | undefined, page: PageInfo, block: Block): string {
   try {
     if (!picture || !picture.complete || picture.naturalWidth === 0 || page.width <= 0) return "#ffffff";
