@@ -83,8 +83,9 @@ test -s "$work/tesseract/scan.pdf"
 
 # LibreOffice in headless convert mode.
 timeout 180 soffice --headless --norestore --convert-to pdf --outdir "$work/libreoffice" \
-  "$sources/memo.fodt" "$sources/spacing.fodt" "$sources/columns.fodt" >/dev/null 2>&1
+  "$sources/memo.fodt" "$sources/spacing.fodt" "$sources/columns.fodt" "$sources/labels.fodt" >/dev/null 2>&1
 test -s "$work/libreoffice/memo.pdf"
+test -s "$work/libreoffice/labels.pdf"
 test -s "$work/libreoffice/spacing.pdf"
 test -s "$work/libreoffice/columns.pdf"
 

@@ -28,6 +28,14 @@ std::vector<std::string> new_text_lines(const std::string& text) {
   return lines;
 }
 
+// "A", "A and B", "A, B and C".
+std::string joined_names(const std::vector<std::string>& names) {
+  std::string out;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    out += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  return out;
+}
+
 bool is_blank_line(const std::string& line) { return trim_unicode_white_space(line).empty(); }
 
 float clamp_text_size(float size) {
@@ -60,7 +68,14 @@ EngineResult<app_core::EditReply> add_text(EngineState& state, const std::string
   // Built before the document is looked up, so once even when the id is wrong.
   const FontIndex& fonts = engine_font_index(state);
 
-  std::optional<std::string> installed_family;
+  // The installed fonts the lines were set in, in the order of first use, and what the family
+  // asked for lacked.
+  std::vector<std::string> installed_families;
+  std::u32string lacking;
+  std::vector<std::string> stand_ins;
+  auto remember = [](std::vector<std::string>& list, const std::string& family) {
+    if (std::find(list.begin(), list.end(), family) == list.end()) list.push_back(family);
+  };
   auto reply = change_one_page(state, id, page_index, [&](Document& document) -> EngineResult<void> {
     const PdfiumCalls& library = pdfium();
     auto page = load_document_page(library, document.pdf.handle(), page_index);
@@ -73,14 +88,21 @@ EngineResult<app_core::EditReply> add_text(EngineState& state, const std::string
       auto written = new_text_object(library, document, page->get(), lines[i], text, size,
                                      new_text_matrix(geometry, text.x, text.y, i, size), color, fonts);
       if (!written) return app_core::unexpected(std::move(written).error());
-      if (*written) installed_family = *written;
+      if (written->family) remember(installed_families, *written->family);
+      for (char32_t c : written->lacking)
+        if (lacking.find(c) == std::u32string::npos) lacking += c;
+      for (const std::string& family : written->stand_ins) remember(stand_ins, family);
     }
     if (!library.FPDFPage_GenerateContent(page->get()))
       return app_core::unexpected(pdf_error_message(library_error_from_code(library.FPDF_GetLastError())));
     return {};
   });
-  if (!reply || !installed_family) return reply;
-  std::string note = "The text is set in " + *installed_family + " from this computer, embedded in the PDF.";
+  if (!reply || installed_families.empty()) return reply;
+  std::string note = "The text is set in " + joined_names(installed_families) + " from this computer, embedded in the PDF.";
+  if (!lacking.empty())
+    note += " " + installed_families.front() + " has no " + utf8_from_code_points(lacking) + ", so " +
+            (lacking.size() == 1 ? "it is" : "they are") + " set in " +
+            joined_names(stand_ins) + ".";
   reply->note = reply->note ? note + " " + *reply->note : note;
   return reply;
 }

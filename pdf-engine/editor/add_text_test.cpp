@@ -237,13 +237,16 @@ TEST_F(AddText, ATextLongerThanThePageCanHoldIsRefusedBeforeAnyWork) {
   EXPECT_EQ(doc().edits, 1u);
 }
 
-TEST_F(AddText, TheNoteNamesTheLastInstalledFontAndUndoTakesEverything) {
+TEST_F(AddText, TheNoteNamesEveryInstalledFontUsedAndUndoTakesEverything) {
   const int before = object_count();
-  // Arial's stand-in writes the Polish line; the snowman needs DejaVu Sans (Segoe UI's stand-in).
+  // Arial's stand-in writes the Polish line and the word of the second; the snowman needs
+  // DejaVu Sans (Segoe UI's stand-in).
   auto reply = add_text(state, "pdf_1", 0, new_text(kPolish + "\nSnow \u2603", "Arial"));
   ASSERT_TRUE(reply) << error_text(reply.error());
-  EXPECT_EQ(reply->note, "The text is set in DejaVu Sans from this computer, embedded in the PDF.");
-  EXPECT_EQ(object_count(), before + 2);
+  EXPECT_EQ(reply->note,
+            "The text is set in Liberation Sans from this computer, embedded in the PDF. Liberation Sans has no "
+            "\u2603, so it is set in DejaVu Sans.");
+  EXPECT_EQ(object_count(), before + 3);
   EXPECT_EQ(doc().font_cache.installed.size(), 2u);
   ASSERT_TRUE(undo_last_step(state, "pdf_1"));
   EXPECT_EQ(object_count(), before);
@@ -251,6 +254,34 @@ TEST_F(AddText, TheNoteNamesTheLastInstalledFontAndUndoTakesEverything) {
   // The same text again loads the font again, into the restored document.
   ASSERT_TRUE(add_text(state, "pdf_1", 0, new_text(kPolish, "Arial")));
   EXPECT_EQ(doc().font_cache.installed.size(), 1u);
+}
+
+// The font the user chose keeps every character it writes: only what it lacks goes to another
+// font, of the same class and weight where one writes it, and the note names both. Each line is
+// set so; none moves whole to a sans face for one missing character.
+TEST_F(AddText, TheChosenFontKeepsWhatItWritesAndTheNoteNamesTheStandIn) {
+  app_core::NewText text = new_text("Snow \u2603 falls\nSecond line", "DejaVu Serif");
+  text.bold = true;
+  auto reply = add_text(state, "pdf_1", 0, text);
+  ASSERT_TRUE(reply) << error_text(reply.error());
+  EXPECT_EQ(reply->note,
+            "The text is set in DejaVu Serif Bold from this computer, embedded in the PDF. DejaVu Serif Bold has no "
+            "\u2603, so it is set in DejaVu Sans Bold.");
+  // Every word of the saved page in its font, as pdffonts and pdftotext see them.
+  const fs::path saved = save("snow.pdf");
+  const std::string fonts = tool("pdffonts " + testing::quoted(saved));
+  EXPECT_NE(fonts.find("DejaVuSerif-Bold"), std::string::npos) << fonts;
+  EXPECT_NE(fonts.find("DejaVuSans-Bold"), std::string::npos) << fonts;
+  const std::string read = tool("pdftotext -layout " + testing::quoted(saved) + " -");
+  EXPECT_NE(read.find("Snow \u2603 falls"), std::string::npos) << read;
+  EXPECT_NE(read.find("Second line"), std::string::npos) << read;
+  // The three stretches of the first line follow each other on its baseline.
+  const std::vector<FS_MATRIX> placed = last_matrices(4);
+  EXPECT_FLOAT_EQ(placed[0].f, placed[1].f);
+  EXPECT_FLOAT_EQ(placed[1].f, placed[2].f);
+  EXPECT_LT(placed[0].e, placed[1].e);
+  EXPECT_LT(placed[1].e, placed[2].e);
+  EXPECT_LT(placed[3].f, placed[0].f);
 }
 
 // The embedded TrueType and OpenType programs of a saved file (the test file's own font is a

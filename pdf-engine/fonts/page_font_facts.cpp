@@ -4,6 +4,7 @@
 
 #include "fonts/font_names.hpp"
 #include "fonts/serif_judgement.hpp"
+#include "fonts/weight_judgement.hpp"
 #include "text/unicode_text.hpp"
 
 namespace pdf_engine {
@@ -70,10 +71,13 @@ FontFacts font_style_from_name(const PdfiumCalls& library, FPDF_FONT font) {
   const std::string test_name = lower_for_name_tests(strip_subset_tag(facts.name));
   facts.family = read_font_family_name(library, font);
   const auto flags = static_cast<unsigned>(library.FPDFFont_GetFlags(font));
-  facts.bold = heavy || contains_any(test_name, {"bold", "black", "heavy"});
-  facts.italic = (flags & FONT_FLAG_ITALIC) != 0 || contains_any(test_name, {"italic", "oblique"});
-  // Most producers leave the Serif flag clear whatever the face: then the program and the name tell.
-  facts.serif = (flags & FONT_FLAG_SERIF) != 0 || looks_serif(facts.name, read_font_program(library, font));
+  // Most producers leave the weight, the Italic and the Serif flag unsaid whatever the face:
+  // then the name and the program tell.
+  const std::vector<std::uint8_t> program = read_font_program(library, font);
+  facts.bold = heavy || contains_any(test_name, {"bold", "black", "heavy"}) || looks_bold(facts.name, program);
+  facts.italic = (flags & FONT_FLAG_ITALIC) != 0 || contains_any(test_name, {"italic", "oblique"}) ||
+                 looks_italic(facts.name, program);
+  facts.serif = (flags & FONT_FLAG_SERIF) != 0 || looks_serif(facts.name, program);
   facts.mono = (flags & FONT_FLAG_FIXED_PITCH) != 0;
   return facts;
 }

@@ -69,6 +69,13 @@ TEST(FontFacts, BoldFromWeightFlagsAndName) {
       {400, 0, "HeavyMetal", true},
       {400, 0, "Boldface", true},
       {0, kForceBold, "Foo", false},    // 0 is a weight of its own below 600
+      // pdfTeX writes neither weight nor ForceBold: the name's style words and TeX's short forms.
+      {-1, 4, "MZBJZT+NimbusRomNo9L-Medi", true},
+      {-1, 4, "SNCSTG+CMBX12", true},
+      {-1, 4, "TACTGM+NimbusRomNo9L-Regu", false},
+      {-1, 4, "CMR10", false},
+      {400, 0, "MinionPro-Semibold", true},
+      {400, 0, "GillSans-Bd", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(facts_of({c.weight, c.flags, c.name, ""}).bold, c.bold) << c.weight << " " << c.name;
@@ -83,6 +90,11 @@ TEST(FontFacts, ItalicSerifMonoAndNames) {
 
   const FontFacts flagged = facts_of({400, 2 | 1 | 0x40, "ABCDEF+Arial-BoldMT", "Arial"});
   EXPECT_EQ(flagged, (FontFacts{"ABCDEF+Arial-BoldMT", "Arial", true, true, true, true}));
+
+  // Slanted faces that do not set the Italic flag.
+  for (const char* name : {"NimbusRomNo9L-ReguItal", "CMTI10", "CMSL10", "MinionPro-It", "LMRoman10-Slanted"})
+    EXPECT_TRUE(facts_of({-1, 4, name, ""}).italic) << name;
+  EXPECT_FALSE(facts_of({-1, 4, "NimbusRomNo9L-Medi", ""}).italic);
 
   // A clear Serif flag is not the last word: the name (and an embedded program) may tell.
   EXPECT_TRUE(facts_of({400, 4, "ABCDEF+CMR10", ""}).serif);

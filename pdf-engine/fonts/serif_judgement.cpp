@@ -1,7 +1,8 @@
 #include "fonts/serif_judgement.hpp"
 
+#include "fonts/program_face.hpp"
+
 #include <ft2build.h>
-#include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
@@ -11,30 +12,6 @@
 namespace pdf_engine {
 
 namespace {
-
-// A FreeType face over the program's bytes for the length of one judgement.
-class ProgramFace {
- public:
-  explicit ProgramFace(std::span<const std::uint8_t> program) {
-    if (program.empty() || FT_Init_FreeType(&library_) != 0) {
-      library_ = nullptr;
-      return;
-    }
-    if (FT_New_Memory_Face(library_, program.data(), static_cast<FT_Long>(program.size()), 0, &face_) != 0)
-      face_ = nullptr;
-  }
-  ~ProgramFace() {
-    if (face_ != nullptr) FT_Done_Face(face_);
-    if (library_ != nullptr) FT_Done_FreeType(library_);
-  }
-  ProgramFace(const ProgramFace&) = delete;
-  ProgramFace& operator=(const ProgramFace&) = delete;
-  FT_Face get() const { return face_; }
-
- private:
-  FT_Library library_ = nullptr;
-  FT_Face face_ = nullptr;
-};
 
 // Lower-case ASCII letters and digits only: "Times New Roman" and "TimesNewRoman" read alike.
 std::string name_letters(std::string_view name) {

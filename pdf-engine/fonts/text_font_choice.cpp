@@ -1,9 +1,16 @@
 #include "fonts/text_font_choice.hpp"
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <vector>
 
 #include "fonts/font_embedding.hpp"
+#include "fonts/font_name_key.hpp"
 #include "fonts/font_names.hpp"
+#include "fonts/glyph_rasteriser.hpp"
+#include "fonts/serif_judgement.hpp"
 #include "fonts/unicode_text.hpp"
 
 namespace pdf_engine {
@@ -106,6 +113,109 @@ FPDF_FONT standard_font(const PdfiumCalls& library, Document& document, const st
   return font;
 }
 
+
+// Sets the request's serif and mono flags, when it has neither, from the installed font found
+// first for it (its name, else its program); true when that changed the request.
+bool judge_font_class(FontFacts& request, const InstalledFont& first) {
+  if (request.serif || request.mono) return false;
+  const std::string key = font_name_key(first.family);
+  for (std::string_view word : {"mono", "courier", "typewriter", "consol", "code"})
+    if (key.find(word) != std::string::npos) return request.mono = true;
+  SerifLook look = serif_from_name(first.family);
+  if (look == SerifLook::Unknown) {
+    std::ifstream in(first.path, std::ios::binary);
+    const std::vector<std::uint8_t> program{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    look = serif_from_program_tables(program);
+    if (look == SerifLook::Unknown) look = serif_from_glyph_shapes(program);
+  }
+  return request.serif = look == SerifLook::Serif;
+}
+
+// Whether an installed font's name shows the face asked for (bold, italic) and no other.
+bool shows_face(const InstalledFont& font, const FontFacts& request) {
+  const std::string key = font_name_key(font.family);
+  const bool bold = key.find("bold") != std::string::npos || key.find("black") != std::string::npos;
+  const bool italic = key.find("italic") != std::string::npos || key.find("oblique") != std::string::npos;
+  return bold == request.bold && italic == request.italic;
+}
+
+// The fonts that may set what the chosen one lacks: the request's other candidates and the
+// last resorts in the face asked for, those that show that face first, each in its order.
+std::vector<InstalledFont> stand_ins_by_face(const FontIndex& fonts, const FontFacts& request,
+                                             const std::vector<InstalledFont>& candidates) {
+  std::vector<InstalledFont> all(candidates.begin() + 1, candidates.end());
+  FontFacts last_resort{"Segoe UI", "Segoe UI", request.bold, request.italic, false, false};
+  for (InstalledFont& font : find_installed_fonts(fonts, last_resort))
+    if (font.path != candidates.front().path && std::find(all.begin(), all.end(), font) == all.end())
+      all.push_back(std::move(font));
+  std::stable_partition(all.begin(), all.end(), [&](const InstalledFont& f) { return shows_face(f, request); });
+  return all;
+}
+
+// One stretch of a line: its characters, and whether the first font writes them (white space
+// goes with the stretch it stands in).
+struct LineStretch {
+  std::u32string text;
+  bool own = true;
+};
+
+std::vector<LineStretch> stretches_by_font(std::u32string_view line, const GlyphRasteriser& font) {
+  std::vector<LineStretch> stretches;
+  for (char32_t c : line) {
+    const bool blank = is_unicode_white_space(c);
+    const bool own = blank || font.glyph_id(c) != 0;
+    if (stretches.empty() || (!blank && stretches.back().own != own)) stretches.push_back({{}, own});
+    stretches.back().text += c;
+  }
+  return stretches;
+}
+
+// The line in stretches, each an object of its own placed where the one before ends: the
+// first candidate's where it writes them, the first other candidate that writes a stretch
+// elsewhere. None when the first candidate writes none or all of the line (nothing is added then).
+EngineResult<std::optional<WrittenFont>> write_in_parts(const PdfiumCalls& library, Document& document,
+                                                        FPDF_PAGE page, std::string_view line,
+                                                        const InstalledFont& chosen,
+                                                        const std::vector<InstalledFont>& stand_ins, float size,
+                                                        PlacementMatrix matrix, const FillColor& color) {
+  std::unique_ptr<GlyphRasteriser> first = GlyphRasteriser::read(chosen.path);
+  if (!first) return std::optional<WrittenFont>{};
+  std::vector<InstalledFont> candidates{chosen};
+  candidates.insert(candidates.end(), stand_ins.begin(), stand_ins.end());
+  const std::vector<LineStretch> stretches = stretches_by_font(utf8_code_points(line), *first);
+  const bool some_own = std::any_of(stretches.begin(), stretches.end(), [](const LineStretch& s) {
+    return s.own && !strip_white_space(s.text).empty();
+  });
+  if (stretches.size() < 2 || !some_own) return std::optional<WrittenFont>{};
+  WrittenFont written{candidates.front().family, {}, {}};
+  for (const LineStretch& stretch : stretches) {
+    const std::string part = utf8_from_code_points(stretch.text);
+    bool placed = false;
+    for (std::size_t k = stretch.own ? 0 : 1; k < candidates.size() && !placed; ++k) {
+      FPDF_FONT font = embed_font_for_text(library, document, candidates[k].path, part);
+      if (font == nullptr) continue;
+      auto trial = try_text_font(library, document.pdf.handle(), page, font, part, size, matrix, color);
+      if (!trial) return app_core::unexpected(std::move(trial).error());
+      if (*trial == FontTrial::Rejected) continue;
+      placed = true;
+      if (k > 0) {
+        for (char32_t c : strip_white_space(stretch.text))
+          if (written.lacking.find(c) == std::u32string::npos) written.lacking += c;
+        if (std::find(written.stand_ins.begin(), written.stand_ins.end(), candidates[k].family) == written.stand_ins.end())
+          written.stand_ins.push_back(candidates[k].family);
+      }
+      // The next stretch starts where this one's advances end.
+      FPDF_PAGEOBJECT object = library.FPDFPage_GetObject(page, library.FPDFPage_CountObjects(page) - 1);
+      FS_POINTF start{}, end{};
+      if (object == nullptr || !library.FPDFTextObj_GetAdvanceSpan(object, &start, &end))
+        return app_core::unexpected(binding_failure("measure the new text"));
+      matrix.e = end.x, matrix.f = end.y;
+    }
+    if (!placed) return engine_failure("No font on this computer writes that text.");
+  }
+  return std::optional<WrittenFont>{std::move(written)};
+}
+
 }  // namespace
 
 std::u32string strip_white_space(std::u32string_view text) {
@@ -188,7 +298,25 @@ EngineResult<WrittenFont> new_text_object(const PdfiumCalls& library, Document& 
     after_standard = true;
   }
   FontFacts request = installed_font_request(text.family, text.bold, text.italic, after_standard);
-  for (const InstalledFont& installed : find_installed_fonts(fonts, request)) {
+  std::vector<InstalledFont> candidates = find_installed_fonts(fonts, request);
+  // The class of the font asked for (serif, mono) decides which fonts stand in for it.
+  if (!candidates.empty() && judge_font_class(request, candidates.front()))
+    candidates = find_installed_fonts(fonts, request);
+  // The family asked for sets the whole line when it can; when it writes only a part, it keeps
+  // that part and the rest goes to the fonts after it.
+  if (!candidates.empty()) {
+    FPDF_FONT font = embed_font_for_text(library, document, candidates.front().path, line);
+    if (font != nullptr) {
+      auto trial = try_text_font(library, pdf, page, font, line, size, matrix, color);
+      if (!trial) return app_core::unexpected(std::move(trial).error());
+      if (*trial == FontTrial::Accepted) return WrittenFont{candidates.front().family};
+    }
+    auto in_parts = write_in_parts(library, document, page, line, candidates.front(),
+                                   stand_ins_by_face(fonts, request, candidates), size, matrix, color);
+    if (!in_parts) return app_core::unexpected(std::move(in_parts).error());
+    if (*in_parts) return std::move(**in_parts);
+  }
+  for (const InstalledFont& installed : candidates) {
     FPDF_FONT font = embed_font_for_text(library, document, installed.path, line);
     if (font == nullptr) continue;
     auto trial = try_text_font(library, pdf, page, font, line, size, matrix, color);

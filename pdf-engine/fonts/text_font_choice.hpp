@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/engine_error.hpp"
 #include "engine/engine_state.hpp"
@@ -53,12 +54,21 @@ std::optional<std::string> standard_font_name(std::string_view family, bool bold
 // family itself with neither flag.
 FontFacts installed_font_request(std::string_view family, bool bold, bool italic, bool after_standard);
 
-// The written line's font: none for a standard font, else the installed font's display name.
-using WrittenFont = std::optional<std::string>;
+// The written line's font: none for a standard font, else the installed font's display name;
+// and, when that font writes only part of the line, the characters it lacks and the installed
+// fonts that set them instead, in the order they were used.
+struct WrittenFont {
+  std::optional<std::string> family;
+  std::u32string lacking;
+  std::vector<std::string> stand_ins;
+};
 
 // Writes one line of new text on the page: in the family's standard font when it is one and
 // writes the line, else in the first installed font for the request that writes it, subset and
-// embedded. "No font on this computer writes that text." when none does.
+// embedded. When the family asked for writes only some of its characters, it keeps them and each
+// stretch it lacks goes, as an object of its own after the one before, to the first installed
+// font for the request (same class and weight first) that writes it. "No font on this computer
+// writes that text." when none does.
 EngineResult<WrittenFont> new_text_object(const PdfiumCalls& library, Document& document, FPDF_PAGE page,
                                           std::string_view line, const app_core::NewText& text, float size,
                                           const PlacementMatrix& matrix, const FillColor& color,

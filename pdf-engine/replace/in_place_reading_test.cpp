@@ -467,5 +467,37 @@ TEST_F(InPlaceReading, ReorderedWordsDrawEveryGlyphInEachFontKind) {
   }
 }
 
+// LibreOffice writes a bold label and the words after it as two shows, the blank between them at
+// the end of the one or the start of the other. The picked words do not show that blank, so a
+// change to either side keeps it: the line still reads the label, a blank, then the words.
+TEST_F(InPlaceReading, TheBlankAfterABoldLabelStaysWhicheverSideChanges) {
+  struct Case {
+    std::string inside;  // the word clicked, or the line's first word for a line dragged across
+    bool whole_line;
+    std::string from, to;
+    std::string reads;  // the whole line afterwards
+  } cases[] = {
+      {"Lena", false, "Lena", "Anna", "From: Facilities Office, Anna Brandt"},
+      {"From:", true, "Lena", "Anna", "From: Facilities Office, Anna Brandt"},
+      {"From:", false, "From:", "By:", "By: Facilities Office, Lena Brandt"},
+      {"staff", false, "All", "Every", "To: Every staff of the north wing"},
+      {"To:", false, "To:", "Cc:", "Cc: All staff of the north wing"},
+      {"To:", true, "north", "south", "To: All staff of the south wing"},
+      {"March,", false, "14", "15", "Date: 15 March, at the front desk"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.inside + (c.whole_line ? " (line)" : "") + ": " + c.to);
+    open(kProducers / "libreoffice/labels.pdf");
+    const Block block = c.whole_line ? pick_line_with(c.inside, std::pair<float, float>(1, 419)) : pick_line_with(c.inside);
+    ASSERT_EQ(block.lines.size(), 1u);
+    std::string text = block.lines[0].text;
+    ASSERT_NE(text.find(c.from), std::string::npos) << text;
+    text.replace(text.find(c.from), c.from.size(), c.to);
+    auto reply = replace_in_place(block, text);
+    ASSERT_TRUE(reply) << error_text(reply.error());
+    EXPECT_EQ(joined(band_words(saved("after.pdf"), block.lines[0].rect, 0, 420)), c.reads);
+  }
+}
+
 }  // namespace
 }  // namespace pdf_engine

@@ -259,6 +259,34 @@ EngineResult<void> shift_runs(Rewrite& w, std::span<const TextRun> runs, float s
   return {};
 }
 
+// The white space at the start (or end) of a text.
+std::u32string leading_blanks(const std::u32string& text) {
+  std::size_t n = 0;
+  while (n < text.size() && is_unicode_white_space(text[n])) ++n;
+  return text.substr(0, n);
+}
+std::u32string trailing_blanks(const std::u32string& text) {
+  std::size_t n = 0;
+  while (n < text.size() && is_unicode_white_space(text[text.size() - 1 - n])) ++n;
+  return text.substr(text.size() - n);
+}
+
+// A blank the rewritten runs drew at their start or end, which the picked line does not show,
+// stays with the new text: LibreOffice starts the words after a bold label with the blank
+// between them, and a click on those words picks them without it. Only where the lead holds
+// that end of the rewritten runs and no kept run of the line stands there.
+std::string with_unshown_blanks(const std::string& text, const std::string& picked,
+                                std::span<const TextRun> changed, std::size_t lead, bool first, bool last) {
+  if (changed.empty()) return text;
+  std::u32string points = utf8_code_points(text);
+  const std::u32string shown = utf8_code_points(picked);
+  if (first && changed.front().object == lead && leading_blanks(points).empty() && leading_blanks(shown).empty())
+    points = leading_blanks(utf8_code_points(changed.front().text)) + points;
+  if (last && changed.back().object == lead && trailing_blanks(points).empty() && trailing_blanks(shown).empty())
+    points += trailing_blanks(utf8_code_points(changed.back().text));
+  return utf8_from_code_points(points);
+}
+
 EngineResult<void> rewrite_line(Rewrite& w, const app_core::BlockLine& line, const std::string& text) {
   std::vector<TextRun> line_runs = runs_with_ids(w.runs, line.objects);
   std::stable_sort(line_runs.begin(), line_runs.end(), [](const TextRun& a, const TextRun& b) {
@@ -310,7 +338,9 @@ EngineResult<void> rewrite_line(Rewrite& w, const app_core::BlockLine& line, con
     return run.object == *lead_index || is_blank(run.text);
   });
   const TextSpacing spacing = line_spacing(w.library, w.page, line_runs);
-  auto written = write_into_lead(w, *lead_index, keeps_runs ? kept.text : text, spacing, lead_alone);
+  const std::string lead_text = with_unshown_blanks(keeps_runs ? kept.text : text, line.text, changed, *lead_index,
+                                                    before.empty(), after.empty());
+  auto written = write_into_lead(w, *lead_index, lead_text, spacing, lead_alone);
   if (!written) return engine_failure(std::move(written).error());
   const int holder = written->index;
   for (const TextRun& run : changed) {

@@ -1,0 +1,92 @@
+// New words set beside words of a page font, in an installed font where the page's own cannot
+// write them: on real pages, they take the face (weight, slant) of the words they stand among,
+// the words nobody changed keep their own font, and the note says which font set what.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "editor/document_page.hpp"
+#include "editor/save_document.hpp"
+#include "replace/producer_page_test.hpp"
+#include "replace/replace_driver.hpp"
+#include "testing/line_read_back.hpp"
+#include "text/pick.hpp"
+#include "text/text_runs.hpp"
+
+namespace pdf_engine {
+namespace {
+
+namespace fs = std::filesystem;
+using app_core::Align;
+using app_core::Block;
+
+const fs::path kProducers = FOLVANE_PRODUCER_PDF_DIR;
+const fs::path kCorpus = FOLVANE_CORPUS_DIR;
+
+class FaceOfNewWords : public testing::ProducerPageTest {
+ protected:
+  void open_file(const fs::path& file) {
+    open(file);
+    file_ = file;
+  }
+  // The line through the first word (from the top) pdftotext reads as `word`, clicked at its middle.
+  Block pick_word(const std::string& word) {
+    for (const testing::ReadWord& read : testing::pdftotext_words(file_, 0).words) {
+      if (read.text != word) continue;
+      auto picked = pick(state, "pdf_1", 0,
+                         app_core::PointArea{(read.left + read.right) / 2, (read.bottom + read.top) / 2});
+      EXPECT_TRUE(picked && picked->block) << (picked ? picked->why.value_or("") : error_text(picked.error()));
+      return picked && picked->block ? *picked->block : Block{};
+    }
+    ADD_FAILURE() << "no word reads " << word;
+    return Block{};
+  }
+  // The runs on the page's first page within a point of the baseline, with their fonts.
+  std::vector<TextRun> runs_on(float baseline) {
+    auto loaded = load_document_page(pdfium(), state.documents.at("pdf_1").pdf.handle(), 0);
+    std::vector<TextRun> on;
+    for (TextRun& run : collect_text_runs(pdfium(), loaded->get()))
+      if (std::fabs(run.baseline - baseline) < 1 && !run.text.empty()) on.push_back(std::move(run));
+    return on;
+  }
+  fs::path file_;
+};
+
+// pdfTeX's Times in its bold face (NimbusRomNo9L-Medi) and TeX's own bold (CMBX12) say their
+// weight only in their names and programs: the block picked is bold, and a character the
+// subset lacks is set in a bold installed font, not a regular one.
+TEST_F(FaceOfNewWords, NewCharactersInATeXBoldTitleAreBold) {
+  struct Case {
+    const char* file;
+    std::string word, to;
+  } cases[] = {
+      {"006-pdflatex-outline/pdflatex-outline.pdf", "Contents", "Ørje"},  // CMBX12
+      {"006-pdflatex-outline/pdflatex-outline.pdf", "Bar", "Bår"},        // CMBX10
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    open_file(kCorpus / c.file);
+    const Block block = pick_word(c.word);
+    ASSERT_EQ(block.lines.size(), 1u);
+    EXPECT_TRUE(block.font.bold) << block.font.name;
+    std::string text = block.lines[0].text;
+    ASSERT_NE(text.find(c.word), std::string::npos) << text;
+    text.replace(text.find(c.word), c.word.size(), c.to);
+    auto reply = replace(state, "pdf_1", block, {text}, Align::Left);
+    ASSERT_TRUE(reply) << error_text(reply.error());
+    bool found = false;
+    for (const TextRun& run : runs_on(block.lines[0].baseline)) {
+      if (run.text.find(c.to) == std::string::npos) continue;
+      found = true;
+      EXPECT_NE(run.font_key.find("Bold"), std::string::npos) << run.font_key;
+    }
+    EXPECT_TRUE(found);
+  }
+}
+
+}  // namespace
+}  // namespace pdf_engine
