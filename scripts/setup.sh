@@ -42,6 +42,18 @@ if [ "${#missing[@]}" -gt 0 ]; then
   $sudo_cmd apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
+# The interface's locked tools (Vite 6, Vitest 3, playwright-core 1.61) run on Node 18.19 and later
+# 18s (Debian 12's own), 20, and 22 or newer; stop here with the reason rather than later in the build.
+node_version="$(node -p 'process.versions.node' 2>/dev/null || echo none)"
+IFS=. read -r node_major node_minor _ <<<"$node_version.0.0"
+if ! { [ "$node_major" = 18 ] && [ "$node_minor" -ge 19 ]; } &&
+   ! { [ "$node_major" -eq 20 ] 2>/dev/null || [ "$node_major" -ge 22 ] 2>/dev/null; }; then
+  echo "setup: the interface needs Node.js 18 (18.19 or later), 20, or 22 and later;" \
+       "$(command -v node || echo node) is $node_version." >&2
+  echo "setup: install Debian's nodejs and npm (apt-get install nodejs npm), or put such a Node first on PATH." >&2
+  exit 1
+fi
+
 # npm packages, wherever the project keeps a lock file.
 while IFS= read -r lock; do
   dir="$(dirname "$lock")"
