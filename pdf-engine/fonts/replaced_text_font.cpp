@@ -1,12 +1,15 @@
 #include "fonts/replaced_text_font.hpp"
 
 #include <cmath>
+#include <memory>
+#include <optional>
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
 #include "fonts/font_embedding.hpp"
 #include "fonts/font_names.hpp"
+#include "fonts/glyph_rasteriser.hpp"
 #include "fonts/page_font_facts.hpp"
 #include "fonts/unicode_text.hpp"
 
@@ -49,6 +52,16 @@ bool begins_with(std::string_view text, std::string_view start) {
   return text.size() >= start.size() && text.substr(0, start.size()) == start;
 }
 
+// The text's characters the installed font has no glyph for, each once, in the text's order.
+std::u32string characters_lacking(const InstalledFont& font, std::string_view text) {
+  std::unique_ptr<GlyphRasteriser> program = GlyphRasteriser::read(font.path);
+  if (!program) return {};
+  std::u32string lacking;
+  for (char32_t c : text_char_set(text))
+    if (program->glyph_id(c) == 0) lacking += c;
+  return lacking;
+}
+
 }  // namespace
 
 std::u32string text_char_set(std::string_view text) {
@@ -84,16 +97,32 @@ EngineResult<ChosenTextFont> choose_text_font(const PdfiumCalls& library, Docume
   const std::vector<InstalledFont> candidates = finder(old->facts);
   const std::string page_font = display_name(old->facts, candidates);
 
+  const std::string page_key = loose_font_key(strip_subset_tag(page_font));
+  // The page font's own family, when this computer has it but it did not write the text.
+  std::optional<InstalledFont> own_family_refused;
   for (const InstalledFont& installed : candidates) {
+    const bool own_family = begins_with(loose_font_key(installed.family), page_key);
     FPDF_FONT font = embed_font_for_text(library, document, installed.path, text);
-    if (font == nullptr) continue;
+    if (font == nullptr) {
+      if (own_family && !own_family_refused) own_family_refused = installed;
+      continue;
+    }
     auto trial = try_text_font(library, document.pdf.handle(), page, font, text, old->size, matrix, old->color,
                                old->render_mode);
     if (!trial) return app_core::unexpected(std::move(trial).error());
-    if (*trial == FontTrial::Rejected) continue;
+    if (*trial == FontTrial::Rejected) {
+      if (own_family && !own_family_refused) own_family_refused = installed;
+      continue;
+    }
     ChosenTextFont chosen;
     chosen.index = library.FPDFPage_CountObjects(page) - 1;
-    if (!begins_with(loose_font_key(installed.family), loose_font_key(strip_subset_tag(page_font))))
+    if (own_family) return chosen;
+    const std::u32string lacking = own_family_refused ? characters_lacking(*own_family_refused, text) : U"";
+    if (!lacking.empty())
+      chosen.note = page_font + " on this computer has no " + utf8_from_code_points(lacking) +
+                    ", so the new text is set in " + installed.family + ", the closest font that has " +
+                    (lacking.size() == 1 ? "it." : "them.");
+    else
       chosen.note = "This computer does not have " + page_font + ", so the new text is set in " + installed.family +
                     ", the closest font it has.";
     return chosen;

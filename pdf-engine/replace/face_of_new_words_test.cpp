@@ -88,5 +88,78 @@ TEST_F(FaceOfNewWords, NewCharactersInATeXBoldTitleAreBold) {
   }
 }
 
+// A row in LibreOffice's embedded Liberation Sans: the typed Greek and Cyrillic letters are in
+// the installed Liberation Sans, only the snowman is not. The note says just that, and the words
+// nobody changed stay in the page's own subset, where they were.
+TEST_F(FaceOfNewWords, TheNoteNamesOnlyWhatTheInstalledFamilyLacks) {
+  open_file(kProducers / "libreoffice/labels.pdf");
+  const Block block = pick_word("plates");
+  ASSERT_EQ(block.lines.size(), 1u);
+  ASSERT_EQ(block.lines[0].text, "Stock of cups and plates counted twice");
+  const std::string text = "Stock of cups and \u03a9\u0436\u2603 counted twice";
+  auto reply = replace(state, "pdf_1", block, {text}, Align::Left);
+  ASSERT_TRUE(reply) << error_text(reply.error());
+  EXPECT_EQ(reply->note, "Liberation Sans on this computer has no \u2603, so the new text is set in DejaVu Sans, "
+                         "the closest font that has it.");
+  for (const TextRun& run : runs_on(block.lines[0].baseline)) {
+    if (run.text.find("Stock") != std::string::npos || run.text.find("twice") != std::string::npos)
+      EXPECT_NE(run.font_key.find("+LiberationSans "), std::string::npos) << run.text << ": " << run.font_key;
+  }
+}
+
+// A condensed bold heading: the word replaced by letters its font lacks goes to an installed
+// font, and only that word: the words before and after it keep the heading's narrow face and
+// their places.
+TEST_F(FaceOfNewWords, TheUnchangedWordsOfACondensedHeadingKeepTheirFont) {
+  open_file(kProducers / "libreoffice/labels.pdf");
+  const Block block = pick_word("HCV");
+  ASSERT_EQ(block.lines.size(), 1u);
+  ASSERT_EQ(block.lines[0].text, "AND HCV SIMPLIFIED SERVICE DELIVERY");
+  std::vector<TextRun> before = runs_on(block.lines[0].baseline);
+  const std::string text = "AND \u03a9\u0416 SIMPLIFIED SERVICE DELIVERY";
+  auto reply = replace(state, "pdf_1", block, {text}, Align::Left);
+  ASSERT_TRUE(reply) << error_text(reply.error());
+  std::string kept;
+  for (const TextRun& run : runs_on(block.lines[0].baseline)) {
+    if (run.text.find("\u03a9") != std::string::npos) {
+      EXPECT_NE(run.font_key.find("Bold"), std::string::npos) << run.font_key;
+      continue;
+    }
+    EXPECT_NE(run.font_key.find("+NimbusSansNarrowBold "), std::string::npos) << run.text << ": " << run.font_key;
+    kept += run.text;
+  }
+  EXPECT_NE(kept.find("AND"), std::string::npos) << kept;
+  EXPECT_NE(kept.find("SERVICE DELIVERY"), std::string::npos) << kept;
+  // What pdftotext reads on the line, in order.
+  const fs::path saved = temp / "after.pdf";
+  ASSERT_TRUE(save_document(state, "pdf_1", saved));
+  const auto reading = testing::judge_edited_lines(testing::pdftotext_words(saved, 0), block, {text});
+  EXPECT_FALSE(reading.words_overlap) << reading.problem;
+}
+
+// The same with the blanks between the heading's words drawn as moves, not as glyphs: the words
+// at both ends are still cut off whole and stay in the page's font.
+TEST_F(FaceOfNewWords, WordsApartByMovesKeepTheirFontAroundAReplacedWord) {
+  const fs::path file = testing::write_pdf(
+      temp.path(), "moves.pdf",
+      testing::pdf_with_content("BT /F1 16 Tf 1 0 0 1 50 700 Tm 80 Tz "
+                                "[(AND) -280 (HCV) -280 (SIMPLIFIED) -280 (SERVICE) -280 (DELIVERY)] TJ ET"));
+  open_file(file);
+  const Block block = pick_word("HCV");
+  ASSERT_EQ(block.lines.size(), 1u);
+  ASSERT_EQ(block.lines[0].text, "AND HCV SIMPLIFIED SERVICE DELIVERY");
+  const std::string text = "AND \u03a9\u0416 SIMPLIFIED SERVICE DELIVERY";
+  auto reply = replace(state, "pdf_1", block, {text}, Align::Left);
+  ASSERT_TRUE(reply) << error_text(reply.error());
+  std::string kept;
+  for (const TextRun& run : runs_on(block.lines[0].baseline)) {
+    if (run.text.find("\u03a9") != std::string::npos) continue;
+    EXPECT_EQ(run.font_key.rfind("Helvetica ", 0), 0u) << run.text << ": " << run.font_key;
+    kept += run.text;
+  }
+  EXPECT_NE(kept.find("SERVICE"), std::string::npos) << kept;
+  EXPECT_NE(kept.find("DELIVERY"), std::string::npos) << kept;
+}
+
 }  // namespace
 }  // namespace pdf_engine
