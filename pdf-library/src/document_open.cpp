@@ -22,6 +22,12 @@ bool has_pdf_header(std::span<const unsigned char> bytes) {
   return std::search(bytes.begin(), end, kHeader, kHeader + 5) != end;
 }
 
+// MuPDF reads only the standard password security; for a file locked by any other handler
+// (certificates, a vendor's own) its open fails with this message, which is no damage.
+bool other_security_handler(const MupdfFailure& failure) {
+  return failure.message.starts_with("unknown encryption handler");
+}
+
 // Open documents of the library. When the last one closes, MuPDF's store of decoded fonts and
 // pictures is emptied: nothing can use them any more, and they would hold their memory for the
 // life of the process.
@@ -115,6 +121,7 @@ FPDF_DOCUMENT load_document(const void* data_buf, size_t size, FPDF_BYTESTRING p
       handle->doc->repair_attempted = 1;
     }, FPDF_ERR_FORMAT);
     if (!opened && last_mupdf_failure().code == FZ_ERROR_MEMORY) set_last_error(FPDF_ERR_UNKNOWN);
+    if (!opened && other_security_handler(last_mupdf_failure())) set_last_error(FPDF_ERR_SECURITY);
     if (opened && step != OpenStep::kOpened) {
       set_last_error(step == OpenStep::kNotPdf ? FPDF_ERR_FORMAT : FPDF_ERR_PASSWORD);
     }

@@ -41,6 +41,38 @@ TEST_F(DocumentOpen, PasswordCasesGiveTheirCodes) {
   }
 }
 
+// Files locked by a handler other than the standard password one (certificates, a vendor's own)
+// cannot be opened, and say so instead of passing for damaged files; a broken standard one is
+// still a damaged file.
+TEST_F(DocumentOpen, OtherSecurityHandlersAreASecurityError) {
+  struct Case {
+    const char* encrypt;
+    unsigned long error;
+  };
+  const Case cases[] = {
+      {"<< /Filter /Adobe.PubSec /SubFilter /adbe.pkcs7.s5 /V 4 /Length 128 /CF << /DefaultCryptFilter "
+       "<< /CFM /AESV2 /Recipients [<3082>] >> >> /StmF /DefaultCryptFilter /StrF /DefaultCryptFilter >>",
+       FPDF_ERR_SECURITY},
+      {"<< /Filter /FOPN_foweb /V 1 /R 2 /Length 40 /O <00> /U <00> /P -4 >>", FPDF_ERR_SECURITY},
+      {"<< /V 1 /R 2 /O <00> /U <00> /P -4 >>", FPDF_ERR_FORMAT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.encrypt);
+    std::vector<unsigned char> bytes = make_single_page_pdf("/MediaBox [0 0 200 200]");
+    std::string text(bytes.begin(), bytes.end());
+    const std::string id = "<0123456789abcdef0123456789abcdef>";
+    const std::string plain_trailer = "/Root 1 0 R >>";
+    ASSERT_NE(text.find(plain_trailer), std::string::npos);
+    // The dictionary goes after the table as an inline value, so no offset changes.
+    text.replace(text.find(plain_trailer), plain_trailer.size(),
+                 "/Root 1 0 R /ID [" + id + id + "] /Encrypt " + c.encrypt + " >>");
+    FPDF_DOCUMENT doc = FPDF_LoadMemDocument64(text.data(), text.size(), nullptr);
+    EXPECT_EQ(doc, nullptr);
+    EXPECT_EQ(FPDF_GetLastError(), c.error);
+    if (doc) FPDF_CloseDocument(doc);
+  }
+}
+
 TEST_F(DocumentOpen, NonPdfBytesAreAFormatError) {
   const std::vector<std::string> inputs = {
       std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), std::string(), std::string("%PDF-1.7\n"),
