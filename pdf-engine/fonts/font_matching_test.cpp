@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -107,13 +108,35 @@ TEST(MatchInstalledFont, TooLittleToJudgeReadsNoFont) {
   EXPECT_FALSE(match_installed_font(TableFinder{}, "Total", analysis, 12)) << "none of the families installed";
 }
 
+// Each pixel the mean of its 3 x 3 neighbourhood, turned grey and a little lighter, like a
+// print read back by a scanner.
+void soften(RegionPicture& page) {
+  const std::vector<std::uint8_t> was = page.pixels;
+  const auto grey = [&](std::uint64_t x, std::uint64_t y) {
+    const std::uint8_t* p = &was[(y * page.width + x) * 4];
+    return (p[0] + 2 * p[1] + p[2]) / 4;
+  };
+  for (std::uint64_t y = 1; y + 1 < page.height; ++y)
+    for (std::uint64_t x = 1; x + 1 < page.width; ++x) {
+      int sum = 0;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) sum += grey(x + dx, y + dy);
+      const auto value = static_cast<std::uint8_t>(std::min(255, 20 + sum / 9));
+      std::uint8_t* q = &page.pixels[(y * page.width + x) * 4];
+      q[0] = q[1] = q[2] = value;
+    }
+}
+
 class MatchOnRenderedText : public EngineTest {
  protected:
   // The first line of a Pango page at 4 pixels per point, analysed.
-  std::pair<std::string, InkAnalysis> analysed_line(const std::string& font, const std::string& text) {
+  // `scanned`: the page as a scanner gives it back, grey and softened by its optics.
+  std::pair<std::string, InkAnalysis> analysed_line(const std::string& font, const std::string& text,
+                                                    float scale = 4.0f, bool scanned = false) {
     const fs::path pdf = pango_pdf(dir.path, "line" + std::to_string(++count), font, text);
     Document& document = open_test_document(state, "pdf_" + std::to_string(count), pdf, dir.path / "undo");
-    const RegionPicture page = render_whole_page(document, 0, 4.0f);
+    RegionPicture page = render_whole_page(document, 0, scale);
+    if (scanned) soften(page);
     const auto lines = read_lines_with_mutool(pdf, 1);
     EXPECT_EQ(lines.size(), 1u);
     const auto px = [&](double v) { return static_cast<std::uint64_t>(v * page.scale); };
@@ -161,6 +184,35 @@ TEST_F(MatchOnRenderedText, EqualScoresKeepTheEarlierRow) {
   ASSERT_TRUE(match);
   EXPECT_EQ(match->family->key, "arial");
   EXPECT_EQ(match->path, sans);
+}
+
+// Over every family the computer has, a regular sans line is matched to a regular face and a
+// bold one to a bold face, printed and scanned, at a scanner's 300 and 200 dots per inch.
+TEST_F(MatchOnRenderedText, RegularAndBoldSansLinesKeepTheirWeight) {
+  const FontIndex index = scan_system_fonts();
+  struct Case {
+    const char* font;
+    bool bold;
+  };
+  const Case cases[] = {
+      {"DejaVu Sans 11", false},
+      {"DejaVu Sans Bold 11", true},
+      {"Liberation Sans 11", false},
+      {"Liberation Sans Bold 11", true},
+  };
+  for (bool scanned : {false, true})
+  for (float dpi : {300.0f, 200.0f}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.font) + " at " + std::to_string(static_cast<int>(dpi)) + " dpi" +
+                   (scanned ? ", scanned" : ""));
+      const auto [text, analysis] =
+          analysed_line(c.font, "Invoice total for March, paid in full", dpi / 72.0f, scanned);
+      const auto match = match_installed_font(index, text, analysis, analysis.baseline - analysis.top);
+      ASSERT_TRUE(match);
+      const std::string key(match->family->key);
+      EXPECT_EQ(key.find("bold") != std::string::npos, c.bold) << key;
+    }
+  }
 }
 
 }  // namespace
