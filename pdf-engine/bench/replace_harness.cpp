@@ -9,7 +9,18 @@
 // none on top of another and none outside the visible box. In-font changes accepted in place are
 // changed back, and the page must come back to the pixel.
 //
-//   replace_harness [--pages N] [--lines N] [PDF or folder ...]
+// Line edits (`--edits reversed,foreign-word`) change only the clicked line of the block: its words
+// in reverse order, or its longest word replaced by as many characters of "Ωж☃". Each is judged
+// right (in place or covered), refused (by its sentence) or wrong but accepted: the block's lines
+// read back with pdftotext -bbox (pieces of a word that touch joined, NFKC; after a cover, less the
+// old words standing where they stood), and Poppler's drawing shows ink at every placed character.
+// A fixed sample of lines (`--sample FILE`, written once by `--write-sample FILE`) keeps runs
+// comparable; `--shard K/N` runs every Nth of its files, and `--tally OUTPUT...` adds up the line
+// edits of several runs.
+//
+//   replace_harness [--pages N] [--lines N] [--keep DIR] [--edits KIND,...] [--shard K/N]
+//                   [--sample FILE | --write-sample FILE] [PDF or folder ...]
+//   replace_harness --tally OUTPUT...
 
 #include <spdlog/sinks/stdout_sinks.h>
 #include <unicode/uchar.h>
@@ -18,7 +29,10 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <map>
+#include <sstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +55,7 @@
 #include "text/text_runs.hpp"
 #include "text/unicode_text.hpp"
 #include "testing/line_read_back.hpp"
+#include "testing/new_glyph_ink.hpp"
 
 namespace fs = std::filesystem;
 using namespace pdf_engine;
@@ -50,7 +65,7 @@ namespace {
 struct Outcome {
   std::string file;
   int page = 0;
-  std::string kind;       // "in-font", "lacking" (words added) or "lacking-fit" (a word replaced)
+  std::string kind;       // the edit kind's name (kEditKinds)
   std::string strategy;   // the accepted attempt, or the failure
   bool accepted = false;
   std::uint64_t outside = 0;
@@ -66,6 +81,9 @@ struct Outcome {
   std::uint64_t round_trip_pixels = 0;  // pixels outside the band that differ after A -> B -> A
   std::optional<bool> round_trip_poppler;  // and Poppler draws the saved file as the original
   std::optional<bool> round_trip_poppler_saved;  // ... as the original saved without a change
+  bool line_edit = false;
+  std::string verdict;  // of a line edit: "right in place", "right covered", "refused" or "wrong"
+  std::string problem;  // why a line edit is wrong
 };
 
 std::string run(const std::string& command) {
@@ -173,6 +191,48 @@ std::string lacking_fit_variant(const std::string& text) {
   return utf8_from_code_points(points);
 }
 
+std::string with_lacking_words(const std::string& text) { return text + " \u03a9\u0436\u2603"; }
+
+// The line's words in reverse order, one blank between them.
+std::string words_reversed(const std::string& text) {
+  std::vector<std::string> words;
+  std::u32string word;
+  for (char32_t c : utf8_code_points(text)) {
+    if (!is_unicode_white_space(c)) {
+      word.push_back(c);
+    } else if (!word.empty()) {
+      words.push_back(utf8_from_code_points(word));
+      word.clear();
+    }
+  }
+  if (!word.empty()) words.push_back(utf8_from_code_points(word));
+  std::string out;
+  for (auto it = words.rbegin(); it != words.rend(); ++it) out += (out.empty() ? "" : " ") + *it;
+  return out;
+}
+
+// An edit the harness makes. A block edit changes every line of the picked block; a line edit only
+// the line clicked, and is judged right, refused or wrong (see the top of the file).
+struct EditKind {
+  const char* name;
+  bool line_edit;
+  std::string (*edit)(const std::string&);
+};
+
+constexpr EditKind kEditKinds[] = {
+    {"in-font", false, in_font_variant},         // the longest word turned around
+    {"lacking", false, with_lacking_words},      // "Ωж☃" added after the line
+    {"lacking-fit", false, lacking_fit_variant},  // the longest word replaced by "Ωж☃..."
+    {"reversed", true, words_reversed},
+    {"foreign-word", true, lacking_fit_variant},
+};
+
+const EditKind* edit_kind(std::string_view name) {
+  for (const EditKind& kind : kEditKinds)
+    if (name == kind.name) return &kind;
+  return nullptr;
+}
+
 std::vector<fs::path> pdfs_in(const std::vector<fs::path>& roots) {
   std::vector<fs::path> found;
   for (const auto& root : roots) {
@@ -220,19 +280,42 @@ class Harness {
     state_.operations = std::make_shared<const EngineOperations>(default_engine_operations());
   }
 
-  void file(const fs::path& pdf, int max_pages, size_t lines_per_page) {
+  // The lines picked on the file's first pages, as "file, page, x, y" rows of a sample.
+  std::vector<std::string> sample_rows(const fs::path& pdf, const std::string& name, int max_pages, size_t lines_per_page) {
+    std::vector<std::string> rows;
+    if (!open(pdf)) return rows;
+    auto count = pdfium().FPDF_GetPageCount(state_.documents.at(kId).pdf.handle());
+    for (int page = 0; page < std::min<int>(count, max_pages); ++page) {
+      for (const PagePoint& at : line_points(state_, kId, page, lines_per_page)) {
+        char row[64];
+        std::snprintf(row, sizeof row, "\t%d\t%.2f\t%.2f", page, at.x, at.y);
+        rows.push_back(name + row);
+      }
+    }
+    return rows;
+  }
+
+  void file(const fs::path& pdf, int max_pages, size_t lines_per_page, const std::vector<const EditKind*>& kinds) {
     if (!open(pdf)) return;
     auto count = pdfium().FPDF_GetPageCount(state_.documents.at(kId).pdf.handle());
+    std::vector<std::pair<int, PagePoint>> points;
+    for (int page = 0; page < std::min<int>(count, max_pages); ++page) {
+      for (const PagePoint& at : line_points(state_, kId, page, lines_per_page)) points.emplace_back(page, at);
+    }
+    sampled(pdf, points, kinds);
+  }
+
+  // Every edit kind at every given point, each on a fresh open of the file.
+  void sampled(const fs::path& pdf, const std::vector<std::pair<int, PagePoint>>& points,
+               const std::vector<const EditKind*>& kinds) {
+    if (!open(pdf)) return;
     const long long plain_size = saved_size();
     std::error_code ignored;
     fs::copy_file(work_ / "saved.pdf", work_ / "plain.pdf", fs::copy_options::overwrite_existing, ignored);
-    for (int page = 0; page < std::min<int>(count, max_pages); ++page) {
-      if (!open(pdf)) return;
-      for (const PagePoint& at : line_points(state_, kId, page, lines_per_page)) {
-        for (const char* kind : {"in-font", "lacking", "lacking-fit"}) {
-          if (!open(pdf)) return;
-          one(pdf, page, at, kind, plain_size);
-        }
+    for (const auto& [page, at] : points) {
+      for (const EditKind* kind : kinds) {
+        if (!open(pdf)) return;
+        one(pdf, page, at, *kind, plain_size);
       }
     }
   }
@@ -287,26 +370,40 @@ class Harness {
                         quoted(file) + " - 2>/dev/null")));
   }
 
-  void one(const fs::path& pdf, int page, PagePoint at, const std::string& kind, long long plain_size) {
+  // The block's line the point lies on (or whose baseline is nearest to it).
+  static std::size_t clicked_line(const app_core::Block& block, PagePoint at) {
+    std::size_t best = 0;
+    for (std::size_t i = 0; i < block.lines.size(); ++i) {
+      const auto& r = block.lines[i].rect;
+      if (r.left <= at.x && at.x <= r.right && r.bottom <= at.y && at.y <= r.top) return i;
+      if (std::fabs(block.lines[i].baseline - at.y) < std::fabs(block.lines[best].baseline - at.y)) best = i;
+    }
+    return best;
+  }
+
+  void one(const fs::path& pdf, int page, PagePoint at, const EditKind& edit, long long plain_size) {
+    const std::string kind = edit.name;
     auto picked = pick(state_, kId, static_cast<uint32_t>(page), app_core::PointArea{at.x, at.y});
-    if (!picked || !picked->block) return;
+    if (!picked || !picked->block || picked->block->lines.empty()) return;
     const app_core::Block block = *picked->block;
     std::vector<std::string> old_texts, texts;
-    for (const auto& line : block.lines) {
-      old_texts.push_back(line.text);
-      texts.push_back(kind == "in-font"       ? in_font_variant(line.text)
-                      : kind == "lacking-fit" ? lacking_fit_variant(line.text)
-                                              : line.text + " \u03a9\u0436\u2603");
-    }
-    if (kind == "in-font" && squeezed(texts[0]) == squeezed(old_texts[0])) return;  // nothing would change
+    for (const auto& line : block.lines) old_texts.push_back(line.text);
+    texts = old_texts;
+    const std::size_t changed_line = edit.line_edit ? clicked_line(block, at) : 0;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+      if (!edit.line_edit || i == changed_line) texts[i] = edit.edit(old_texts[i]);
+    if (texts[changed_line] == old_texts[changed_line]) return;  // nothing would change
 
     Outcome o;
     o.file = pdf.lexically_relative(pdf.parent_path().parent_path()).string();
     o.page = page + 1;
     o.kind = kind;
-    auto before = with_document_page(state_, kId, static_cast<uint32_t>(page));
+    o.line_edit = edit.line_edit;
+    // Line edits are judged by reading and ink alone: no rendering of the page before.
+    auto before = edit.line_edit ? EngineResult<RegionPicture>(engine_failure("not drawn"))
+                                 : with_document_page(state_, kId, static_cast<uint32_t>(page));
     auto geometry = document_page_geometry(state_, kId, static_cast<uint32_t>(page));
-    if (!before || !geometry) return;
+    if ((!before && !edit.line_edit) || !geometry) return;
     app_core::Block in_page = block;
     move_block_to_page(in_page, *geometry);
     // The band the driver allows: the edited lines and the words a longer line moves along.
@@ -321,15 +418,18 @@ class Harness {
     // pdftotext reads a page the program opens after repairing the file (a broken cross-reference
     // table) in the copy the program saved unchanged: the original is read from there, as the
     // edited file, also the program's save, is.
-    fs::path readable = pdf;
-    testing::ReadPage original = testing::pdftotext_words(pdf, page);
-    if (original.words.empty()) {
-      testing::ReadPage saved_plain = testing::pdftotext_words(work_ / "plain.pdf", page);
-      if (!saved_plain.words.empty()) original = std::move(saved_plain), readable = work_ / "plain.pdf";
-    }
+    const auto& known = original_reading(pdf, page);
+    testing::ReadPage original = known.first;
+    const fs::path readable = known.second;
+    if (edit.line_edit) original = testing::with_touching_pieces_joined(std::move(original));
     const testing::LineReading as_it_was = testing::judge_edited_lines(original, block, old_texts);
     o.lines_judged = as_it_was.reads_typed && !as_it_was.words_overlap && !as_it_was.outside_page;
     if (!o.lines_judged) std::fprintf(stderr, "%zu not judged: the original %s\n", outcomes_.size(), as_it_was.problem.c_str());
+
+    std::vector<PageGlyph> glyphs_before;
+    if (edit.line_edit) {
+      if (auto read = document_page_glyphs(state_, kId, static_cast<uint32_t>(page), band)) glyphs_before = std::move(*read);
+    }
 
     std::string last_tried;
     const ReplaceAttempt real = default_replace_attempt();
@@ -342,12 +442,20 @@ class Harness {
     o.millis = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     o.accepted = reply.has_value();
     o.strategy = reply ? last_tried : "refused: " + error_text(reply.error());
+    if (edit.line_edit) {
+      const bool past_edge = reply && reply->note && reply->note->find(kPastTheEdgeNote) != std::string::npos;
+      judge_line_edit(o, reply.has_value(), past_edge, page, *geometry, band, block, texts, original, glyphs_before);
+      if (reply) keep("-" + kind);
+      report_line_edit(o, at);
+      outcomes_.push_back(std::move(o));
+      return;
+    }
     if (!reply)
       std::fprintf(stderr, "%zu refused%s: [%s] -> [%s]\n", outcomes_.size(), o.lines_judged ? "" : " (not judged)",
                    old_texts[0].c_str(), texts[0].c_str());
     if (reply) {
       auto after = with_document_page(state_, kId, static_cast<uint32_t>(page));
-      if (after) o.outside = count_changed_pixels(*before, *after, band);
+      if (after && before) o.outside = count_changed_pixels(*before, *after, band);
       const fs::path out = work_ / "saved.pdf";
       const std::string text_before = page_text(readable, page);
       if (save_document(state_, kId, out)) {
@@ -401,6 +509,57 @@ class Harness {
     outcomes_.push_back(std::move(o));
   }
 
+  // How pdftotext -bbox reads the page in the original file, and from which file: one the program
+  // opens after repairing it (a broken cross-reference table) is read in the copy the program
+  // saved unchanged, as the edited file, also the program's save, is. Read once a page.
+  std::pair<testing::ReadPage, fs::path>& original_reading(const fs::path& pdf, int page) {
+    auto known = originals_.find({pdf, page});
+    if (known != originals_.end()) return known->second;
+    std::pair<testing::ReadPage, fs::path> read{testing::pdftotext_words(pdf, page), pdf};
+    if (read.first.words.empty()) {
+      testing::ReadPage saved_plain = testing::pdftotext_words(work_ / "plain.pdf", page);
+      if (!saved_plain.words.empty()) read = {std::move(saved_plain), work_ / "plain.pdf"};
+    }
+    if (originals_.size() > 64) originals_.clear();
+    return originals_[{pdf, page}] = std::move(read);
+  }
+
+  // A line edit judged where its reader looks: the saved file's lines read back as typed by
+  // pdftotext -bbox, and Poppler's drawing shows ink at every character the edit placed.
+  void judge_line_edit(Outcome& o, bool accepted, bool past_edge, int page, const PageGeometry& geometry, const EditBand& band,
+                       const app_core::Block& block, const std::vector<std::string>& texts, const testing::ReadPage& original,
+                       const std::vector<PageGlyph>& glyphs_before) {
+    if (!accepted) {
+      o.verdict = "refused";
+      return;
+    }
+    const fs::path out = work_ / "saved.pdf";
+    if (!save_document(state_, kId, out)) {
+      o.verdict = "wrong", o.problem = "the edited file cannot be saved";
+      return;
+    }
+    o.valid = true;  // qpdf is left to the block edits: these runs are long
+    testing::ReadPage now = testing::pdftotext_words(out, page);
+    if (o.strategy == "Over") now = testing::without_covered_words(std::move(now), original, block);
+    now = testing::with_touching_pieces_joined(std::move(now));
+    o.reading = testing::judge_edited_lines(now, block, texts, past_edge);
+    o.lines_sound = o.reading.reads_typed && !o.reading.words_overlap && !o.reading.outside_page;
+    std::string ink;
+    if (auto after = document_page_glyphs(state_, kId, static_cast<uint32_t>(page), band))
+      ink = testing::missing_glyph_ink(out, page, geometry, *after, testing::moved_or_new_glyphs(glyphs_before, *after));
+    if (!o.valid) o.problem += "qpdf finds the file invalid; ";
+    if (o.lines_judged && !o.lines_sound) o.problem += o.reading.problem;
+    o.problem += ink;
+    o.verdict = !o.problem.empty() ? "wrong" : o.strategy == "Over" ? "right covered" : "right in place";
+  }
+
+  void report_line_edit(const Outcome& o, PagePoint at) {
+    std::printf("edit\t%s\t%d\t%.2f\t%.2f\t%s\t%s\t%s\t%s\n", o.file.c_str(), o.page - 1, at.x, at.y, o.kind.c_str(),
+                o.verdict.c_str(), o.lines_judged ? "judged" : "unjudged",
+                (o.verdict == "refused" ? o.strategy.substr(std::string("refused: ").size()) : o.problem).c_str());
+    std::fflush(stdout);
+  }
+
   // Keeps the changed and changed-back files of in-font changes, for looking into a difference.
   void keep(const std::string& suffix) {
     if (keep_.empty()) return;
@@ -409,6 +568,7 @@ class Harness {
   }
 
   EngineState state_;
+  std::map<std::pair<fs::path, int>, std::pair<testing::ReadPage, fs::path>> originals_;
   fs::path work_;
   fs::path keep_;
   std::vector<Outcome> outcomes_;
@@ -416,8 +576,76 @@ class Harness {
 
 double percent(size_t part, size_t whole) { return whole == 0 ? 0 : 100.0 * part / whole; }
 
+// One line edit as a run reports it (its "edit" row).
+struct LineEditRow {
+  std::string where;  // file, page, point
+  std::string kind, verdict, detail;
+  bool judged = false;
+};
+
+// The line edits per kind: right in place or covered, refused by sentence, wrong but accepted;
+// right counted among the lines pdftotext -bbox reads right in the original.
+void tally(const std::vector<LineEditRow>& rows) {
+  for (const EditKind& edit : kEditKinds) {
+    if (!edit.line_edit) continue;
+    size_t n = 0, judged = 0, in_place = 0, covered = 0, refused = 0, wrong = 0, unjudged_accepted = 0;
+    std::map<std::string, size_t> sentences;
+    std::vector<const LineEditRow*> wrongs;
+    for (const LineEditRow& row : rows) {
+      if (row.kind != edit.name) continue;
+      ++n;
+      judged += row.judged;
+      if (row.verdict == "wrong") ++wrong, wrongs.push_back(&row);
+      if (row.verdict == "refused") ++sentences[row.detail];
+      if (!row.judged) {
+        unjudged_accepted += row.verdict != "refused";
+        continue;
+      }
+      in_place += row.verdict == "right in place";
+      covered += row.verdict == "right covered";
+      refused += row.verdict == "refused";
+    }
+    if (n == 0) continue;
+    std::printf("\n%s: %zu edits, %zu on lines pdftotext reads right in the original; of those: right %zu (%.1f %%: in place "
+                "%zu, covered %zu), refused %zu; wrong but accepted %zu (of all edits); accepted on lines not judged by "
+                "reading %zu\n",
+                edit.name, n, judged, in_place + covered, percent(in_place + covered, judged), in_place, covered, refused, wrong,
+                unjudged_accepted);
+    std::vector<std::pair<size_t, std::string>> by_count;
+    for (const auto& [sentence, count] : sentences) by_count.emplace_back(count, sentence);
+    std::sort(by_count.rbegin(), by_count.rend());
+    for (const auto& [count, sentence] : by_count) std::printf("  refused %zu: %s\n", count, sentence.c_str());
+    for (const LineEditRow* row : wrongs) std::printf("  wrong: %s (%s): %s\n", row->where.c_str(), row->judged ? "judged" : "ink only", row->detail.c_str());
+  }
+}
+
+// The "edit" rows of earlier runs' outputs.
+std::vector<LineEditRow> read_line_edit_rows(const std::vector<fs::path>& outputs) {
+  std::vector<LineEditRow> rows;
+  for (const fs::path& output : outputs) {
+    std::ifstream in(output);
+    for (std::string line; std::getline(in, line);) {
+      if (!line.starts_with("edit\t")) continue;
+      std::vector<std::string> fields;
+      std::stringstream parts(line);
+      for (std::string field; std::getline(parts, field, '\t');) fields.push_back(field);
+      if (fields.size() < 8) continue;
+      rows.push_back(LineEditRow{fields[1] + " p" + fields[2] + " at " + fields[3] + "," + fields[4], fields[5], fields[6],
+                                 fields.size() > 8 ? fields[8] : "", fields[7] == "judged"});
+    }
+  }
+  return rows;
+}
+
 void summarise(const std::vector<Outcome>& all) {
+  std::vector<LineEditRow> line_edits;
+  for (const Outcome& o : all)
+    if (o.line_edit)
+      line_edits.push_back(LineEditRow{o.file + " p" + std::to_string(o.page - 1), o.kind, o.verdict,
+                                       o.verdict == "refused" ? o.strategy : o.problem, o.lines_judged});
+  tally(line_edits);
   for (const char* kind : {"in-font", "lacking", "lacking-fit"}) {
+    if (std::none_of(all.begin(), all.end(), [&](const Outcome& o) { return o.kind == kind; })) continue;
     size_t n = 0, in_place_clean = 0, accepted = 0, valid = 0, reads = 0, readable = 0, trips = 0, trips_same = 0,
            trips_band = 0, trips_poppler = 0, trips_poppler_saved = 0, sound = 0, clean_outside = 0, unjudged = 0;
     std::vector<double> times;
@@ -460,21 +688,69 @@ void summarise(const std::vector<Outcome>& all) {
   }
 }
 
+// Where the sample's files are named from: the viewer corpus.
+const fs::path kSampleRoot = FOLVANE_VIEWER_CORPUS_DIR;
+
+// The sample's rows grouped by file, in the file's order: page and point of each line.
+std::vector<std::pair<fs::path, std::vector<std::pair<int, PagePoint>>>> read_sample(const fs::path& list) {
+  std::vector<std::pair<fs::path, std::vector<std::pair<int, PagePoint>>>> files;
+  std::ifstream in(list);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::stringstream parts(line);
+    std::string name;
+    int page = 0;
+    PagePoint at;
+    if (!std::getline(parts, name, '\t') || !(parts >> page >> at.x >> at.y)) continue;
+    const fs::path pdf = kSampleRoot / name;
+    if (files.empty() || files.back().first != pdf) files.emplace_back(pdf, std::vector<std::pair<int, PagePoint>>{});
+    files.back().second.emplace_back(page, at);
+  }
+  return files;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int pages = 3;
   size_t lines = 3;
   std::vector<fs::path> roots;
-  fs::path keep;
+  fs::path keep, sample, write_sample;
+  std::vector<const EditKind*> kinds;
+  size_t shard = 0, shards = 1;
+  bool tally_only = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--pages" && i + 1 < argc) pages = std::atoi(argv[++i]);
     else if (arg == "--lines" && i + 1 < argc) lines = static_cast<size_t>(std::atoi(argv[++i]));
     else if (arg == "--keep" && i + 1 < argc) keep = argv[++i];
-    else roots.emplace_back(arg);
+    else if (arg == "--sample" && i + 1 < argc) sample = argv[++i];
+    else if (arg == "--write-sample" && i + 1 < argc) write_sample = argv[++i];
+    else if (arg == "--tally") tally_only = true;
+    else if (arg == "--shard" && i + 1 < argc) std::sscanf(argv[++i], "%zu/%zu", &shard, &shards);
+    else if (arg == "--edits" && i + 1 < argc) {
+      std::stringstream names(argv[++i]);
+      for (std::string name; std::getline(names, name, ',');) {
+        const EditKind* kind = edit_kind(name);
+        if (!kind) {
+          std::cerr << "No edit kind \"" << name << "\".\n";
+          return 2;
+        }
+        kinds.push_back(kind);
+      }
+    } else roots.emplace_back(arg);
   }
-  if (roots.empty()) roots = {FOLVANE_CORPUS_DIR, FOLVANE_PRODUCER_PDF_DIR};
+  if (tally_only) {
+    tally(read_line_edit_rows(roots));
+    return 0;
+  }
+  if (shards == 0 || shard >= shards) {
+    std::cerr << "--shard K/N needs K below N.\n";
+    return 2;
+  }
+  if (kinds.empty()) kinds = {&kEditKinds[0], &kEditKinds[1], &kEditKinds[2]};
+  if (roots.empty()) roots = write_sample.empty() ? std::vector<fs::path>{FOLVANE_CORPUS_DIR, FOLVANE_PRODUCER_PDF_DIR}
+                                                  : std::vector<fs::path>{kSampleRoot};
   // The driver's warnings name why an attempt was taken back.
   LogFilter warnings;
   warnings.everything = spdlog::level::warn;
@@ -486,8 +762,24 @@ int main(int argc, char** argv) {
   const fs::path work = fs::temp_directory_path() / ("folvane-replace-harness-" + std::to_string(::getpid()));
   fs::create_directories(work);
   Harness harness(work, keep);
+  if (!write_sample.empty()) {
+    std::ofstream out(write_sample);
+    out << "# The lines of the viewer corpus the harness edits: file, page (from 0), x and y of a point on the\n"
+           "# line (visible-box points). Made by --write-sample with --pages " << pages << " --lines " << lines << ".\n";
+    for (const fs::path& pdf : pdfs_in(roots))
+      for (const std::string& row : harness.sample_rows(pdf, pdf.lexically_relative(kSampleRoot).string(), pages, lines))
+        out << row << "\n";
+    fs::remove_all(work);
+    return 0;
+  }
   std::printf("#\tfile\tpage\ttext\taccepted\tpixels outside\ttime\tgrowth\tqpdf\tpdftotext\tpdftotext -bbox\tround trip\tPoppler round trip\n");
-  for (const fs::path& pdf : pdfs_in(roots)) harness.file(pdf, pages, lines);
+  if (!sample.empty()) {
+    const auto files = read_sample(sample);
+    for (size_t f = shard; f < files.size(); f += shards) harness.sampled(files[f].first, files[f].second, kinds);
+  } else {
+    const auto files = pdfs_in(roots);
+    for (size_t f = shard; f < files.size(); f += shards) harness.file(files[f], pages, lines, kinds);
+  }
   summarise(harness.outcomes());
   fs::remove_all(work);
   return 0;

@@ -1,5 +1,7 @@
 #include "replace/new_text_check.hpp"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -86,6 +88,12 @@ bool centre_inside(const PageRect& box, const std::vector<PageRect>& areas) {
 bool draws_nothing(char32_t c) {
   return c == 0xAD || (c >= 0x200B && c <= 0x200F) || (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF ||
          (c >= 0xFE00 && c <= 0xFE0F);
+}
+
+// Marks set over the letter before them stand without an advance of their own.
+bool sets_over_the_letter_before(char32_t c) {
+  const auto kind = u_charType(static_cast<UChar32>(c));
+  return kind == U_NON_SPACING_MARK || kind == U_ENCLOSING_MARK;
 }
 
 bool right_to_left(char32_t c) {
@@ -202,49 +210,134 @@ class Landing {
         if (was_pushed) return TextLanding::PushesTextOutOfSight;
         continue;  // new text past the page's edge has a note of its own
       }
-      if (in_.picture_text || draws_nothing(g.c) || !(g.box.right - g.box.left > kSamePlace)) continue;
-      if (has_ink(in_.after, pixels_of(in_.after, g.box), paper_near(g.origin_y))) continue;
+      if (in_.picture_text || draws_nothing(g.c)) continue;
+      if (draws_without_advancing(in_.glyphs_after, f)) {
+        // drawn where the next character stands: no room of its own
+      } else if (!(g.box.right - g.box.left > kSamePlace)) {
+        // A visible character needs room of its own, unless the glyph before draws it with its
+        // letters (a ligature) or it is a mark set over that glyph.
+        if (sets_over_the_letter_before(g.c) || later_letter_of_ligature(in_.glyphs_after, f)) continue;
+      } else if (has_ink(in_.after, pixels_of(in_.after, g.box), paper_near(g.origin_y))) {
+        continue;
+      }
       return was_pushed ? TextLanding::PushesTextOutOfSight : TextLanding::NotShownAsTyped;
     }
     return TextLanding::Sound;
   }
 
-  // The letters in sight whose baseline lies between `low` and `high`, left to right; a letter
+  // The characters in sight whose baseline lies between `low` and `high`, left to right; a letter
   // drawn twice in one place (a bold made by drawing again) once.
-  std::u32string letters_between(float low, float high) const {
+  std::vector<std::size_t> glyphs_between(float low, float high) const {
     // In the text page's order first, so that the parts of a ligature, which share one place,
     // keep their order.
     std::vector<std::size_t> in_sight(kept_);
     in_sight.insert(in_sight.end(), fresh_.begin(), fresh_.end());
     std::sort(in_sight.begin(), in_sight.end());
-    std::vector<const PageGlyph*> line;
+    std::vector<std::size_t> line;
     for (std::size_t i : in_sight) {
       const PageGlyph& g = in_.glyphs_after[i];
-      if (g.origin_y >= low && g.origin_y <= high) line.push_back(&g);
+      if (g.origin_y >= low && g.origin_y <= high) line.push_back(i);
     }
     // A part without a width of its own (the second letter of a ligature) goes with the one before.
-    std::vector<std::pair<float, const PageGlyph*>> keyed;
-    for (const PageGlyph* g : line) {
-      const bool no_width = !(g->box.right - g->box.left > 0.01f);
-      keyed.emplace_back(no_width && !keyed.empty() ? keyed.back().first : g->origin_x, g);
+    std::vector<std::pair<float, std::size_t>> keyed;
+    for (std::size_t i : line) {
+      const PageGlyph& g = in_.glyphs_after[i];
+      const bool no_width = !(g.box.right - g.box.left > 0.01f);
+      keyed.emplace_back(no_width && !keyed.empty() ? keyed.back().first : g.origin_x, i);
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (std::size_t i = 0; i < keyed.size(); ++i) line[i] = keyed[i].second;
-    std::u32string letters;
+    std::vector<std::size_t> shown;
     const PageGlyph* last = nullptr;
-    for (const PageGlyph* g : line) {
-      if (last && last->c == g->c && std::fabs(last->origin_x - g->origin_x) < 0.1f * std::fabs(g->size)) continue;
-      letters.push_back(g->c);
-      last = g;
+    for (const auto& [key, i] : keyed) {
+      const PageGlyph& g = in_.glyphs_after[i];
+      if (last && last->c == g.c && std::fabs(last->origin_x - g.origin_x) < 0.1f * std::fabs(g.size)) continue;
+      shown.push_back(i);
+      last = &g;
     }
-    return letters;
+    return shown;
   }
 
+  bool is_fresh(std::size_t i) const { return std::binary_search(fresh_.begin(), fresh_.end(), i); }
+
+  // The nearest character from `at` on (step +1) or back (step -1) that has an advance of its own:
+  // a later letter of a ligature is drawn by the glyph before it.
+  const PageGlyph& with_advance(const std::vector<std::size_t>& shown, std::size_t at, int step) const {
+    for (std::size_t k = at; k < shown.size(); k += static_cast<std::size_t>(step)) {
+      const PageGlyph& g = in_.glyphs_after[shown[k]];
+      if (g.box.right - g.box.left > kSamePlace) return g;
+      if (k == 0 && step < 0) break;
+    }
+    return in_.glyphs_after[shown[at]];
+  }
+
+  // The blank columns between the ink of `left` and the ink of `right`, in points; negative or
+  // nothing when they touch or overlap.
+  float ink_gap(const PageGlyph& left, const PageGlyph& right) const {
+    const float size = std::fmax(std::fabs(left.size), std::fabs(right.size));
+    const float low = std::fmin(left.origin_y, right.origin_y) - 0.25f * size;
+    const float high = std::fmax(left.origin_y, right.origin_y) + 0.8f * size;
+    const RegionPicture& p = in_.after;
+    const Rgba& paper = paper_near(left.origin_y);
+    auto inked_column = [&](const PageRect& box, bool rightmost) -> std::optional<std::int64_t> {
+      const PixelSpan span = pixels_of(p, PageRect{box.left, low, box.right, high});
+      for (std::int64_t k = 0; k < span.c1 - span.c0; ++k) {
+        const std::int64_t c = rightmost ? span.c1 - 1 - k : span.c0 + k;
+        for (std::int64_t r = span.r0; r < span.r1; ++r)
+          if (differs_from(pixel(p, c, r), paper)) return c;
+      }
+      return std::nullopt;
+    };
+    const auto left_end = inked_column(left.box, true);
+    const auto right_start = inked_column(right.box, false);
+    if (!left_end || !right_start) return size;  // no ink at all is judged on its own
+    return static_cast<float>(*right_start - *left_end - 1) / p.scale;
+  }
+
+  // The typed line's letters stand in order among those shown, and every typed blank between
+  // words the attempt placed leaves a gap a reader sees: a tenth of the size between the ink.
   bool line_reads(const std::string& typed, float low, float high) const {
     const std::u32string points = utf8_code_points(typed);
     if (std::any_of(points.begin(), points.end(), right_to_left)) return true;  // read right to left: not judged
     const std::string wanted = comparable_letters(points);
-    return wanted.empty() || comparable_letters(letters_between(low, high)).find(wanted) != std::string::npos;
+    if (wanted.empty()) return true;
+    const std::vector<std::size_t> shown = glyphs_between(low, high);
+    std::u32string letters, read;
+    std::vector<std::size_t> owner;  // which of `shown` each code point of `read` comes from
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+      const char32_t c = in_.glyphs_after[shown[k]].c;
+      letters.push_back(c);
+      for (char32_t part : utf8_code_points(comparable_letters(std::u32string(1, c)))) read.push_back(part), owner.push_back(k);
+    }
+    const std::string whole = comparable_letters(letters);
+    const std::size_t at = whole.find(wanted);
+    if (at == std::string::npos) return false;
+    // Blanks are judged where the letters map one to one onto the shown characters.
+    const std::u32string wanted_points = utf8_code_points(wanted);
+    const std::size_t start = read.find(wanted_points);
+    if (utf8_from_code_points(read) != whole || start == std::u32string::npos) return true;
+    std::size_t typed_at = start;
+    std::u32string word;
+    std::vector<std::size_t> word_ends;  // in `read`, after each typed word
+    for (char32_t c : points) {
+      if (!is_unicode_white_space(c)) {
+        word.push_back(c);
+        continue;
+      }
+      if (word.empty()) continue;
+      typed_at += utf8_code_points(comparable_letters(word)).size();
+      word_ends.push_back(typed_at);
+      word.clear();
+    }
+    for (std::size_t end : word_ends) {
+      if (end >= start + wanted_points.size()) break;
+      const std::size_t a = owner[end - 1], b = owner[end];
+      if (a == b) return false;  // one glyph across a typed blank
+      if (!is_fresh(shown[a]) && !is_fresh(shown[b])) continue;  // as the page had it
+      const PageGlyph& left = with_advance(shown, a, -1);
+      const PageGlyph& right = with_advance(shown, b, +1);
+      if (ink_gap(left, right) < 0.1f * std::fmax(std::fabs(left.size), std::fabs(right.size))) return false;
+    }
+    return true;
   }
 
   bool reads_as_typed() const {

@@ -40,13 +40,24 @@ class NewTextCheck : public ::testing::Test {
   TextLanding judge(const std::string& before, const std::string& after, const std::vector<std::string>& texts,
                     bool covered = false) {
     state.documents.clear();
-    // Times in its standard encoding as /F2, where \257 is the fl ligature.
-    const std::string times = "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>";
+    // Times in its standard encoding as /F2, where \257 is the fl ligature; as /F3 a Type 3 font
+    // whose r and s draw nothing, the r without an advance, the s with one; as /F4 Helvetica whose
+    // m is given no width.
+    const std::string fonts =
+        "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >> "
+        "/F4 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 109 /LastChar 109 /Widths [0] >> "
+        "/F3 << /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+        "/FirstChar 114 /LastChar 115 /Widths [0 500] /Encoding << /Type /Encoding /Differences [114 /r /s] >> "
+        "/CharProcs << /r 6 0 R /s 7 0 R >> /Resources << >> >>";
+    const std::vector<std::string> procedures = {"<< /Length 6 >>\nstream\n0 0 d0\nendstream",
+                                                 "<< /Length 8 >>\nstream\n500 0 d0\nendstream"};
     testing::open_test_document(
-        state, "before", testing::write_pdf(temp.path(), "before.pdf", testing::pdf_with_content(before, "", times)),
+        state, "before",
+        testing::write_pdf(temp.path(), "before.pdf", testing::pdf_with_content(before, "", fonts, procedures)),
         temp.path());
     testing::open_test_document(
-        state, "after", testing::write_pdf(temp.path(), "after.pdf", testing::pdf_with_content(after, "", times)),
+        state, "after",
+        testing::write_pdf(temp.path(), "after.pdf", testing::pdf_with_content(after, "", fonts, procedures)),
         temp.path());
     const app_core::Block block = harbour_block();
     const EditBand band = edit_band_for(block, texts.size());
@@ -99,6 +110,23 @@ TEST_F(NewTextCheck, NamesWhatAReaderWouldSeeInsideTheBand) {
        "BT /F1 12 Tf 72 700 Td (Harbour main office) Tj ET q 0 0 560 792 re W n "
        "BT /F1 12 Tf 545 700 Td (twelve) Tj ET Q ",
        inserted, false, TextLanding::PushesTextOutOfSight},
+      {"a letter written with a code its font draws nothing for, and no advance", kLine + kNextLine,
+       "BT /F1 12 Tf 72 700 Td (Harbou) Tj /F3 12 Tf (r) Tj /F1 12 Tf ( office) Tj ET " + kNextLine, {"Harbour office"},
+       false, TextLanding::NotShownAsTyped},
+      {"a letter written with a code its font draws nothing for, with an advance", kLine + kNextLine,
+       "BT /F1 12 Tf 72 700 Td (Harbour) Tj /F3 12 Tf (s) Tj /F1 12 Tf ( office) Tj ET " + kNextLine,
+       {"Harbours office"}, false, TextLanding::NotShownAsTyped},
+      {"a letter drawn where the next one stands: its code has no width", kLine + kNextLine,
+       "BT /F1 12 Tf 72 700 Td (Harbour ) Tj /F4 12 Tf (m) Tj /F1 12 Tf (ain office) Tj ET " + kNextLine, inserted,
+       false, TextLanding::NotShownAsTyped},
+      {"a typed blank lost between two words", kLine + kNextLine,
+       "BT /F1 12 Tf 72 700 Td (Harbourmain office) Tj ET " + kNextLine, inserted, false, TextLanding::NotShownAsTyped},
+      {"two typed words that touch", kLine + kNextLine,
+       "BT /F1 12 Tf 72 700 Td (Harbour) Tj ET BT /F1 12 Tf 114.5 700 Td (main office) Tj ET " + kNextLine, inserted,
+       false, TextLanding::NotShownAsTyped},
+      {"typed blanks set as moves between the words", kLine + kNextLine,
+       "BT /F1 12 Tf 72 700 Td [(Harbour) -278 (main) -278 (office)] TJ ET " + kNextLine, inserted, false,
+       TextLanding::Sound},
       {"the old words covered and the new ones set over them", kLine + kNextLine,
        kLine + kNextLine + "1 1 1 rg 71 696 100 14 re f 0 g BT /F1 12 Tf 72 700 Td (Harbour main office) Tj ET ", inserted,
        true, TextLanding::Sound},

@@ -24,13 +24,16 @@ std::string letter_page_pdf(const std::string& page_keys) {
        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"});
 }
 
-std::string pdf_with_content(const std::string& content, const std::string& resources, const std::string& fonts) {
-  return make_pdf(
-      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
-       "/Resources << /Font << /F1 5 0 R " + fonts + " >> " + resources + " >> >>",
-       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"});
+std::string pdf_with_content(const std::string& content, const std::string& resources, const std::string& fonts,
+                             const std::vector<std::string>& more_objects) {
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+      "/Resources << /Font << /F1 5 0 R " + fonts + " >> " + resources + " >> >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"};
+  objects.insert(objects.end(), more_objects.begin(), more_objects.end());
+  return make_pdf(objects);
 }
 
 std::filesystem::path write_pdf(const std::filesystem::path& folder, const std::string& name,

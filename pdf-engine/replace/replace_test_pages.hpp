@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "editor/page_geometry.hpp"
 #include "engine/engine_state.hpp"
@@ -20,9 +21,10 @@ namespace pdf_engine::testing {
 std::string letter_page_pdf(const std::string& page_keys = "");
 
 // A US Letter page with that content stream, Helvetica as /F1 beside `fonts` (entries of the
-// font dictionary) and these extra resource entries.
+// font dictionary) and these extra resource entries; `more_objects` become objects 6, 7 and on
+// (a Type 3 font's glyph procedures, say).
 std::string pdf_with_content(const std::string& content, const std::string& resources = "",
-                             const std::string& fonts = "");
+                             const std::string& fonts = "", const std::vector<std::string>& more_objects = {});
 
 // Writes `pdf` into `folder` under `name` and gives its path.
 std::filesystem::path write_pdf(const std::filesystem::path& folder, const std::string& name,

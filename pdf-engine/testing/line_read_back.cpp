@@ -152,6 +152,38 @@ LineReading judge_edited_lines(const ReadPage& page, const app_core::Block& bloc
   return verdict;
 }
 
+ReadPage with_touching_pieces_joined(ReadPage page) {
+  auto& words = page.words;
+  auto same_line = [](const ReadWord& a, const ReadWord& b) {
+    const float height = std::fmin(a.top - a.bottom, b.top - b.bottom);
+    return std::fmin(a.top, b.top) - std::fmax(a.bottom, b.bottom) > 0.5f * height;
+  };
+  // Left to right, each piece joins the word it touches on its left; a pass joins chains whole.
+  std::stable_sort(words.begin(), words.end(), [](const ReadWord& a, const ReadWord& b) { return a.left < b.left; });
+  std::vector<bool> gone(words.size(), false);
+  for (std::size_t b = 0; b < words.size(); ++b) {
+    for (std::size_t a = 0; a < b; ++a) {
+      if (gone[a]) continue;
+      ReadWord& left = words[a];
+      const ReadWord& right = words[b];
+      if (!same_line(left, right)) continue;
+      const float height = std::fmin(left.top - left.bottom, right.top - right.bottom);
+      if (std::fabs(right.left - left.right) > 0.03f * height) continue;
+      left.text += right.text;
+      left.right = std::fmax(left.right, right.right);
+      left.bottom = std::fmin(left.bottom, right.bottom);
+      left.top = std::fmax(left.top, right.top);
+      gone[b] = true;
+      break;
+    }
+  }
+  std::vector<ReadWord> kept;
+  for (std::size_t i = 0; i < words.size(); ++i)
+    if (!gone[i]) kept.push_back(std::move(words[i]));
+  words = std::move(kept);
+  return page;
+}
+
 ReadPage without_covered_words(ReadPage page, const ReadPage& before, const app_core::Block& block) {
   auto on_a_line = [&](const ReadWord& w) {
     const float x = (w.left + w.right) / 2, y = (w.bottom + w.top) / 2;

@@ -38,6 +38,10 @@ struct LineReading {
 LineReading judge_edited_lines(const ReadPage& page, const app_core::Block& block, const std::vector<std::string>& texts,
                                bool past_edge_noted = false);
 
+// The page with the pieces of a word pdftotext read apart (a change of font or size inside the
+// word) joined where they touch on one line: a blank that leaves no gap then reads as none.
+ReadPage with_touching_pieces_joined(ReadPage page);
+
 // The page without the words that stand exactly where they stood in `before` on the block's lines:
 // the old words a cover hides (pdftotext reads them beneath the new ones).
 ReadPage without_covered_words(ReadPage page, const ReadPage& before, const app_core::Block& block);
