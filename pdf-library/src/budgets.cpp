@@ -67,17 +67,16 @@ void* capped_realloc(void* user, void* pointer, size_t size) {
 
 fz_alloc_context g_allocator = {nullptr, capped_malloc, capped_realloc, capped_free};
 
-// The draw device's own begin_tile (the same function for every draw device) and where the
-// current render notes a refusal; renders run on one thread at a time.
+// The draw device's own begin_tile (the same function for every draw device), where the current
+// render notes a refusal and the pixels it draws into; renders run on one thread at a time.
 int (*g_draw_begin_tile)(fz_context*, fz_device*, fz_rect, fz_rect, float, float, fz_matrix, int) = nullptr;
 thread_local bool* t_tiles_refused = nullptr;
+thread_local fz_rect t_drawn_pixels = fz_infinite_rect;
 
 int counted_begin_tile(fz_context* ctx, fz_device* device, fz_rect area, fz_rect view, float xstep,
                        float ystep, fz_matrix ctm, int id) {
-  // area and steps are in pattern space: the tiles laid are the area over one step each way.
-  const double across = std::fabs(static_cast<double>(area.x1) - area.x0) / std::fabs(static_cast<double>(xstep));
-  const double down = std::fabs(static_cast<double>(area.y1) - area.y0) / std::fabs(static_cast<double>(ystep));
-  if (!(across * down <= kMaxPatternTiles)) {
+  if (pattern_tiles_laid(area, xstep, ystep, ctm, fz_device_current_scissor(ctx, device), t_drawn_pixels) >
+      kMaxPatternTiles) {
     if (t_tiles_refused != nullptr) *t_tiles_refused = true;
     fz_throw(ctx, FZ_ERROR_ABORT, "a pattern of more tiles than one page may lay");
   }
@@ -86,13 +85,28 @@ int counted_begin_tile(fz_context* ctx, fz_device* device, fz_rect area, fz_rect
 
 }  // namespace
 
-void limit_pattern_tiles(fz_device* device, bool* refused) {
+double pattern_tiles_laid(fz_rect area, float xstep, float ystep, fz_matrix ctm, fz_rect scissor, fz_rect pixels) {
+  // The draw device lays only the tiles that meet its clip (a pixel's slack each way), so the
+  // cost is the filled shape's box clipped to what is drawn, not the shape's box alone: a fill
+  // of one point has an empty box, which reads as endless when taken as it stands.
+  const fz_rect drawn = fz_expand_rect(fz_intersect_rect(scissor, pixels), 1);
+  const fz_rect painted = fz_intersect_rect(area, fz_transform_rect(drawn, fz_invert_matrix(ctm)));
+  if (fz_is_empty_rect(painted)) return 0;
+  // Steps are in pattern space too: the tiles laid are the painted area over one step each way.
+  const double across = std::ceil((static_cast<double>(painted.x1) - painted.x0) / std::fabs(static_cast<double>(xstep)));
+  const double down = std::ceil((static_cast<double>(painted.y1) - painted.y0) / std::fabs(static_cast<double>(ystep)));
+  const double tiles = std::max(across, 1.0) * std::max(down, 1.0);
+  return tiles == tiles ? tiles : HUGE_VAL;  // a step of nothing lays no end of tiles
+}
+
+void limit_pattern_tiles(fz_device* device, bool* refused, fz_rect pixels) {
   if (device == nullptr || device->begin_tile == nullptr) return;
   if (device->begin_tile != counted_begin_tile) {
     g_draw_begin_tile = device->begin_tile;
     device->begin_tile = counted_begin_tile;
   }
   t_tiles_refused = refused;
+  t_drawn_pixels = pixels;
 }
 
 fz_alloc_context* capped_allocator() { return &g_allocator; }

@@ -43,9 +43,14 @@ size_t memory_in_use();
 // looking at the cookie, so a pattern of tiny tiles over a page would run for hours.
 inline constexpr double kMaxPatternTiles = 4.0e6;
 
+// The tiles a draw device lays for a pattern over `area` (pattern space, `ctm` maps it to the
+// device) while its clip is `scissor` and it draws into `pixels` (both device space).
+double pattern_tiles_laid(fz_rect area, float xstep, float ystep, fz_matrix ctm, fz_rect scissor, fz_rect pixels);
+
 // Makes the draw device refuse patterns of more than kMaxPatternTiles tiles (the render then
-// fails with FZ_ERROR_ABORT); `refused` is set when it did. Call right after making the device.
-void limit_pattern_tiles(fz_device* device, bool* refused);
+// fails with FZ_ERROR_ABORT); `refused` is set when it did. `pixels` is what the device draws
+// into (device space). Call right after making the device.
+void limit_pattern_tiles(fz_device* device, bool* refused, fz_rect pixels);
 
 // Sets `cookie.abort` once the time limit has passed, unless destroyed first. Made before the
 // guarded MuPDF call and destroyed after it, so no C++ object lives inside the try. One watchdog

@@ -145,7 +145,7 @@ bool render_into_bitmap(BitmapHandle& bitmap, PageHandle& page, int start_x, int
     pixmap->x = clip.x0;
     pixmap->y = clip.y0;
     device = fz_new_draw_device(ctx, fz_identity, pixmap);
-    limit_pattern_tiles(device, &too_many_tiles);
+    limit_pattern_tiles(device, &too_many_tiles, fz_make_rect(clip.x0, clip.y0, clip.x1, clip.y1));
     if (layer == RenderLayer::kPage) {
       pdf_run_page_contents(ctx, loaded, device, ctm, timer);
       if (with_annots) {

@@ -39,6 +39,56 @@ TEST_F(PageRender, MatchesAnIndependentRenderer) {
   }
 }
 
+// A page filled with a tiling pattern of blue squares (`step` apart, uncoloured, blue given by the
+// content) by `fill`, then a black square at (10, 10) to show drawing went on.
+std::vector<unsigned char> pattern_page(const std::string& fill, const std::string& step) {
+  const std::string content = "q /Cs1 cs 0 0 1 /P1 scn " + fill + " Q 0 g 10 10 20 20 re f";
+  const std::string tile = "0 0 " + step + " " + step + " re f";
+  return make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+                   "/Resources << /ColorSpace << /Cs1 [/Pattern /DeviceRGB] >> /Pattern << /P1 5 0 R >> >> >>",
+                   "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+                   "<< /PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 " + step + " " + step + "] /XStep " +
+                       step + " /YStep " + step + " /Resources << >> /Length " + std::to_string(tile.size()) +
+                       " >>\nstream\n" + tile + "\nendstream"});
+}
+
+TEST_F(PageRender, PatternFillsAreCostedByTheAreaTheyPaint) {
+  struct Case {
+    const char* name;
+    std::string fill;
+    std::string step;
+    bool drawn;         // false: refused as over the time budget
+    bool blue_middle;   // the pattern shows in the page's middle
+  };
+  const Case cases[] = {
+      // A path of one point has an empty box: nothing to paint, and nothing to refuse.
+      {"a fill of one point", "100 100 m f", "1", true, false},
+      {"a fill of a line", "100 100 m 100 150 l f", "1", true, false},
+      // Only the part on the page is painted: 200 by 200 tiles, not 200,000 by 200,000.
+      {"a fill far beyond the page", "-100000 -100000 200000 200000 re f", "1", true, true},
+      {"a fill beside the page", "5000 5000 100000 100000 re f", "0.01", true, false},
+      // Tiles of a thousandth of a point over the page would take hours: still refused.
+      {"tiny tiles over the page", "0 0 200 200 re f", "0.001", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadedDocument loaded(pattern_page(c.fill, c.step));
+    ASSERT_NE(loaded.doc, nullptr);
+    LoadedPage page(loaded.doc, 0);
+    ASSERT_NE(page.page, nullptr);
+    const Picture picture = render_page(page.page, 200, 200);
+    if (!c.drawn) {
+      EXPECT_EQ(FPDF_GetLastError(), static_cast<unsigned long>(FPDF_ERR_TIME_BUDGET));
+      continue;
+    }
+    EXPECT_NE(FPDF_GetLastError(), static_cast<unsigned long>(FPDF_ERR_TIME_BUDGET));
+    EXPECT_EQ(picture.at(20, 180)[0], 0);  // the black square after the pattern
+    const unsigned char* middle = picture.at(100, 100);
+    EXPECT_EQ(middle[0] < 100 && middle[2] > 200, c.blue_middle) << int{middle[0]} << " " << int{middle[2]};
+  }
+}
+
 TEST_F(PageRender, TurnedPageIsDrawnTurned) {
   // A black square in the page's lower-left corner; a quarter turn clockwise puts it top left.
   LoadedDocument loaded(make_single_page_pdf("/MediaBox [0 0 200 100] /Rotate 90", "", "0 g 0 0 20 20 re f"));
