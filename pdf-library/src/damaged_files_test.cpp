@@ -75,6 +75,45 @@ TEST_F(DamagedFiles, ARealFileWithSwappedChunksKeepsEveryPageAndTakesChanges) {
   }
 }
 
+TEST_F(DamagedFiles, AFileMuPDFsRebuildGivesUpOnOpensFromItsObjectsHeaders) {
+  // An object that cannot be parsed before MuPDF's rebuild of the table has met a catalogue
+  // makes the rebuild give up on the whole file; page one, which cannot be read whole either,
+  // asks for that rebuild. The file was refused as no PDF, where other readers show every page.
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> bytes;
+    int pages;
+  };
+  std::vector<std::string> objects = two_pages("<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>");
+  objects[0] = "<< /Type /Catalog /Pages 2 0 R /Metadata 8 0 R >>";
+  objects[2].replace(objects[2].find("/Font <<"), 8, "/Font <<J");  // a stray word before a key
+  objects.push_back("<< /Length 8 \x1c R >>\nstream\n<x:xmp/>\nendstream");  // a stray byte in a reference
+  std::vector<unsigned char> real = read_file(corpus_path("007-imagemagick-images/imagemagick-images.pdf"));
+  ASSERT_EQ(real.size(), 16012u);
+  real[237] = 'J';     // before a key of page one's /XObject
+  real[2892] = 0x1c;   // in the /Length of a colour profile stream
+  const Case cases[] = {{"two pages written by hand", make_pdf(objects), 2}, {"ImageMagick's six pages", real, 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadedDocument loaded(c.bytes);
+    ASSERT_NE(loaded.doc, nullptr) << FPDF_GetLastError();
+    ASSERT_EQ(FPDF_GetPageCount(loaded.doc), c.pages);
+    for (int index = 0; index < c.pages; ++index) {
+      LoadedPage page(loaded.doc, index);
+      EXPECT_NE(page.page, nullptr) << index;
+    }
+    bool ok = false;
+    const std::vector<unsigned char> saved = save_to_memory(loaded.doc, &ok);
+    ASSERT_TRUE(ok);
+    const SavedCheck check = check_saved(saved);
+    EXPECT_TRUE(check.qpdf_ok) << check.qpdf_output;
+    LoadedDocument again(saved);
+    EXPECT_EQ(FPDF_GetPageCount(again.doc), c.pages);
+  }
+  LoadedDocument by_hand(make_pdf(objects));
+  EXPECT_EQ(page_texts(by_hand.doc), (std::vector<std::string>{"Page one", "Page two"}));
+}
+
 // `bytes` without the `length` bytes at `at`, as a chunk lost from the middle of a file.
 std::vector<unsigned char> without_chunk(std::vector<unsigned char> bytes, size_t at, size_t length) {
   bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + length));

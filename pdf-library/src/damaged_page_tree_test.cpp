@@ -30,7 +30,6 @@ TEST_F(DamagedFiles, PageTreeKeepsEveryPageThatExists) {
       {"a /Count far beyond the pages", make_pdf(two_pages("<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2147483647 >>"))},
       {"a /Count short of the pages", make_pdf(two_pages("<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 1 >>"))},
       {"kids looping back to the root", make_pdf(two_pages("<< /Type /Pages /Kids [3 0 R 2 0 R 6 0 R] /Count 2 >>"))},
-      {"a page listed twice", make_pdf(two_pages("<< /Type /Pages /Kids [3 0 R 3 0 R 6 0 R] /Count 3 >>"))},
       {"null and missing kids", make_pdf(two_pages("<< /Type /Pages /Kids [null 3 0 R 99 0 R 6 0 R] /Count 4 >>"))},
       // A damaged chunk of the file in the middle of page one's dictionary (as swapped blocks
       // leave it): the entries before the damage are what other readers show.
@@ -84,6 +83,77 @@ TEST_F(DamagedFiles, PageTreeKeepsEveryPageThatExists) {
     EXPECT_NE(two, std::string::npos) << check.text;
     EXPECT_LT(one, two);  // reading order kept
   }
+}
+
+TEST_F(DamagedFiles, APageListedAgainIsShownAndSavedAsOftenAsItIsListed) {
+  // Other readers show a page object as often as the tree lists it; it was shown once.
+  struct Case {
+    const char* name;
+    std::vector<std::string> objects;
+    std::vector<std::string> texts;  // the pages' texts in order
+  };
+  std::vector<std::string> nested = two_pages("<< /Type /Pages /Kids [3 0 R 8 0 R] /Count 3 >>");
+  nested.push_back("<< /Type /Pages /Parent 2 0 R /Kids [6 0 R 3 0 R] /Count 2 >>");
+  const Case cases[] = {
+      {"listed again last", two_pages("<< /Type /Pages /Kids [3 0 R 6 0 R 3 0 R] /Count 3 >>"),
+       {"Page one", "Page two", "Page one"}},
+      {"listed twice in a row", two_pages("<< /Type /Pages /Kids [3 0 R 3 0 R 6 0 R] /Count 3 >>"),
+       {"Page one", "Page one", "Page two"}},
+      {"listed again by another node", nested, {"Page one", "Page two", "Page one"}},
+      {"listed three times", two_pages("<< /Type /Pages /Kids [6 0 R 3 0 R 6 0 R 6 0 R] /Count 4 >>"),
+       {"Page two", "Page one", "Page two", "Page two"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadedDocument loaded(make_pdf(c.objects));
+    ASSERT_NE(loaded.doc, nullptr);
+    const int count = static_cast<int>(c.texts.size());
+    ASSERT_EQ(FPDF_GetPageCount(loaded.doc), count);
+    EXPECT_EQ(page_texts(loaded.doc), c.texts);
+    // Each listing is a page of its own: turning the last leaves the others as they were.
+    {
+      LoadedPage last(loaded.doc, count - 1);
+      FPDFPage_SetRotation(last.page, 1);
+    }
+    bool ok = false;
+    const std::vector<unsigned char> saved = save_to_memory(loaded.doc, &ok);
+    ASSERT_TRUE(ok);
+    const SavedCheck check = check_saved(saved);
+    EXPECT_TRUE(check.qpdf_ok) << check.qpdf_output;
+    std::string expected;
+    for (const std::string& text : c.texts) expected += text + "\n\n\f";
+    EXPECT_EQ(check.text, expected);
+    LoadedDocument again(saved);
+    ASSERT_EQ(FPDF_GetPageCount(again.doc), count);
+    for (int index = 0; index < count; ++index) {
+      LoadedPage page(again.doc, index);
+      EXPECT_EQ(FPDFPage_GetRotation(page.page), index == count - 1 ? 1 : 0) << index;
+    }
+  }
+}
+
+TEST_F(DamagedFiles, APageListedHundredsOfThousandsOfTimesOpensWithinTheBudget) {
+  // A file of a megabyte or two whose tree lists one page object 200,000 times opened as one page;
+  // each listing is now a page, up to the engine's budget, past which the file is refused with
+  // the memory budget's sentence rather than copied without end.
+  const auto listed = [](int times) {
+    std::string kids;
+    for (int i = 0; i < times; ++i) kids += "3 0 R ";
+    return make_pdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                     "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(times) + " >>",
+                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"});
+  };
+  {
+    LoadedDocument loaded(listed(200000));
+    ASSERT_NE(loaded.doc, nullptr);
+    EXPECT_EQ(FPDF_GetPageCount(loaded.doc), 200000);
+    FS_SIZEF size{};
+    ASSERT_TRUE(FPDF_GetPageSizeByIndexF(loaded.doc, 199999, &size));
+    EXPECT_EQ(size.width, 612.0f);
+  }
+  LoadedDocument too_many(listed(250002));
+  EXPECT_EQ(too_many.doc, nullptr);
+  EXPECT_EQ(FPDF_GetLastError(), static_cast<unsigned long>(FPDF_ERR_MEMORY_BUDGET));
 }
 
 // Pages read only in part, as FPDF_GetPagesKeptInPart lists them.

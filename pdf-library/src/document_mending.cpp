@@ -27,6 +27,11 @@ pdf_obj* inherited_key(int index) {
   }
 }
 
+// Listings of a page beyond its first are shown as pages of their own, each a copy, up to this
+// many per document: a file of a few megabytes can list one page millions of times, and every
+// copy costs the engine memory and time in each later walk, save and undo step.
+constexpr int kMaxPagesListedAgain = 250000;
+
 // Page objects that cannot be parsed whole are salvaged at most this many per walk.
 constexpr int kMaxSalvagedPages = MendReport::kMaxListed;
 
@@ -43,6 +48,7 @@ struct TreeWalk {
   bool keep_seen = false;        // the caller frees `seen` (to learn what the walk reached)
   const CutOffPages* cut_off = nullptr;  // branches to walk where the tree lost their node
   int found_outside = 0;                 // pages reached through them
+  int listed_again = 0;                  // listings of pages reached before
 };
 
 bool is_leaf(fz_context* ctx, pdf_obj* node) {
@@ -102,6 +108,18 @@ int walk_tree(fz_context* ctx, pdf_document* doc, pdf_obj* ref, TreeWalk* walk, 
   }
   if (pdf_is_indirect(ctx, ref)) {
     const int num = pdf_to_num(ctx, ref);
+    if (num > 0 && num < walk->seen_length && walk->seen[num] && is_leaf(ctx, node)) {
+      // A page listed again is shown again, as other readers show it; it is written as a page of
+      // its own, so that each listing can change apart from the others.
+      walk->damaged = true;
+      if (++walk->listed_again > kMaxPagesListedAgain)
+        fz_throw(ctx, FZ_ERROR_MEMORY, "a page listed more times than the engine keeps");
+      if (walk->found != nullptr) {
+        pdf_obj* copy = pdf_copy_dict(ctx, node);
+        pdf_array_push_drop(ctx, walk->found, pdf_add_object_drop(ctx, doc, copy));
+      }
+      return 1;
+    }
     if (num <= 0 || num >= walk->seen_length || walk->seen[num]) {
       walk->damaged = true;  // a loop, or a node reached twice
       return 0;
@@ -310,28 +328,37 @@ bool table_has_misplaced_object(fz_context* ctx, pdf_document* doc) {
   return misplaced;
 }
 
-// Whether the table MuPDF rebuilds from the file reaches at least `pages` pages: tried on a
-// second document over the same file, since a rebuild cannot be taken back. Where a damaged
-// chunk hides the catalogue or the tree from the scan, the file's own table reads better.
-bool rebuilt_table_keeps_pages(fz_context* ctx, pdf_document* doc, const unsigned char* bytes, size_t size,
-                               int pages) {
+// The pages the table MuPDF rebuilds from the file reaches, or kRebuildGivesUp when its rebuild
+// gives up on the file (as it does when an object it cannot parse comes before it has seen a
+// catalogue): tried on a second document over the same file, since a rebuild cannot be taken back.
+constexpr int kRebuildGivesUp = -1;
+int pages_after_rebuild(fz_context* ctx, pdf_document* doc, const unsigned char* bytes, size_t size) {
   pdf_document* probe = nullptr;
-  bool keeps = false;
+  int pages = kRebuildGivesUp;
   fz_var(probe);
-  fz_var(keeps);
+  fz_var(pages);
   fz_try(ctx) {
     probe = pdf_open_document_with_stream(ctx, doc->file);
     pdf_repair_xref(ctx, probe);
     list_hidden_objects(ctx, probe, bytes, size);
     TreeWalk walk;
-    keeps = walk_pages(ctx, probe, &walk) >= pages;
+    pages = walk_pages(ctx, probe, &walk);
   }
   fz_always(ctx) { pdf_drop_document(ctx, probe); }
-  fz_catch(ctx) {
-    fz_rethrow_if(ctx, FZ_ERROR_MEMORY);
-    keeps = false;
+  fz_catch(ctx) fz_rethrow_if(ctx, FZ_ERROR_MEMORY);
+  return pages;
+}
+
+// Rebuilds the table from the file once: by MuPDF's scan, or where that gives up, from the objects'
+// own headers. Either way the table is never rebuilt again.
+void rebuild_table(fz_context* ctx, pdf_document* doc, const unsigned char* bytes, size_t size, bool gives_up) {
+  if (gives_up) {
+    doc->repair_attempted = 1;
+    list_objects_by_headers(ctx, doc, bytes, size);
+    return;
   }
-  return keeps;
+  pdf_repair_xref(ctx, doc);
+  list_hidden_objects(ctx, doc, bytes, size);
 }
 
 }  // namespace
@@ -348,15 +375,19 @@ void mend_page_tree(fz_context* ctx, pdf_document* doc, const unsigned char* byt
   // function's own included: the change would be lost while the save reported success. So the
   // table is rebuilt now, while nothing is changed (unless the rebuilt one would lose pages), and
   // never again after opening.
-  const bool rebuild =
-      check.missing ||
-      (table_has_misplaced_object(ctx, doc) && rebuilt_table_keeps_pages(ctx, doc, bytes, size, pages));
+  // Where MuPDF's rebuild gives up, the objects' own headers rebuild the table instead; where a
+  // damaged chunk hides the catalogue or the tree from its scan, the file's own table reads better.
+  int rebuilt_pages = 0;
+  bool rebuild = false;
+  if (!doc->repair_attempted && (check.missing || table_has_misplaced_object(ctx, doc))) {
+    rebuilt_pages = pages_after_rebuild(ctx, doc, bytes, size);
+    rebuild = check.missing || rebuilt_pages == kRebuildGivesUp || rebuilt_pages >= pages;
+  }
   int found = pages;
-  if (!doc->repair_attempted && rebuild) {
+  if (rebuild) {
     // The same repair MuPDF makes when an object cannot be parsed: rebuild the table by
     // scanning the file for objects, then look again.
-    pdf_repair_xref(ctx, doc);
-    list_hidden_objects(ctx, doc, bytes, size);
+    rebuild_table(ctx, doc, bytes, size, rebuilt_pages == kRebuildGivesUp);
     check = TreeWalk{};
     check.report = report;
     found = walk_pages(ctx, doc, &check);

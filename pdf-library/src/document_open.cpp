@@ -120,7 +120,6 @@ FPDF_DOCUMENT load_document(const void* data_buf, size_t size, FPDF_BYTESTRING p
       // object found broken later reads as null instead.
       handle->doc->repair_attempted = 1;
     }, FPDF_ERR_FORMAT);
-    if (!opened && last_mupdf_failure().code == FZ_ERROR_MEMORY) set_last_error(FPDF_ERR_UNKNOWN);
     if (!opened && other_security_handler(last_mupdf_failure())) set_last_error(FPDF_ERR_SECURITY);
     if (opened && step != OpenStep::kOpened) {
       set_last_error(step == OpenStep::kNotPdf ? FPDF_ERR_FORMAT : FPDF_ERR_PASSWORD);

@@ -55,9 +55,16 @@ void for_each_header(const unsigned char* bytes, size_t size, Take take) {
   }
 }
 
-}  // namespace
+// Whether the file holds "num gen obj" at `offset`.
+bool header_at(const unsigned char* bytes, size_t size, int64_t offset, int num) {
+  if (offset < 0 || static_cast<size_t>(offset) >= size) return false;
+  int found = 0, gen = 0;
+  return object_header(bytes, size, static_cast<size_t>(offset), &found, &gen) && found == num;
+}
 
-void list_hidden_objects(fz_context* ctx, pdf_document* doc, const unsigned char* bytes, size_t size) {
+// Gives objects found by their headers an entry: those without one, and with `misplaced` also
+// those whose entry does not point at their header.
+void list_objects(fz_context* ctx, pdf_document* doc, const unsigned char* bytes, size_t size, bool misplaced) {
   if (bytes == nullptr || size == 0) return;
   const int count = pdf_xref_len(ctx, doc);
   // Hidden objects may be numbered past every object the rebuild found (the table then ends before
@@ -84,7 +91,10 @@ void list_hidden_objects(fz_context* ctx, pdf_document* doc, const unsigned char
       if (found[num] == 0) continue;
       if (num < count) {
         pdf_xref_entry* entry = pdf_get_xref_entry(ctx, doc, num);
-        if (entry == nullptr || entry->obj != nullptr || (entry->type != 0 && entry->type != 'f')) continue;
+        if (entry == nullptr || entry->obj != nullptr) continue;
+        const bool listed = entry->type != 0 && entry->type != 'f';
+        const bool astray = misplaced && entry->type == 'n' && !header_at(bytes, size, entry->ofs, num);
+        if (listed && !astray) continue;
       }
       // The entry the table holds (grown to take it when it ends before `num`).
       pdf_xref_entry* entry = pdf_get_populating_xref_entry(ctx, doc, num);
@@ -100,6 +110,16 @@ void list_hidden_objects(fz_context* ctx, pdf_document* doc, const unsigned char
     fz_free(ctx, found);
   }
   fz_catch(ctx) fz_rethrow(ctx);
+}
+
+}  // namespace
+
+void list_hidden_objects(fz_context* ctx, pdf_document* doc, const unsigned char* bytes, size_t size) {
+  list_objects(ctx, doc, bytes, size, /*misplaced=*/false);
+}
+
+void list_objects_by_headers(fz_context* ctx, pdf_document* doc, const unsigned char* bytes, size_t size) {
+  list_objects(ctx, doc, bytes, size, /*misplaced=*/true);
 }
 
 }  // namespace folvane_pdf

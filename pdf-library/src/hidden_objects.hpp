@@ -17,4 +17,10 @@ namespace folvane_pdf {
 // to the end of the next stream, page objects and their content included.
 void list_hidden_objects(fz_context* ctx, pdf_document* doc, const unsigned char* bytes, size_t size);
 
+// The table rebuilt without MuPDF's scan, which gives up on a whole file when an object it cannot
+// parse comes before the catalogue: every object whose entry is missing, free or not at its
+// "num gen obj" gets an entry at the last line that opens it, as other readers find them.
+// Entries that are right stay, and so do objects kept in object streams.
+void list_objects_by_headers(fz_context* ctx, pdf_document* doc, const unsigned char* bytes, size_t size);
+
 }  // namespace folvane_pdf

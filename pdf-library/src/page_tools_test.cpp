@@ -7,26 +7,6 @@ namespace {
 
 using PageTools = LibraryTest;
 
-std::string page_text(FPDF_PAGE page) {
-  FPDF_TEXTPAGE text = FPDFText_LoadPage(page);
-  std::string out;
-  for (int i = 0; i < FPDFText_CountChars(text); ++i) {
-    const unsigned int c = FPDFText_GetUnicode(text, i);
-    out += c < 128 ? static_cast<char>(c) : '?';
-  }
-  FPDFText_ClosePage(text);
-  return out;
-}
-
-std::vector<std::string> page_texts(FPDF_DOCUMENT doc) {
-  std::vector<std::string> texts;
-  for (int i = 0; i < FPDF_GetPageCount(doc); ++i) {
-    LoadedPage page(doc, i);
-    texts.push_back(page_text(page.page));
-  }
-  return texts;
-}
-
 std::string tool_output(const std::string& command) {
   std::string out;
   run_command(command + " 2>&1", &out);

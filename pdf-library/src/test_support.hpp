@@ -147,6 +147,28 @@ struct LoadedPage {
   LoadedPage& operator=(const LoadedPage&) = delete;
 };
 
+// A page's characters as the library reads them (others than ASCII as '?').
+inline std::string page_text(FPDF_PAGE page) {
+  FPDF_TEXTPAGE text = FPDFText_LoadPage(page);
+  std::string out;
+  for (int i = 0; i < FPDFText_CountChars(text); ++i) {
+    const unsigned int c = FPDFText_GetUnicode(text, i);
+    out += c < 128 ? static_cast<char>(c) : '?';
+  }
+  FPDFText_ClosePage(text);
+  return out;
+}
+
+// Every page's text, in page order.
+inline std::vector<std::string> page_texts(FPDF_DOCUMENT doc) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < FPDF_GetPageCount(doc); ++i) {
+    LoadedPage page(doc, i);
+    texts.push_back(page_text(page.page));
+  }
+  return texts;
+}
+
 // Saves a document into memory (flags as FPDF_SaveAsCopy takes them).
 inline std::vector<unsigned char> save_to_memory(FPDF_DOCUMENT doc, bool* ok = nullptr, FPDF_DWORD flags = 0) {
   struct Writer : FPDF_FILEWRITE {
