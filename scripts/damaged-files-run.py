@@ -1,7 +1,12 @@
 #!/usr/bin/env python3
-"""Damaged-files run: makes a few hundred damaged PDFs from the corpus and runs each through
-folvane-document-round (open, render, a change, pick a box and a click, replace, add text, save,
-undo), then judges the result.
+"""Damaged-files run: makes damaged PDFs from the corpus, the producer PDFs and the viewer corpus
+(shared/corpus-viewer) and runs each through folvane-document-round (open, render, a change, pick a
+box and a click, replace, add text, save, undo), then judges the result.
+
+Besides damage at random places, each file is damaged at chosen places: a chunk deleted, swapped
+with a later one, or bytes flipped, at every object boundary of a small file (one with at most
+--boundaries objects) and at a spread of --places offsets of a larger one (--viewer-places for the
+viewer corpus, whose files are many).
 
 A file passes when the round did not crash, no command in it hung (took more than twice the
 library's 15 s budgets), every failure came with a sentence, every saved file passes
@@ -10,7 +15,7 @@ listed, not failed: a hostile page may spend a budget in each of several command
 summary and each failure; exits 1 when anything failed.
 
     python3 scripts/damaged-files-run.py [--out DIR] [--round build/bin/folvane-document-round]
-        [--producers build/producer-pdfs]
+        [--producers build/producer-pdfs] [--viewer-places 4] [--only WORD]
 """
 import argparse
 import concurrent.futures
@@ -25,6 +30,7 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 CORPUS = ROOT.parent / "shared" / "corpus"
+VIEWER_CORPUS = ROOT.parent / "shared" / "corpus-viewer" / "pdfs"
 SLOW_ROUND = 30.0
 COMMAND_LIMIT = 30.0  # twice the library's time budgets: a command past it hangs the engine
 ROUND_LIMIT = 600
@@ -96,6 +102,13 @@ def hand_made():
                                       b"<< /Type /Pages /Parent 2 0 R /Kids [2 0 R 5 0 R] /Count 1 >>",
                                       b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
                                       b"<< /Type /Page /Parent 3 0 R /MediaBox [0 0 612 792] >>"])
+    files["page-listed-200000-times"] = make_pdf([b"<< /Type /Catalog /Pages 2 0 R >>",
+                                                  b"<< /Type /Pages /Kids [" + b"3 0 R " * 200000 + b"] /Count 200000 >>",
+                                                  b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
+                                                  stream(b"0 0 1 rg 10 10 100 100 re f")])
+    files["pattern-fill-of-one-point"] = one_page(
+        b"q /Cs1 cs 0 0 1 /P1 scn 100 100 m f Q", b"<< /ColorSpace << /Cs1 [/Pattern /DeviceRGB] >> /Pattern << /P1 5 0 R >> >>",
+        [stream(b"0 0 1 1 re f", b"/PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 1 1] /XStep 1 /YStep 1 /Resources << >> ")])
     return files
 
 
@@ -176,6 +189,62 @@ MUTATIONS = [flip_bytes, cut, swap_chunks, broken_xref, wrong_length, deep_nesti
              delete_chunk]
 
 
+# ---- damage at chosen places ------------------------------------------------------------------
+
+def object_boundaries(data):
+    """Where each "num gen obj" starts a line: the places a chunk of damage hurts most."""
+    return [m.start() for m in re.finditer(rb"(?m)^[ \t]*\d+[ \t\r\n]+\d+[ \t\r\n]+obj\b", data)]
+
+
+def chosen_places(data, boundaries_limit, spread, rng):
+    """Every object boundary of a small file; a spread of object boundaries and offsets of a large one."""
+    boundaries = object_boundaries(data)
+    if len(boundaries) <= boundaries_limit:
+        return boundaries or [len(data) // 3, len(data) // 2]
+    picked = [boundaries[i * len(boundaries) // spread] for i in range(spread // 2)]
+    picked += [len(data) * (2 * i + 1) // (2 * (spread - len(picked))) for i in range(spread - len(picked))]
+    return sorted(set(picked))
+
+
+def delete_at(data, place, rng):
+    """A chunk deleted a few bytes into the object at `place`: the table's offsets after it all move."""
+    start = min(place + rng.randint(0, 40), len(data) - 1)
+    return data[:start] + data[start + rng.randint(16, 600):]
+
+
+def swap_at(data, place, rng):
+    """The chunk at `place` swapped with one elsewhere in the file."""
+    size = rng.randint(32, 1024)
+    other = rng.randrange(len(data))
+    a, b = sorted((place, other))
+    if b - a < size or b + size > len(data):
+        return delete_at(data, place, rng)
+    return data[:a] + data[b:b + size] + data[a + size:b] + data[a:a + size] + data[b + size:]
+
+
+def flip_at(data, place, rng):
+    """A few bytes of the object at `place` changed to other values."""
+    data = bytearray(data)
+    for _ in range(rng.randint(1, 4)):
+        at = min(place + rng.randint(0, 120), len(data) - 1)
+        data[at] = rng.choice([ord(" "), ord("J"), ord("0"), 0x1C, 0x00, ord("("), ord(">"), ord("]"),
+                               data[at] ^ (1 << rng.randrange(8))])
+    return bytes(data)
+
+
+PLACED = [delete_at, swap_at, flip_at]
+
+
+def damaged_at_places(source, data, inputs, boundaries_limit, spread, rng):
+    made = []
+    for n, place in enumerate(chosen_places(data, boundaries_limit, spread, rng)):
+        mutation = PLACED[n % len(PLACED)]
+        path = inputs / ("%s-%s-%d.pdf" % (source.stem, mutation.__name__, place))
+        path.write_bytes(mutation(data, place, rng))
+        made.append(path)
+    return made
+
+
 # ---- judging ----------------------------------------------------------------------------
 
 def qpdf_pages(path):
@@ -240,6 +309,11 @@ def main():
     parser.add_argument("--seed", type=int, default=14)
     parser.add_argument("--producers", default=str(ROOT / "build" / "producer-pdfs"),
                         help="the producer PDFs (the build's producer_pdfs target) damaged beside the corpus")
+    parser.add_argument("--boundaries", type=int, default=64,
+                        help="files with at most this many objects are damaged at every object boundary")
+    parser.add_argument("--places", type=int, default=16, help="places damaged in a larger corpus file")
+    parser.add_argument("--viewer-places", type=int, default=4, help="places damaged in each viewer-corpus file")
+    parser.add_argument("--only", default="", help="only source files whose name holds this")
     args = parser.parse_args()
 
     out_dir = Path(args.out)
@@ -256,6 +330,7 @@ def main():
     if not producers.is_dir():
         sys.exit("No producer PDFs in %s: build the producer_pdfs target first." % producers)
     sources += sorted(p for p in producers.rglob("*.pdf") if p.stat().st_size < 600_000)
+    sources = [p for p in sources if args.only in p.name]
     for source in sources:
         data = source.read_bytes()
         for n in range(args.per_file):
@@ -263,6 +338,13 @@ def main():
             path = inputs / ("%s-%s-%d.pdf" % (source.stem, mutation.__name__, n))
             path.write_bytes(mutation(data, rng))
             made.append(path)
+        made += damaged_at_places(source, data, inputs, args.boundaries, args.places, rng)
+    viewer = sorted(p for p in VIEWER_CORPUS.glob("*.pdf") if args.only in p.name and p.stat().st_size < 4_000_000)
+    for source in viewer:
+        data = source.read_bytes()
+        if len(data) < 64:
+            continue
+        made += damaged_at_places(source, data, inputs, args.viewer_places, args.viewer_places, rng)
 
     results = []
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:

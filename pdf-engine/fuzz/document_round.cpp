@@ -19,6 +19,24 @@ app_core::PageTool page_tool_for(std::uint8_t choice) {
   }
 }
 
+// Draws and picks every page of the open document `id`, as a reader paging through it would.
+void draw_and_pick_every_page(const EngineOperations& operations, EngineState& state, const std::string& id,
+                              DocumentRound& round) {
+  const app_core::DocSummary summary = operations.document_summary(state.documents.at(id));
+  const auto note = [](std::string& list, std::size_t page) {
+    list += (list.empty() ? "" : ",") + std::to_string(page + 1);
+  };
+  for (std::size_t page = 0; page < summary.pages.size(); ++page) {
+    const auto index = static_cast<std::uint32_t>(page);
+    if (round.log.run("render", [&] { return operations.render_page(state, id, index, 120); })) ++round.drawn_pages;
+    else note(round.undrawn, page);
+    const app_core::Rect whole{0, 0, summary.pages[page].width, summary.pages[page].height};
+    auto picked = round.log.run("pick a box", [&] { return operations.pick(state, id, index, app_core::RectArea{whole}); });
+    if (picked) ++round.picked_pages;
+    else note(round.unpicked, page);
+  }
+}
+
 }  // namespace
 
 bool bind_round_library(const char* library_path) {
@@ -30,7 +48,7 @@ bool bind_round_library(const char* library_path) {
 DocumentRound run_document_round(const std::filesystem::path& input,
                                  const std::filesystem::path& output,
                                  const std::filesystem::path& work_folder, std::uint8_t choice,
-                                 const EngineOperations* chosen) {
+                                 const EngineOperations* chosen, bool every_page) {
   static const EngineOperations engine_operations = default_engine_operations();
   const EngineOperations& operations = chosen != nullptr ? *chosen : engine_operations;
   DocumentRound round;
@@ -43,6 +61,7 @@ DocumentRound run_document_round(const std::filesystem::path& input,
   round.opened = true;
   round.pages = static_cast<int>(opened->pages.size());
   state.documents.at(id).undo.folder = work_folder / "undo";
+  if (every_page) draw_and_pick_every_page(operations, state, id, round);
 
   log.run("render", [&] { return operations.render_page(state, id, 0, 120); });
   if (choice & 0x80) {

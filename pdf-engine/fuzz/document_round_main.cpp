@@ -1,5 +1,7 @@
-// folvane-document-round INPUT OUTPUT [CHOICE]: one round over one file (see document_round.hpp),
-// reported on one line as "opened=1 pages=N changed=1 saved=1 saved_pages=N picked=1 ... refusal=...".
+// folvane-document-round INPUT OUTPUT [CHOICE [every-page]]: one round over one file (see
+// document_round.hpp), reported on one line as "opened=1 pages=N changed=1 saved=1 saved_pages=N
+// picked=1 ... refusal=...". With every-page, each page is drawn and picked first, and the line
+// also says "drawn=N picked_pages=N undrawn=2,5 unpicked=...".
 // The damaged-files run (scripts/damaged-files-run.py) judges what it reports.
 #include <unistd.h>
 
@@ -23,7 +25,7 @@ std::string as_word(std::string text) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s INPUT OUTPUT [CHOICE]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s INPUT OUTPUT [CHOICE [every-page]]\n", argv[0]);
     return 2;
   }
   if (!pdf_engine::bind_round_library(FOLVANE_PDFIUM_PATH)) return 2;
@@ -31,9 +33,15 @@ int main(int argc, char** argv) {
   const std::filesystem::path work =
       std::filesystem::temp_directory_path() / ("folvane-document-round-" + std::to_string(::getpid()));
   std::filesystem::create_directories(work);
-  const pdf_engine::DocumentRound round = pdf_engine::run_document_round(argv[1], argv[2], work, choice);
+  const bool every_page = argc > 4 && std::string(argv[4]) == "every-page";
+  const pdf_engine::DocumentRound round =
+      pdf_engine::run_document_round(argv[1], argv[2], work, choice, nullptr, every_page);
   std::filesystem::remove_all(work);
   // The refusal goes last: it is a sentence with spaces.
+  if (every_page) {
+    std::printf("drawn=%d picked_pages=%d undrawn=%s unpicked=%s ", round.drawn_pages, round.picked_pages,
+                round.undrawn.c_str(), round.unpicked.c_str());
+  }
   std::printf("opened=%d pages=%d changed=%d saved=%d saved_pages=%d picked=%d replaced=%d added=%d "
               "unexplained=%d slowest_ms=%lld slowest=%s refusal=%s\n",
               round.opened ? 1 : 0, round.pages, round.changed ? 1 : 0, round.saved ? 1 : 0, round.saved_pages,
