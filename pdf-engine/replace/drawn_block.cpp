@@ -133,7 +133,8 @@ EngineResult<void> cover_and_draw_lines(const PdfiumCalls& library, const Attemp
   }
 
   if (context.from_page && context.notes != nullptr) {
-    context.notes->add(page_letters_note(context.missing_letters, context.block_font_name));
+    // The letters the page lacks are drawn in the installed font the font button names.
+    context.notes->add(page_letters_note(context.missing_letters, context.first_family.value_or(context.block_font_name)));
   }
 
   if (request.strategy != ReplaceStrategy::Over) {

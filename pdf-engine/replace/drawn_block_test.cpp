@@ -184,7 +184,8 @@ TEST_F(DrawnBlock, TextsBelowTheLastLineFollowTheSpacingAndSkipBlanks) {
 TEST_F(DrawnBlock, PageLettersThePageLacksAreNamedAndTheLineKeepsASearchableLayer) {
   auto reply = run(line_block(true), {"abba"});
   ASSERT_TRUE(reply) << error_text(reply.error());
-  EXPECT_EQ(reply->note, "Set in letters cut from this page. It has no a, b, so those are drawn in Arial.");
+  // Named as the font button names the installed font that draws them: Arial's stand-in.
+  EXPECT_EQ(reply->note, "Set in letters cut from this page. It has no a, b, so those are drawn in Liberation Sans.");
   // Cut from the one visible word, which has neither letter.
   ASSERT_TRUE(document->page_letters.contains(0));
   for (const PageLetter& letter : document->page_letters.at(0)->letters) {
