@@ -284,6 +284,15 @@ TEST_F(AddText, TheChosenFontKeepsWhatItWritesAndTheNoteNamesTheStandIn) {
   EXPECT_LT(placed[3].f, placed[0].f);
 }
 
+// Stretches follow each other left to right, which a line with right-to-left letters does not
+// read: such a line is set whole in the first font that writes all of it.
+TEST_F(AddText, ALineWithRightToLeftLettersStaysOneObject) {
+  const int before = object_count();
+  auto reply = add_text(state, "pdf_1", 0, new_text("Hello \u0645\u0631\u062d\u0628\u0627", "DejaVu Serif"));
+  ASSERT_TRUE(reply) << error_text(reply.error());
+  EXPECT_EQ(object_count(), before + 1);
+}
+
 // The embedded TrueType and OpenType programs of a saved file (the test file's own font is a
 // Type 1 program), as qpdf writes its objects out uncompressed.
 int font_programs(const fs::path& file) {

@@ -6,12 +6,15 @@
 #include <memory>
 #include <vector>
 
+#include <unicode/uchar.h>
+
 #include "fonts/font_embedding.hpp"
 #include "fonts/font_name_key.hpp"
 #include "fonts/font_names.hpp"
 #include "fonts/glyph_rasteriser.hpp"
 #include "fonts/serif_judgement.hpp"
 #include "fonts/unicode_text.hpp"
+#include "text/line_direction.hpp"
 
 namespace pdf_engine {
 
@@ -159,12 +162,13 @@ struct LineStretch {
   bool own = true;
 };
 
+// A combining mark stays with the letter before it, in whatever font draws that letter.
 std::vector<LineStretch> stretches_by_font(std::u32string_view line, const GlyphRasteriser& font) {
   std::vector<LineStretch> stretches;
   for (char32_t c : line) {
-    const bool blank = is_unicode_white_space(c);
-    const bool own = blank || font.glyph_id(c) != 0;
-    if (stretches.empty() || (!blank && stretches.back().own != own)) stretches.push_back({{}, own});
+    const bool joins = is_unicode_white_space(c) || (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_M_MASK) != 0;
+    const bool own = joins || font.glyph_id(c) != 0;
+    if (stretches.empty() || (!joins && stretches.back().own != own)) stretches.push_back({{}, own});
     stretches.back().text += c;
   }
   return stretches;
@@ -179,7 +183,8 @@ EngineResult<std::optional<WrittenFont>> write_in_parts(const PdfiumCalls& libra
                                                         const std::vector<InstalledFont>& stand_ins, float size,
                                                         PlacementMatrix matrix, const FillColor& color) {
   std::unique_ptr<GlyphRasteriser> first = GlyphRasteriser::read(chosen.path);
-  if (!first) return std::optional<WrittenFont>{};
+  // Objects follow each other left to right: a line with right-to-left letters stays whole.
+  if (!first || strong_letters(line).right_to_left > 0) return std::optional<WrittenFont>{};
   std::vector<InstalledFont> candidates{chosen};
   candidates.insert(candidates.end(), stand_ins.begin(), stand_ins.end());
   const std::vector<LineStretch> stretches = stretches_by_font(utf8_code_points(line), *first);
