@@ -40,17 +40,11 @@ int ink_in_row(const FT_Bitmap& bitmap, unsigned row) {
 
 // One letter's vote: its ink just above the baseline against its ink a third of the way up.
 SerifLook stem_foot_vote(FT_Face face, FT_UInt glyph) {
-  if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
-      face->glyph->format != FT_GLYPH_FORMAT_OUTLINE || FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
-    return SerifLook::Unknown;
-  const FT_Bitmap& bitmap = face->glyph->bitmap;
-  int top = -1, bottom = -1;
-  for (unsigned row = 0; row < bitmap.rows; ++row) {
-    if (ink_in_row(bitmap, row) == 0) continue;
-    if (top < 0) top = static_cast<int>(row);
-    bottom = static_cast<int>(row);
-  }
-  const int height = bottom - top + 1;
+  const FT_Bitmap* rendered = rendered_outline(face, glyph);
+  if (rendered == nullptr) return SerifLook::Unknown;
+  const FT_Bitmap& bitmap = *rendered;
+  const InkRows rows = ink_rows(bitmap);
+  const int top = rows.top, bottom = rows.bottom, height = rows.height();
   if (top < 0 || height < 24) return SerifLook::Unknown;
   int foot = 0;
   for (int row = bottom - std::max(1, height / 25); row <= bottom; ++row)
@@ -60,13 +54,6 @@ SerifLook stem_foot_vote(FT_Face face, FT_UInt glyph) {
   if (foot * 100 >= stem * 130) return SerifLook::Serif;
   if (foot * 100 <= stem * 112) return SerifLook::Sans;
   return SerifLook::Unknown;
-}
-
-FT_UInt letter_glyph(FT_Face face, char letter) {
-  if (FT_UInt glyph = FT_Get_Char_Index(face, static_cast<FT_ULong>(letter)); glyph != 0) return glyph;
-  if (!FT_HAS_GLYPH_NAMES(face)) return 0;
-  const char name[2] = {letter, '\0'};
-  return FT_Get_Name_Index(face, name);
 }
 
 }  // namespace

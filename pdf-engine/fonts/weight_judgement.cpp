@@ -66,13 +66,6 @@ std::string tex_face_letters(std::string_view name) {
   return {};
 }
 
-FT_UInt letter_glyph(FT_Face face, char letter) {
-  if (FT_UInt glyph = FT_Get_Char_Index(face, static_cast<FT_ULong>(letter)); glyph != 0) return glyph;
-  if (!FT_HAS_GLYPH_NAMES(face)) return 0;
-  const char name[2] = {letter, '\0'};
-  return FT_Get_Name_Index(face, name);
-}
-
 // The longest run of ink across one row of a rendered glyph, in pixels.
 int longest_ink_run(const FT_Bitmap& bitmap, unsigned row) {
   const unsigned char* pixels = bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch;
@@ -86,18 +79,12 @@ int longest_ink_run(const FT_Bitmap& bitmap, unsigned row) {
 
 // A stem letter's stem width over its ink height, measured at 40 % of its height.
 std::optional<double> stem_over_height(FT_Face face, FT_UInt glyph) {
-  if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
-      face->glyph->format != FT_GLYPH_FORMAT_OUTLINE || FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
-    return std::nullopt;
-  const FT_Bitmap& bitmap = face->glyph->bitmap;
-  int top = -1, bottom = -1;
-  for (unsigned row = 0; row < bitmap.rows; ++row) {
-    if (longest_ink_run(bitmap, row) == 0) continue;
-    if (top < 0) top = static_cast<int>(row);
-    bottom = static_cast<int>(row);
-  }
-  const int height = bottom - top + 1;
-  if (top < 0 || height < 40) return std::nullopt;
+  const FT_Bitmap* rendered = rendered_outline(face, glyph);
+  if (rendered == nullptr) return std::nullopt;
+  const FT_Bitmap& bitmap = *rendered;
+  const InkRows rows = ink_rows(bitmap);
+  const int bottom = rows.bottom, height = rows.height();
+  if (rows.top < 0 || height < 40) return std::nullopt;
   const int stem = longest_ink_run(bitmap, static_cast<unsigned>(bottom - height * 2 / 5));
   if (stem == 0) return std::nullopt;
   return static_cast<double>(stem) / height;

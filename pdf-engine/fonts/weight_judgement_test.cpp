@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
+
+#include "fonts/installed_font_files.hpp"
 
 namespace pdf_engine {
 namespace {
@@ -19,16 +18,7 @@ const char* answer_name(StyleAnswer answer) {
   return "?";
 }
 
-std::vector<std::uint8_t> file_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Debian's fonts-urw-base35, fonts-liberation2 and fonts-dejavu-core (scripts/setup.sh).
-const std::filesystem::path kUrwType1 = "/usr/share/fonts/type1/urw-base35";
-const std::filesystem::path kUrwOpenType = "/usr/share/fonts/opentype/urw-base35";
-const std::filesystem::path kLiberation = "/usr/share/fonts/truetype/liberation2";
-const std::filesystem::path kDejaVu = "/usr/share/fonts/truetype/dejavu";
+using namespace pdf_engine::testing;  // the font folders and file_bytes
 
 TEST(WeightJudgement, StyleWordsOfNames) {
   struct Case {
