@@ -38,6 +38,7 @@ folvane_add_test(NAME pdf_replace_tests
     ${FOLVANE_REPLACE_DIR}/edit_band_test.cpp
     ${FOLVANE_REPLACE_DIR}/face_of_new_words_test.cpp
     ${FOLVANE_REPLACE_DIR}/following_runs_test.cpp
+    ${FOLVANE_REPLACE_DIR}/font_kinds_test.cpp
     ${FOLVANE_REPLACE_DIR}/hidden_text_test.cpp
     ${FOLVANE_REPLACE_DIR}/in_place_reading_test.cpp
     ${FOLVANE_REPLACE_DIR}/installed_font_attempts_test.cpp

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace folvane_pdf::model {
@@ -27,18 +28,42 @@ char32_t character_of(pdf_font_desc* font, int cid) {
   return 0;
 }
 
-bool draws(fz_context* ctx, pdf_font_desc* font, int cid, char32_t c) {
-  int gid = pdf_font_cid_to_gid(ctx, font, cid);
-  if (gid <= 0 || !font->font) return false;
-  if (is_white_space(c)) return true;
-  return !fz_is_empty_rect(fz_bound_glyph(ctx, font->font, gid, fz_identity));
+// Marks that sit on the letter before them draw without moving the pen.
+bool is_combining_mark(char32_t c) { return (c >= 0x0300 && c <= 0x036F) || (c >= 0x20D0 && c <= 0x20FF); }
+
+// For a font that finds its glyphs by name (Type 1 and its compact form), the one-byte codes its
+// dictionary's encoding names: the base encoding's and the /Differences. Empty (every code
+// counts) for other fonts, and where the base is the program's own encoding.
+std::vector<bool> codes_named_by(fz_context* ctx, pdf_obj* dict) {
+  if (!dict) return {};
+  pdf_obj* subtype = pdf_dict_get(ctx, dict, PDF_NAME(Subtype));
+  if (!pdf_name_eq(ctx, subtype, PDF_NAME(Type1)) && !pdf_name_eq(ctx, subtype, PDF_NAME(MMType1))) return {};
+  pdf_obj* encoding = pdf_dict_get(ctx, dict, PDF_NAME(Encoding));
+  pdf_obj* base = pdf_is_dict(ctx, encoding) ? pdf_dict_get(ctx, encoding, PDF_NAME(BaseEncoding)) : encoding;
+  if (!pdf_is_name(ctx, base)) return {};
+  const std::string_view base_name = pdf_to_name(ctx, base);
+  if (base_name != "MacRomanEncoding" && base_name != "WinAnsiEncoding" && base_name != "MacExpertEncoding" &&
+      base_name != "StandardEncoding")
+    return {};
+  const char* names[256] = {};
+  pdf_load_encoding(names, base_name.data());
+  std::vector<bool> named(256, false);
+  for (int code = 0; code < 256; ++code) named[code] = names[code] != nullptr;
+  pdf_obj* differences = pdf_is_dict(ctx, encoding) ? pdf_dict_get(ctx, encoding, PDF_NAME(Differences)) : nullptr;
+  int code = 0;
+  for (int i = 0, n = pdf_array_len(ctx, differences); i < n; ++i) {
+    pdf_obj* item = pdf_array_get(ctx, differences, i);
+    if (pdf_is_int(ctx, item)) code = pdf_to_int(ctx, item);
+    else if (pdf_is_name(ctx, item) && code >= 0 && code < 256) named[code++] = true;
+  }
+  return named;
 }
 
 void add_code(fz_context* ctx, pdf_font_desc* font, FontCodes& codes, uint32_t code, uint8_t length) {
   int cid = pdf_lookup_cmap(font->encoding, code);
   if (cid < 0) return;
   char32_t c = character_of(font, cid);
-  if (c == 0 || codes.by_char.count(c) || !draws(ctx, font, cid, c)) return;
+  if (c == 0 || codes.by_char.count(c) || !code_draws(ctx, font, codes, code, length, cid, c)) return;
   codes.by_char.emplace(c, FontCode{code, length, cid});
 }
 
@@ -50,10 +75,27 @@ bool is_white_space(char32_t c) {
          c == 0x205F || c == 0x3000;
 }
 
-FontCodes read_font_codes(fz_context* ctx, pdf_font_desc* font) {
+bool code_draws(fz_context* ctx, pdf_font_desc* font, const FontCodes& codes, uint32_t code, uint8_t length, int cid,
+                char32_t c) {
+  if (!font || !font->font || cid < 0) return false;
+  if (length == 1 && !codes.named.empty() && (code >= codes.named.size() || !codes.named[code])) return false;
+  int gid = pdf_font_cid_to_gid(ctx, font, cid);
+  if (fz_buffer** procs = fz_font_t3_procs(ctx, font->font)) {
+    if (gid < 0 || gid > 255 || !procs[gid]) return false;
+  } else if (gid <= 0) {
+    return false;
+  }
+  if (font->wmode == 0 && !(pdf_lookup_hmtx(ctx, font, cid).w > 0) && !is_combining_mark(c)) return false;
+  if (is_white_space(c)) return true;
+  return !fz_is_empty_rect(fz_bound_glyph(ctx, font->font, gid, fz_identity));
+}
+
+FontCodes read_font_codes(fz_context* ctx, pdf_font_desc* font, pdf_obj* dict) {
   FontCodes codes;
   pdf_cmap* encoding = font ? font->encoding : nullptr;
   if (!encoding) return codes;
+  if (encoding->codespace_len == 0 || (encoding->codespace_len == 1 && encoding->codespace[0].n == 1))
+    codes.named = codes_named_by(ctx, dict);
   // Every code of the encoding's code space ranges of one or two bytes, lowest first: a simple
   // font's one byte, Identity-H/V's two, or the ranges of a CMap of the font's own. Wider codes
   // are rare and their ranges too large to walk; their characters stay unwritable.
@@ -277,7 +319,8 @@ class ShowBuilder {
 
 std::shared_ptr<TextShow> encode_text(const FontCodes& codes, const std::u32string& text, const TextShow& before,
                                       const std::vector<DecodedGlyph>& before_glyphs, const PairKerning& kerning,
-                                      float gap, const NewGlyphSpacing& spacing, int* missing) {
+                                      float gap, const NewGlyphSpacing& spacing, int* missing,
+                                      const std::unordered_map<char32_t, FontCode>* shown) {
   auto show = std::make_shared<TextShow>();
   show->position_ops = before.position_ops;
   show->tm_before = before.tm_before;
@@ -313,14 +356,17 @@ std::shared_ptr<TextShow> encode_text(const FontCodes& codes, const std::u32stri
   int lacking = 0;
   for (size_t i = start.chars; i < text.size() - end.chars; ++i) {
     const char32_t c = text[i];
-    auto found = codes.by_char.find(c);
-    if (found == codes.by_char.end() && is_white_space(c)) {
+    std::optional<FontCode> found;
+    if (shown)
+      if (auto on_page = shown->find(c); on_page != shown->end()) found = on_page->second;
+    if (!found)
+      if (auto in_font = codes.by_char.find(c); in_font != codes.by_char.end()) found = in_font->second;
+    if (is_white_space(c) && (!found || spacing.blanks_by_moves)) {
       out.gap(gap);
       continue;
     }
-    FontCode code = found != codes.by_char.end() ? found->second
-                                                 : FontCode{0, codes.code_length, codes.notdef_cid};
-    if (found == codes.by_char.end()) ++lacking;
+    FontCode code = found ? *found : FontCode{0, codes.code_length, codes.notdef_cid};
+    if (!found) ++lacking;
     std::string bytes;
     for (int shift = (code.length - 1) * 8; shift >= 0; shift -= 8)
       bytes += static_cast<char>((code.code >> shift) & 0xFF);

@@ -21,17 +21,29 @@ struct FontCode {
 
 // What a font can write: for each character, the lowest code that decodes back to it (through
 // the font's ToUnicode map, else its encoding's glyph names) and whose glyph the font really
-// draws (an embedded subset often keeps a code but not its outline). White space counts as
-// drawable when its glyph exists at all.
+// draws (see code_draws). A character without such a code cannot be written in the font.
 struct FontCodes {
   std::unordered_map<char32_t, FontCode> by_char;
   uint8_t code_length = 1;  // 1 for simple fonts, 2 for Identity-H/V composite fonts
   int notdef_cid = 0;       // the cid of code 0, shown for characters the font cannot draw
+  // For a font that finds its glyphs by name, the one-byte codes its dictionary's encoding names;
+  // empty when every code counts.
+  std::vector<bool> named;
 };
 
-// Reads the font's codes. Handles fonts with one-byte codes and Identity-H/V composite fonts;
-// other composite encodings give an empty table. Throws MuPDF errors: call inside fz_try.
-FontCodes read_font_codes(fz_context* ctx, pdf_font_desc* font);
+// Reads the font's codes; `dict` is its dictionary (null when unknown). Handles fonts with one-byte
+// codes and Identity-H/V composite fonts; other composite encodings give an empty table. Throws
+// MuPDF errors: call inside fz_try.
+FontCodes read_font_codes(fz_context* ctx, pdf_font_desc* font, pdf_obj* dict = nullptr);
+
+// Whether `code` (of `length` bytes, glyph `cid`) shows `c` as every reader draws it: the font
+// has a glyph for it (for Type 3, a procedure), with ink unless `c` is white space, an advance
+// (a glyph that does not move the pen draws a blank as nothing and a letter over the next one),
+// and, for a font that finds glyphs by name, a name in the dictionary's encoding (MuPDF also
+// falls back on the program's own encoding; other readers draw nothing there).
+// Throws MuPDF errors: call inside fz_try.
+bool code_draws(fz_context* ctx, pdf_font_desc* font, const FontCodes& codes, uint32_t code, uint8_t length, int cid,
+                char32_t c);
 
 // A TJ gap for white space the font cannot draw, in thousandths of an em, when the object has no
 // word gaps of its own to take the median of.
@@ -72,17 +84,22 @@ class PairKerning {
 struct NewGlyphSpacing {
   float letter = 0;
   float word = 0;
+  // The show makes its blanks by moves, not with a blank glyph: typed blanks become gaps too.
+  bool blanks_by_moves = false;
 };
 
 // A new show of `text` in the font, at the place of `before` (its text matrix, position operators
 // and BT). The start and end of `before` that still read the same (`before_glyphs`, as the reader
 // decodes them) are kept as they were written, with their kerning and word gaps; only the changed
 // middle is encoded anew, kerned as `kerning` says and spaced as `spacing` says (so is the last
-// kept glyph before it). Characters the font cannot draw are shown as code 0, except white space,
-// which becomes a gap of `gap` thousandths of an em; `missing` counts the characters shown as code 0.
+// kept glyph before it). A character is written with the code `shown` gives it (the code the page
+// itself shows it with), else with its code of `codes`. Characters the font cannot draw are shown
+// as code 0, except white space, which becomes a gap of `gap` thousandths of an em (as it does
+// when the show makes its blanks by moves); `missing` counts the characters shown as code 0.
 std::shared_ptr<TextShow> encode_text(const FontCodes& codes, const std::u32string& text, const TextShow& before,
                                       const std::vector<DecodedGlyph>& before_glyphs, const PairKerning& kerning,
-                                      float gap, const NewGlyphSpacing& spacing, int* missing);
+                                      float gap, const NewGlyphSpacing& spacing, int* missing,
+                                      const std::unordered_map<char32_t, FontCode>* shown = nullptr);
 
 bool is_white_space(char32_t c);
 

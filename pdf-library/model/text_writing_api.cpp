@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "font_handle.hpp"
@@ -47,6 +48,7 @@ std::u32string characters_of(const FPDF_WCHAR* text) {
 const model::FontCodes* codes_of(PageObject& object) {
   if (object.font_codes) return object.font_codes.get();
   pdf_font_desc* font = object.state->text.font.get();
+  pdf_obj* dict = object.state->text.font_dict.get();
   fz_context* ctx = library_context();
   if (!font || !ctx) return nullptr;
   auto table = std::make_shared<model::FontCodes>();
@@ -54,7 +56,7 @@ const model::FontCodes* codes_of(PageObject& object) {
   bool read = false;
   bool fine = guarded_call(ctx, [&]() noexcept {
     try {
-      *codes = model::read_font_codes(ctx, font);
+      *codes = model::read_font_codes(ctx, font, dict);
       read = true;
     } catch (...) {
     }
@@ -74,25 +76,85 @@ float space_advance(fz_context* ctx, pdf_font_desc* font, const model::FontCodes
   return advance;
 }
 
-// What setting a text keeps of the object's old text: its glyphs as the reader decodes them, and
-// the kerning the page's producer wrote between codes of the object's font on the whole page.
-bool read_old_text(const PageObject& object, std::vector<model::DecodedGlyph>& glyphs, model::PairKerning& kerning) {
-  const pdf_font_desc* font = object.state->text.font.get();
-  kerning.learn(*object.text);
+// What setting a text keeps of the page as written and learns from it: the object's glyphs as the
+// reader decodes them; the kerning the page's producer wrote between codes of the object's font;
+// the code the page shows each character with in that font, where that code really draws it (the
+// producer's choice, which every reader draws); and how the show makes its blanks.
+struct PageLearning {
+  std::vector<model::DecodedGlyph> glyphs;
+  model::PairKerning kerning;
+  std::unordered_map<char32_t, model::FontCode> shown;
+  bool blanks_by_moves = false;
+  float gap = model::kDefaultGapThousandths;  // the size of a blank made by a move
+};
+
+// How one show makes its blanks.
+struct BlankKinds {
+  bool moves = false;   // a word gap reads as a blank
+  bool glyphs = false;  // a glyph reads as a blank
+};
+
+BlankKinds blank_kinds(const std::vector<model::DecodedGlyph>& glyphs) {
+  BlankKinds kinds;
+  for (const model::DecodedGlyph& glyph : glyphs) {
+    kinds.moves = kinds.moves || glyph.space_before;
+    for (char32_t c : glyph.chars) kinds.glyphs = kinds.glyphs || model::is_white_space(c);
+  }
+  return kinds;
+}
+
+void learn_codes(fz_context* ctx, pdf_font_desc* font, const model::FontCodes& codes, const model::TextShow& show,
+                 const std::vector<model::DecodedGlyph>& glyphs, std::unordered_map<char32_t, model::FontCode>& shown) {
+  if (glyphs.size() != show.glyphs.size()) return;
+  for (size_t g = 0; g < glyphs.size(); ++g) {
+    if (glyphs[g].chars.size() != 1) continue;
+    const char32_t c = glyphs[g].chars.front();
+    const model::Glyph& written = show.glyphs[g];
+    if (shown.count(c) || !model::code_draws(ctx, font, codes, written.code, written.length, written.cid, c)) continue;
+    shown.emplace(c, model::FontCode{written.code, written.length, written.cid});
+  }
+}
+
+// The median of the shows' word gaps; the default without any.
+float median_gap_of(const std::vector<const model::TextShow*>& shows) {
+  model::TextShow joined;
+  for (const model::TextShow* show : shows)
+    for (const model::TextItem& item : show->items)
+      if (item.is_number) joined.items.push_back(item);
+  return model::median_word_gap(joined);
+}
+
+bool learn_from_page(const PageObject& object, const model::FontCodes& codes, PageLearning& learning) {
+  pdf_font_desc* font = object.state->text.font.get();
+  std::vector<const PageObject*> same_font{&object};
   if (const auto* owner = static_cast<const model::PageModel*>(object.owner)) {
     for (const auto& other : owner->objects) {
       if (other.get() != &object && other->type == FPDF_PAGEOBJ_TEXT && other->text && other->state &&
           other->state->text.font.get() == font)
-        kerning.learn(*other->text);
+        same_font.push_back(other.get());
     }
   }
-  kerning.settle();
+  for (const PageObject* shown : same_font) learning.kerning.learn(*shown->text);
+  learning.kerning.settle();
   fz_context* ctx = library_context();
   if (!ctx) return false;
   bool read = false;
   bool fine = guarded_call(ctx, [&]() noexcept {
     try {
-      glyphs = model::decoded_glyphs(ctx, object);
+      BlankKinds own, page;
+      std::vector<const model::TextShow*> gapped;
+      for (const PageObject* shown : same_font) {
+        std::vector<model::DecodedGlyph> glyphs = model::decoded_glyphs(ctx, *shown);
+        learn_codes(ctx, font, codes, *shown->text, glyphs, learning.shown);
+        const BlankKinds kinds = blank_kinds(glyphs);
+        if (kinds.moves) gapped.push_back(shown->text.get());
+        page.moves = page.moves || kinds.moves, page.glyphs = page.glyphs || kinds.glyphs;
+        if (shown == &object) own = kinds, learning.glyphs = std::move(glyphs);
+      }
+      // The object's own blanks say how new ones are made; an object of one word goes by the page.
+      const BlankKinds& rule = own.moves || own.glyphs ? own : page;
+      learning.blanks_by_moves = rule.moves && !rule.glyphs;
+      learning.gap = own.moves ? model::median_word_gap(*object.text) : median_gap_of(gapped);
       read = true;
     } catch (...) {
     }
@@ -116,12 +178,12 @@ bool set_text(FPDF_PAGEOBJECT handle, const FPDF_WCHAR* text, float char_spacing
     spacing.letter = (state.char_space - char_spacing) * 1000.0f / state.size;
     spacing.word = (state.word_space - word_spacing) * 1000.0f / state.size;
   }
-  const float gap = model::median_word_gap(*object->text);
-  std::vector<model::DecodedGlyph> glyphs;
-  model::PairKerning kerning(space_advance(ctx, state.font.get(), *codes));
-  if (!read_old_text(*object, glyphs, kerning)) return false;
+  PageLearning learning{.kerning = model::PairKerning(space_advance(ctx, state.font.get(), *codes))};
+  if (!learn_from_page(*object, *codes, learning)) return false;
+  spacing.blanks_by_moves = learning.blanks_by_moves;
   int missing = 0;
-  auto show = model::encode_text(*codes, characters_of(text), *object->text, glyphs, kerning, gap, spacing, &missing);
+  auto show = model::encode_text(*codes, characters_of(text), *object->text, learning.glyphs, learning.kerning,
+                                 learning.gap, spacing, &missing, &learning.shown);
   if (missing > 0 && all_or_nothing) return false;
   object->text = std::move(show);
   object->changed = true;

@@ -49,7 +49,7 @@ bool load_into(FontHandle& handle, fz_context* ctx, pdf_document* doc, pdf_obj* 
   bool read = false;
   fine = guarded_call(ctx, [&]() noexcept {
     try {
-      *codes = model::read_font_codes(ctx, loaded);
+      *codes = model::read_font_codes(ctx, loaded, dict);
       read = true;
     } catch (...) {
     }
