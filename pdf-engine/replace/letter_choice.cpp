@@ -80,6 +80,56 @@ float sample_letter(const PageLetter& letter, float x, float y) {
          coverage_at(letter, column, row + 1) * (1 - fx) * fy + coverage_at(letter, column + 1, row + 1) * fx * fy;
 }
 
+namespace {
+
+// The mean stroke width of a shape: twice its ink over its edge pixels (ink with paper beside it
+// across or down), so a bar w pixels wide and long reads w.
+template <class IsInk>
+std::optional<float> stroke_width(std::int64_t width, std::int64_t height, IsInk&& is_ink) {
+  std::int64_t ink = 0, edge = 0;
+  for (std::int64_t y = 0; y < height; ++y)
+    for (std::int64_t x = 0; x < width; ++x) {
+      if (!is_ink(x, y)) continue;
+      ++ink;
+      const bool inside = x > 0 && x + 1 < width && y > 0 && y + 1 < height && is_ink(x - 1, y) &&
+                          is_ink(x + 1, y) && is_ink(x, y - 1) && is_ink(x, y + 1);
+      edge += inside ? 0 : 1;
+    }
+  if (edge == 0) return std::nullopt;
+  return 2.0f * static_cast<float>(ink) / static_cast<float>(edge);
+}
+
+// A shape whose mean stroke is much of its own width or height is one stem (l, i, a full stop)
+// or a blot, which tells no weight.
+std::optional<float> of_strokes(std::optional<float> stroke, std::int64_t width, std::int64_t height) {
+  if (!stroke || *stroke > 0.4f * static_cast<float>(std::min(width, height))) return std::nullopt;
+  return stroke;
+}
+
+std::optional<float> glyph_stroke(const GlyphFacts& glyph) {
+  const std::int64_t w = glyph.mask_width(), h = glyph.mask_height();
+  if (static_cast<std::int64_t>(glyph.mask.size()) < w * h) return std::nullopt;
+  return of_strokes(stroke_width(w, h, [&](std::int64_t x, std::int64_t y) { return glyph.mask[y * w + x] != 0; }),
+                    w, h);
+}
+
+std::optional<float> letter_stroke(const PageLetter& letter) {
+  const auto w = static_cast<std::int64_t>(letter.width), h = static_cast<std::int64_t>(letter.height);
+  if (static_cast<std::int64_t>(letter.coverage.size()) < w * h) return std::nullopt;
+  return of_strokes(
+      stroke_width(w, h, [&](std::int64_t x, std::int64_t y) { return letter.coverage[y * w + x] >= 128; }), w, h);
+}
+
+}  // namespace
+
+bool same_weight(const GlyphFacts& glyph, const PageLetter& letter, float scale) {
+  const std::optional<float> drawn = glyph_stroke(glyph), cut = letter_stroke(letter);
+  // Strokes of two pixels or less are too coarse to tell weights apart.
+  if (!drawn || !cut || *drawn < 2.5f) return true;
+  const float ratio = *cut * scale / *drawn;
+  return ratio <= kSameWeightStrokeRatio && ratio >= 1.0f / kSameWeightStrokeRatio;
+}
+
 std::optional<LetterFit> letter_fit(float glyph_height, const GlyphFacts& glyph, const PageLetter& letter) {
   const float m = glyph_height;
   const auto ink_height = static_cast<float>(letter.ink_height);
@@ -91,6 +141,8 @@ std::optional<LetterFit> letter_fit(float glyph_height, const GlyphFacts& glyph,
 
   const float overlap = shape_overlap(glyph, letter, scale);
   if (overlap < kMinLetterOverlap) return std::nullopt;
+  // A bold letter in a regular word (or the other way round) shows however well it overlaps.
+  if (!same_weight(glyph, letter, scale)) return std::nullopt;
   // The height ratio costs even when the letter is used unscaled.
   return LetterFit{overlap - std::fabs(ratio_of_heights - 1.0f), scale, &letter};
 }

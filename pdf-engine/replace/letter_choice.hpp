@@ -58,13 +58,21 @@ inline constexpr int kLetterColourTolerance = 60;
 // Below this share of common ink a letter does not stand for the glyph.
 inline constexpr float kMinLetterOverlap = 0.45f;
 
+// A letter whose strokes, at the scale it is drawn, are this many times thicker or thinner than
+// the glyph's is of another weight (regular and bold faces differ by about 1.6).
+inline constexpr float kSameWeightStrokeRatio = 1.3f;
+
+// Whether the letter drawn at `scale` has the weight of the glyph: their mean stroke widths
+// within that ratio. Glyphs of strokes under 2.5 pixels, and stems or blots, always pass.
+bool same_weight(const GlyphFacts& glyph, const PageLetter& letter, float scale);
+
 // The best of `letters` for `character` drawn as `glyph` in `ink`; nothing when none fits.
 // Between equal scores the later letter wins.
 std::optional<LetterPiece> choose_page_letter(char32_t character, const GlyphFacts& glyph, const Rgb& ink,
                                               std::span<const PageLetter> letters);
 
 // How well `letter` stands for a glyph of ink height `glyph_height`; nothing when its ink height
-// is too far off or the shapes overlap too little.
+// is too far off, the shapes overlap too little or the weights differ.
 std::optional<LetterFit> letter_fit(float glyph_height, const GlyphFacts& glyph, const PageLetter& letter);
 
 // Whether a letter of ink `letter` may stand in text of ink `block`: within the tolerance in

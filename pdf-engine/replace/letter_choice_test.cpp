@@ -172,6 +172,35 @@ TEST(ChoosePageLetter, ALetterCutFromTheGlyphsOwnRenderingTakesItsPlace) {
   }
 }
 
+// A letter cut from a bold word does not stand in a regular one, nor a regular letter in a bold
+// one, however well their outlines overlap; a letter of the glyph's own weight does, at 300 and
+// at 200 dots per inch (glyphs of 11 points).
+TEST(ChoosePageLetter, OnlyALetterOfTheGlyphsWeightTakesItsPlace) {
+  const auto regular = GlyphRasteriser::read("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  const auto bold = GlyphRasteriser::read("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+  ASSERT_TRUE(regular && bold);
+  for (float pixels : {11.0f * 300 / 72 * 1.17f, 11.0f * 200 / 72 * 1.17f}) {
+    for (const char32_t character : {U'e', U't', U'g', U'a'}) {
+      SCOPED_TRACE(testing::Message() << static_cast<char>(character) << " at " << pixels << " px");
+      const auto regular_raster = regular->rasterise(regular->glyph_id(character), pixels, 7.0f, 0.0f);
+      const auto bold_raster = bold->rasterise(bold->glyph_id(character), pixels, 7.0f, 0.0f);
+      ASSERT_TRUE(regular_raster && bold_raster);
+      const PageLetter regular_letter = fixtures::letter_from_raster(character, *regular_raster);
+      const PageLetter bold_letter = fixtures::letter_from_raster(character, *bold_raster);
+      for (bool glyph_bold : {false, true}) {
+        const GlyphFacts glyph = mark_glyph_mask(glyph_bold ? *bold_raster : *regular_raster);
+        const PageLetter& own = glyph_bold ? bold_letter : regular_letter;
+        const PageLetter& other = glyph_bold ? regular_letter : bold_letter;
+        EXPECT_FALSE(choose_page_letter(character, glyph, kBlack, std::vector<PageLetter>{other})) << glyph_bold;
+        const std::vector<PageLetter> both{own, other};
+        const auto piece = choose_page_letter(character, glyph, kBlack, both);
+        ASSERT_TRUE(piece);
+        EXPECT_EQ(piece->letter, &both[0]);
+      }
+    }
+  }
+}
+
 TEST(SampleLetter, BilinearInsideAndPaperOutside) {
   PageLetter letter;
   letter.width = 2;
