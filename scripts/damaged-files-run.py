@@ -15,7 +15,11 @@ listed, not failed: a hostile page may spend a budget in each of several command
 summary and each failure; exits 1 when anything failed.
 
     python3 scripts/damaged-files-run.py [--out DIR] [--round build/bin/folvane-document-round]
-        [--producers build/producer-pdfs] [--viewer-places 4] [--only WORD]
+        [--producers build/producer-pdfs] [--viewer-places 4] [--only WORD] [--viewer-originals]
+
+With --viewer-originals it runs the viewer corpus undamaged instead, every page drawn and picked:
+each file must open with every page qpdf counts (or be refused only where qpdf finds none), draw
+and pick every page mutool draws in under a second, and save soundly when qpdf finds it sound.
 """
 import argparse
 import concurrent.futures
@@ -264,18 +268,21 @@ def qpdf_pages(path):
                if isinstance(values.get("obj:%s %s R" % (num.decode(), gen.decode()), {}).get("value"), dict))
 
 
-def judge(round_program, path, out_dir, choice):
+def judge(round_program, path, out_dir, choice, every_page=False):
     saved = out_dir / (path.stem + ".saved.pdf")
     started = time.monotonic()
     try:
-        result = subprocess.run([str(round_program), str(path), str(saved), str(choice)], capture_output=True,
-                                timeout=ROUND_LIMIT)
+        result = subprocess.run([str(round_program), str(path), str(saved), str(choice)] +
+                                (["every-page"] if every_page else []), capture_output=True, timeout=ROUND_LIMIT)
         code, output = result.returncode, result.stdout.decode(errors="replace") + result.stderr.decode(errors="replace")[-2000:]
     except subprocess.TimeoutExpired:
         code, output = "timeout", ""
     seconds = time.monotonic() - started
     problems = []
-    report = dict(re.findall(r"(\w+)=(\S*)", output.splitlines()[0] if output else ""))
+    first_line = output.splitlines()[0] if output else ""
+    report = dict(re.findall(r"(\w+)=(\S*)", first_line))
+    if "refusal=" in first_line:  # a sentence, with spaces
+        report["refusal"] = first_line.split("refusal=", 1)[1]
     if code == "timeout":
         problems.append("hung: killed after %d s" % ROUND_LIMIT)
     elif code != 0:
@@ -300,6 +307,83 @@ def judge(round_program, path, out_dir, choice):
     return {"file": path.name, "seconds": seconds, "problems": problems, "report": report, "qpdf_pages": readable}
 
 
+def mutool_drawn_pages(path, pages):
+    """The pages mutool draws, each in under a second."""
+    drawn = set()
+    for page in range(1, pages + 1):
+        started = time.monotonic()
+        try:
+            result = subprocess.run(["mutool", "draw", "-q", "-o", "/dev/null", "-F", "png", "-w", "120", str(path),
+                                     str(page)], capture_output=True, timeout=10)
+        except subprocess.TimeoutExpired:
+            continue
+        if result.returncode == 0 and time.monotonic() - started < 1.0:
+            drawn.add(page)
+    return drawn
+
+
+def judge_original(round_program, path, out_dir):
+    """An undamaged viewer-corpus file: opened with every page qpdf counts, every page mutool draws
+    drawn and picked, and saved as a sound file when qpdf finds the input sound."""
+    result = judge(round_program, path, out_dir, 0, every_page=True)
+    report = result["report"]
+    input_sound = subprocess.run(["qpdf", "--check", str(path)], capture_output=True, timeout=120).returncode == 0
+    if not input_sound:  # an unsound input's save is judged by the pages it keeps, not by qpdf's warnings
+        result["problems"] = [p for p in result["problems"] if "in qpdf --check" not in p]
+    result["input_sound"] = input_sound
+    readable = result["qpdf_pages"] or 0
+    # A locked file asks for its password: qpdf lists its pages without reading them.
+    if report.get("opened") != "1" and readable > 0 and "password" not in report.get("refusal", ""):
+        result["problems"].append("refused (%s) although qpdf reads %d pages" % (report.get("refusal", ""), readable))
+    if report.get("opened") == "1":
+        pages = int(report.get("pages", "0") or 0)
+        missed = set()
+        for key in ("undrawn", "unpicked"):
+            missed |= {int(n) for n in report.get(key, "").split(",") if n}
+        if missed:
+            drawn_by_mutool = mutool_drawn_pages(path, min(pages, max(missed)))
+            lost = sorted(missed & drawn_by_mutool)
+            if lost:
+                result["problems"].append("pages mutool draws but not drawn or picked: %s (%s)" %
+                                          (",".join(map(str, lost[:10])), report.get("refusal", "")))
+        result["mutool_checked"] = len(missed)
+    return result
+
+
+def viewer_originals(args):
+    out_dir = Path(args.out)
+    out_dir.mkdir(parents=True, exist_ok=True)
+    files = sorted(p for p in VIEWER_CORPUS.glob("*.pdf") if args.only in p.name)
+    results = []
+    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+        futures = [pool.submit(judge_original, args.round, path, out_dir) for path in files]
+        for future in concurrent.futures.as_completed(futures):
+            results.append(future.result())
+    opened = [r for r in results if r["report"].get("opened") == "1"]
+    refused = [r for r in results if r["report"].get("opened") != "1"]
+    failed = [r for r in results if r["problems"]]
+
+    def count(word):
+        return sum(1 for r in results if any(word in p for p in r["problems"]))
+    print("viewer corpus: %d files, opened %d (%d pages, qpdf counts %d in them), refused %d (qpdf finds pages in %d)"
+          % (len(results), len(opened), sum(int(r["report"].get("pages", "0") or 0) for r in opened),
+             sum(r["qpdf_pages"] or 0 for r in opened), len(refused), sum(1 for r in refused if (r["qpdf_pages"] or 0) > 0)))
+    print("pages drawn %d, picked %d; pages not drawn or not picked that mutool draws: %d files" %
+          (sum(int(r["report"].get("drawn", "0") or 0) for r in opened),
+           sum(int(r["report"].get("picked_pages", "0") or 0) for r in opened), count("mutool draws")))
+    print("saved %d (from sound inputs %d); crashed %d, hung %d, failed without a sentence %d, saved files failing "
+          "qpdf --check from sound inputs %d, lost pages %d" %
+          (sum(1 for r in results if r["report"].get("saved") == "1"),
+           sum(1 for r in results if r["report"].get("saved") == "1" and r["input_sound"]), count("crashed"),
+           count("hung"), count("without a sentence"), count("fails in qpdf") + count("warns in qpdf"),
+           count("lost pages") + count(" pages, qpdf reads") + count("although qpdf reads")))
+    slowest = max(results, key=lambda r: r["seconds"])
+    print("slowest: %s %.1f s" % (slowest["file"], slowest["seconds"]))
+    for r in sorted(failed, key=lambda r: r["file"]):
+        print("FAIL %s: %s" % (r["file"], "; ".join(r["problems"])))
+    return 1 if failed else 0
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--out", default=str(ROOT / "build" / "damaged-run"))
@@ -314,7 +398,11 @@ def main():
     parser.add_argument("--places", type=int, default=16, help="places damaged in a larger corpus file")
     parser.add_argument("--viewer-places", type=int, default=4, help="places damaged in each viewer-corpus file")
     parser.add_argument("--only", default="", help="only source files whose name holds this")
+    parser.add_argument("--viewer-originals", action="store_true",
+                        help="instead: the viewer corpus undamaged, every page drawn and picked, judged beside mutool")
     args = parser.parse_args()
+    if args.viewer_originals:
+        return viewer_originals(args)
 
     out_dir = Path(args.out)
     inputs = out_dir / "inputs"

@@ -114,6 +114,7 @@ TEST_F(DamagedFiles, AFileMuPDFsRebuildGivesUpOnOpensFromItsObjectsHeaders) {
   EXPECT_EQ(page_texts(by_hand.doc), (std::vector<std::string>{"Page one", "Page two"}));
 }
 
+
 // `bytes` without the `length` bytes at `at`, as a chunk lost from the middle of a file.
 std::vector<unsigned char> without_chunk(std::vector<unsigned char> bytes, size_t at, size_t length) {
   bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + length));
@@ -123,6 +124,44 @@ std::vector<unsigned char> without_chunk(std::vector<unsigned char> bytes, size_
 // The first place of `what` in `bytes`.
 size_t place_of(const std::vector<unsigned char>& bytes, const std::string& what) {
   return std::string(bytes.begin(), bytes.end()).find(what);
+}
+
+TEST_F(DamagedFiles, AFileWhoseTableAndRebuildBothFailOpensFromItsObjectsHeaders) {
+  // With the file's own table lost too, MuPDF rebuilds it while opening, and gives up on the whole
+  // file at an object it cannot parse: the file was refused, where other readers read every page.
+  std::vector<std::string> objects = two_pages("<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>");
+  objects[0] = "<< /Type /Catalog /Pages 2 0 R /Metadata 8 0 R >>";
+  objects.push_back("<< /Length 8 \x1c R >>\nstream\n<x:xmp/>\nendstream");  // a stray byte in a reference
+  std::vector<unsigned char> by_hand = make_pdf(objects);
+  const size_t startxref = place_of(by_hand, "startxref\n") + 10;
+  by_hand[startxref] = '9';  // the table's offset now points into nothing
+  std::vector<unsigned char> real = read_file(corpus_path("007-imagemagick-images/imagemagick-images.pdf"));
+  ASSERT_EQ(real.size(), 16012u);
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> bytes;
+    int pages;
+  };
+  const Case cases[] = {
+      {"two pages written by hand", by_hand, 2},
+      // 200 bytes lost from the start of object 54 on: every offset after it is wrong.
+      {"ImageMagick's six pages with a chunk lost", without_chunk(real, 6253, 200), 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadedDocument loaded(c.bytes);
+    ASSERT_NE(loaded.doc, nullptr) << FPDF_GetLastError();
+    ASSERT_EQ(FPDF_GetPageCount(loaded.doc), c.pages);
+    bool ok = false;
+    const std::vector<unsigned char> saved = save_to_memory(loaded.doc, &ok);
+    ASSERT_TRUE(ok);
+    const SavedCheck check = check_saved(saved);
+    EXPECT_TRUE(check.qpdf_ok) << check.qpdf_output;
+    LoadedDocument again(saved);
+    EXPECT_EQ(FPDF_GetPageCount(again.doc), c.pages);
+  }
+  LoadedDocument loaded(by_hand);
+  EXPECT_EQ(page_texts(loaded.doc), (std::vector<std::string>{"Page one", "Page two"}));
 }
 
 TEST_F(DamagedFiles, ObjectsAfterAStreamWhoseEndWasLostAreFound) {

@@ -8,6 +8,7 @@
 #include "document_mending.hpp"
 #include "form_handle.hpp"
 #include "guarded_call.hpp"
+#include "hidden_objects.hpp"
 #include "page_handle.hpp"
 
 namespace folvane_pdf {
@@ -87,7 +88,8 @@ FPDF_DOCUMENT load_document(const void* data_buf, size_t size, FPDF_BYTESTRING p
     int kept_in_part[MendReport::kMaxListed];
     int kept_in_part_count = 0;
     const char* pw = password;
-    const bool opened = guarded_call(ctx, [&]() noexcept {
+    bool from_headers = false;
+    const auto open = [&]() noexcept {
       handle->stream = fz_open_memory(ctx, handle->bytes.data(), handle->bytes.size());
       handle->doc = pdf_open_document_with_stream(ctx, handle->stream);
       // Asked once only: asking again after authenticating resets the decryption key.
@@ -108,6 +110,11 @@ FPDF_DOCUMENT load_document(const void* data_buf, size_t size, FPDF_BYTESTRING p
         step = OpenStep::kNotPdf;
         return;
       }
+      // Objects kept in object streams have no header of their own to be found by.
+      if (from_headers) {
+        fz_try(ctx) pdf_repair_obj_stms(ctx, handle->doc);
+        fz_catch(ctx) fz_rethrow_if(ctx, FZ_ERROR_MEMORY);
+      }
       mend_page_tree(ctx, handle->doc, handle->bytes.data(), handle->bytes.size(), &mended);
       const int pages = pdf_count_pages(ctx, handle->doc);
       for (int index = 0; index < pages && mended.salvaged_count > 0; ++index) {
@@ -119,8 +126,28 @@ FPDF_DOCUMENT load_document(const void* data_buf, size_t size, FPDF_BYTESTRING p
       // From here on the table is never rebuilt: a rebuild drops the document's changes. An
       // object found broken later reads as null instead.
       handle->doc->repair_attempted = 1;
-    }, FPDF_ERR_FORMAT);
-    if (!opened && other_security_handler(last_mupdf_failure())) set_last_error(FPDF_ERR_SECURITY);
+    };
+    bool opened = guarded_call(ctx, open, FPDF_ERR_FORMAT);
+    const MupdfFailure failure = opened ? MupdfFailure{} : last_mupdf_failure();
+    if (!opened && failure.code != FZ_ERROR_MEMORY && !other_security_handler(failure)) {
+      // The file's own table and MuPDF's rebuild of it both failed: read it by its objects' headers.
+      std::vector<unsigned char> rebuilt = with_table_of_headers(handle->bytes);
+      if (!rebuilt.empty()) {
+        pdf_drop_document(ctx, handle->doc);
+        fz_drop_stream(ctx, handle->stream);
+        handle->doc = nullptr;
+        handle->stream = nullptr;
+        handle->owned_bytes = std::move(rebuilt);
+        handle->bytes = handle->owned_bytes;
+        step = OpenStep::kOpened;
+        user_password = false;
+        mended = MendReport{};
+        kept_in_part_count = 0;
+        from_headers = true;
+        opened = guarded_call(ctx, open, FPDF_ERR_FORMAT);
+      }
+    }
+    if (!opened && other_security_handler(failure)) set_last_error(FPDF_ERR_SECURITY);
     if (opened && step != OpenStep::kOpened) {
       set_last_error(step == OpenStep::kNotPdf ? FPDF_ERR_FORMAT : FPDF_ERR_PASSWORD);
     }

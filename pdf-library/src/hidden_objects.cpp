@@ -2,12 +2,20 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <regex>
+#include <string>
+#include <string_view>
 
 namespace folvane_pdf {
 namespace {
 
 // PDF's own limit on object numbers.
 constexpr size_t kMaxObjectNumber = 8388607;
+
+// Object numbers are taken below this, up to a quarter of the file's bytes, so that a stray header
+// inside some stream cannot make the table many times larger than the file.
+size_t object_limit(size_t size) { return std::min<size_t>(size / 4, kMaxObjectNumber) + 1; }
 
 bool is_space(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == 0; }
 bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
@@ -68,9 +76,8 @@ void list_objects(fz_context* ctx, pdf_document* doc, const unsigned char* bytes
   if (bytes == nullptr || size == 0) return;
   const int count = pdf_xref_len(ctx, doc);
   // Hidden objects may be numbered past every object the rebuild found (the table then ends before
-  // them). Numbers are taken up to a quarter of the file's bytes, so a stray header inside some
-  // stream cannot make the table many times larger than the file.
-  const int limit = static_cast<int>(std::min<size_t>(size / 4, kMaxObjectNumber)) + 1;
+  // them).
+  const int limit = static_cast<int>(object_limit(size));
   int highest = 0;
   for_each_header(bytes, size, [&](int num, int, size_t) {
     if (num < limit) highest = std::max(highest, num);
@@ -120,6 +127,68 @@ void list_hidden_objects(fz_context* ctx, pdf_document* doc, const unsigned char
 
 void list_objects_by_headers(fz_context* ctx, pdf_document* doc, const unsigned char* bytes, size_t size) {
   list_objects(ctx, doc, bytes, size, /*misplaced=*/true);
+}
+
+namespace {
+
+// The last match of `pattern` in `text`, empty when there is none.
+std::string last_match(const std::string& text, const std::regex& pattern) {
+  std::string found;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it)
+    found = it->str();
+  return found;
+}
+
+}  // namespace
+
+std::vector<unsigned char> with_table_of_headers(std::span<const unsigned char> bytes) {
+  const size_t limit = object_limit(bytes.size());
+  std::vector<int64_t> offsets;
+  std::vector<int> generations;
+  std::string catalogue;  // "num gen R" of the last object that says it is a catalogue
+  for_each_header(bytes.data(), bytes.size(), [&](int num, int gen, size_t line) {
+    if (static_cast<size_t>(num) >= limit) return;
+    if (offsets.size() <= static_cast<size_t>(num)) {
+      offsets.resize(static_cast<size_t>(num) + 1, -1);
+      generations.resize(static_cast<size_t>(num) + 1, 0);
+    }
+    offsets[static_cast<size_t>(num)] = static_cast<int64_t>(line);
+    generations[static_cast<size_t>(num)] = gen;
+    const std::string_view start(reinterpret_cast<const char*>(bytes.data()) + line,
+                                 std::min<size_t>(bytes.size() - line, 256));
+    const size_t type = start.find("/Type");
+    if (type != std::string_view::npos && start.substr(type + 5, 12).find("/Catalog") != std::string_view::npos &&
+        start.find("endobj") > type)
+      catalogue = std::to_string(num) + " " + std::to_string(gen) + " R";
+  });
+  if (offsets.empty()) return {};
+  const std::string text(bytes.begin(), bytes.end());
+  static const std::regex root(R"(/Root\s*\d+\s+\d+\s+R)");
+  static const std::regex encrypt(R"(/Encrypt\s*\d+\s+\d+\s+R)");
+  static const std::regex info(R"(/Info\s*\d+\s+\d+\s+R)");
+  static const std::regex id(R"(/ID\s*\[\s*<[0-9A-Fa-f\s]*>\s*<[0-9A-Fa-f\s]*>\s*\])");
+  std::string trailer = last_match(text, root);
+  if (trailer.empty() && !catalogue.empty()) trailer = "/Root " + catalogue;
+  if (trailer.empty()) return {};
+  for (const std::regex* extra : {&encrypt, &info, &id}) {
+    const std::string found = last_match(text, *extra);
+    if (!found.empty()) trailer += " " + found;
+    // Encryption written inline is not carried over, and a file read without its key shows garbage.
+    if (extra == &encrypt && found.empty() && text.find("/Encrypt") != std::string::npos) return {};
+  }
+  std::string table = "\nxref\n0 " + std::to_string(offsets.size()) + "\n0000000000 65535 f \n";
+  char line[32];
+  for (size_t num = 1; num < offsets.size(); ++num) {
+    if (offsets[num] < 0) std::snprintf(line, sizeof line, "0000000000 65535 f \n");
+    else std::snprintf(line, sizeof line, "%010lld %05d n \n", static_cast<long long>(offsets[num]), generations[num]);
+    table += line;
+  }
+  const size_t table_start = bytes.size() + 1;
+  table += "trailer\n<< /Size " + std::to_string(offsets.size()) + " " + trailer + " >>\nstartxref\n" +
+           std::to_string(table_start) + "\n%%EOF\n";
+  std::vector<unsigned char> out(bytes.begin(), bytes.end());
+  out.insert(out.end(), table.begin(), table.end());
+  return out;
 }
 
 }  // namespace folvane_pdf

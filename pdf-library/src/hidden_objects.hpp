@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
+#include <vector>
 
 extern "C" {
 #include <mupdf/pdf.h>
@@ -22,5 +24,12 @@ void list_hidden_objects(fz_context* ctx, pdf_document* doc, const unsigned char
 // "num gen obj" gets an entry at the last line that opens it, as other readers find them.
 // Entries that are right stay, and so do objects kept in object streams.
 void list_objects_by_headers(fz_context* ctx, pdf_document* doc, const unsigned char* bytes, size_t size);
+
+// The file with a cross-reference table of its own appended: every object at the last line that
+// opens it, and a trailer naming the catalogue (the last /Root the file names, else the last
+// object that says it is a catalogue), with the file's /Encrypt, /ID and /Info. Opening that
+// reads a file whose own table and MuPDF's rebuild of it both fail, as other readers read it.
+// Empty when the file names no catalogue. Plain C++: call it outside guarded_call.
+std::vector<unsigned char> with_table_of_headers(std::span<const unsigned char> bytes);
 
 }  // namespace folvane_pdf
