@@ -14,8 +14,9 @@
 namespace folvane_pdf {
 namespace {
 
-// A PDF header must appear within the first KiB, as other readers require; MuPDF alone would
-// "repair" any file into an empty document.
+// Whether a PDF header appears within the first KiB, as most readers require. A file without
+// one is read only when it holds pages: MuPDF alone would "repair" any file into an empty
+// document, where other readers still read a PDF whose first line was lost.
 bool has_pdf_header(std::span<const unsigned char> bytes) {
   static constexpr char kHeader[] = "%PDF-";
   const size_t window = std::min<size_t>(bytes.size(), 1024);
@@ -76,11 +77,7 @@ FPDF_DOCUMENT load_document(const void* data_buf, size_t size, FPDF_BYTESTRING p
     } else {
       handle->bytes = std::span<const unsigned char>(first, size);
     }
-    if (!has_pdf_header(handle->bytes)) {
-      delete handle;
-      set_last_error(FPDF_ERR_FORMAT);
-      return nullptr;
-    }
+    const bool headed = has_pdf_header(handle->bytes);
 
     OpenStep step = OpenStep::kOpened;
     bool user_password = false;
@@ -117,6 +114,10 @@ FPDF_DOCUMENT load_document(const void* data_buf, size_t size, FPDF_BYTESTRING p
       }
       mend_page_tree(ctx, handle->doc, handle->bytes.data(), handle->bytes.size(), &mended);
       const int pages = pdf_count_pages(ctx, handle->doc);
+      if (!headed && pages == 0) {
+        step = OpenStep::kNotPdf;
+        return;
+      }
       for (int index = 0; index < pages && mended.salvaged_count > 0; ++index) {
         const int num = pdf_to_num(ctx, pdf_lookup_page_obj(ctx, handle->doc, index));
         if (std::find(mended.salvaged, mended.salvaged + mended.salvaged_count, num) !=

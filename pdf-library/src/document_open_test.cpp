@@ -76,13 +76,26 @@ TEST_F(DocumentOpen, OtherSecurityHandlersAreASecurityError) {
 TEST_F(DocumentOpen, NonPdfBytesAreAFormatError) {
   const std::vector<std::string> inputs = {
       std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), std::string(), std::string("%PDF-1.7\n"),
-      std::string("%PDF-1.4\n1 0 obj << >> endobj\ntrailer << >>\n%%EOF\n")};
+      std::string("%PDF-1.4\n1 0 obj << >> endobj\ntrailer << >>\n%%EOF\n"),
+      // Without a header, a file that names a catalogue but holds no page is no PDF either.
+      std::string("1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n"),
+      std::string("Some text.\n" + std::string(3000, 'x'))};
   for (const std::string& input : inputs) {
     FPDF_DOCUMENT doc = FPDF_LoadMemDocument64(input.data(), input.size(), nullptr);
     EXPECT_EQ(doc, nullptr);
     EXPECT_EQ(FPDF_GetLastError(), static_cast<unsigned long>(FPDF_ERR_FORMAT));
     if (doc) FPDF_CloseDocument(doc);
   }
+}
+
+TEST_F(DocumentOpen, APdfWhoseHeaderWasLostOpensWithItsPages) {
+  // Other readers read a file whose "%PDF-" line was lost or overwritten; it was refused as no PDF.
+  std::vector<unsigned char> bytes = make_single_page_pdf("/MediaBox [0 0 200 100]");
+  const std::string lost = "%\xe2\xe3\xcf\xd3\n\n\n";  // as long as "%PDF-1.7\n", so no offset moves
+  std::copy(lost.begin(), lost.end(), bytes.begin());
+  LoadedDocument loaded(bytes);
+  ASSERT_NE(loaded.doc, nullptr) << FPDF_GetLastError();
+  EXPECT_EQ(FPDF_GetPageCount(loaded.doc), 1);
 }
 
 TEST_F(DocumentOpen, BytesAreCopiedSoTheCallerMayFreeThem) {
