@@ -92,7 +92,12 @@ EngineResult<std::vector<std::vector<std::string>>> read_page_lines(const Pdfium
     }
     std::vector<char32_t> characters;
     characters.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
-    for (int i = 0; i < count; ++i) characters.push_back(library.FPDFText_GetUnicode(text_page, i));
+    // What the page shows: characters under a later opaque fill or outside their clip are left out.
+    for (int i = 0; i < count; ++i) {
+      const int hiding = library.FolvaneText_GetCharHiding(text_page, i);
+      if (hiding == FOLVANE_CHAR_COVERED || hiding == FOLVANE_CHAR_CLIPPED) continue;
+      characters.push_back(library.FPDFText_GetUnicode(text_page, i));
+    }
     library.FPDFText_ClosePage(text_page);
 
     std::vector<std::string> lines = lines_from_characters(characters);

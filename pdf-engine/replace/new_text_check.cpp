@@ -120,6 +120,7 @@ class Landing {
 
   TextLanding verdict() {
     if (prints_over_text()) return TextLanding::PrintsOverText;
+    if (clipped_out_of_sight()) return TextLanding::PushesTextOutOfSight;
     const TextLanding ink = ink_of_fresh_glyphs();
     if (ink != TextLanding::Sound) return ink;
     if (!in_.picture_text && !reads_as_typed()) return TextLanding::NotShownAsTyped;
@@ -128,14 +129,23 @@ class Landing {
 
  private:
   // Which characters after the attempt stand where they stood (kept) and which are new or moved
-  // (fresh); kept ones under a cover are out of sight.
+  // (fresh).
   void classify() {
     const auto& before = in_.glyphs_before;
     const auto& after = in_.glyphs_after;
     std::unordered_map<char32_t, std::vector<std::size_t>> by_char;
-    for (std::size_t i = 0; i < before.size(); ++i) by_char[before[i].c].push_back(i);
+    for (std::size_t i = 0; i < before.size(); ++i)
+      if (!before[i].clipped) by_char[before[i].c].push_back(i);
     std::vector<bool> used(before.size(), false);
     for (std::size_t i = 0; i < after.size(); ++i) {
+      if (after[i].clipped) {
+        // Outside its clip: out of sight, unless it stood out of sight just there before too.
+        const bool as_before = std::any_of(before.begin(), before.end(), [&](const PageGlyph& b) {
+          return b.clipped && b.c == after[i].c && same_place(b.box, after[i].box);
+        });
+        if (!as_before) newly_clipped_.push_back(i);
+        continue;
+      }
       bool kept = false;
       if (auto same = by_char.find(after[i].c); same != by_char.end()) {
         for (std::size_t b : same->second) {
@@ -144,12 +154,27 @@ class Landing {
           break;
         }
       }
+      // Old words under a cover are not read at all, so a kept character is in sight.
       if (!kept) fresh_.push_back(i);
-      else if (!(in_.lines_covered && centre_inside(after[i].box, line_boxes_))) kept_.push_back(i);
+      else kept_.push_back(i);
     }
     // Characters that left their place outside the picked lines were pushed along.
     for (std::size_t b = 0; b < before.size(); ++b)
-      if (!used[b] && !centre_inside(before[b].box, line_boxes_)) gone_from_outside_.push_back(b);
+      if (!used[b] && !before[b].clipped && !centre_inside(before[b].box, line_boxes_)) gone_from_outside_.push_back(b);
+    for (std::size_t b = 0; b < before.size(); ++b)
+      if (!used[b] && !before[b].clipped) left_place_.push_back(b);
+  }
+
+  // A character that was in sight and now stands outside the clip it is drawn in: the change
+  // moved it there (a new character the clip hides fails the reading instead).
+  bool clipped_out_of_sight() const {
+    return std::any_of(newly_clipped_.begin(), newly_clipped_.end(), [&](std::size_t a) {
+      const PageGlyph& g = in_.glyphs_after[a];
+      return std::any_of(left_place_.begin(), left_place_.end(), [&](std::size_t b) {
+        const PageGlyph& was = in_.glyphs_before[b];
+        return was.c == g.c && std::fabs(was.origin_y - g.origin_y) <= kSamePlace;
+      });
+    });
   }
 
   bool pushed(const PageGlyph& g) const {
@@ -372,6 +397,8 @@ class Landing {
   std::vector<std::size_t> fresh_;              // after the attempt: new or moved
   std::vector<std::size_t> kept_;               // after the attempt: where they stood, in sight
   std::vector<std::size_t> gone_from_outside_;  // before: left their place outside the lines
+  std::vector<std::size_t> left_place_;         // before: in sight, and not where they stood after
+  std::vector<std::size_t> newly_clipped_;      // after: outside their clip, and not so before
 };
 
 }  // namespace

@@ -20,8 +20,6 @@ enum class TextLanding { Sound, PrintsOverText, PushesTextOutOfSight, NotShownAs
 struct TextLandingInputs {
   const app_core::Block& block;  // page coordinates
   const std::vector<std::string>& texts;
-  // The attempt covered the block's lines, so the old words beneath are out of sight.
-  bool lines_covered = false;
   // The new text may be a picture (letters cut from the page): only where it lands is judged.
   bool picture_text = false;
   const RegionPicture& before;

@@ -37,8 +37,7 @@ class NewTextCheck : public ::testing::Test {
     if (auto reason = testing::bind_test_library()) FAIL() << *reason;
   }
 
-  TextLanding judge(const std::string& before, const std::string& after, const std::vector<std::string>& texts,
-                    bool covered = false) {
+  TextLanding judge(const std::string& before, const std::string& after, const std::vector<std::string>& texts) {
     state.documents.clear();
     // Times in its standard encoding as /F2, where \257 is the fl ligature; as /F3 a Type 3 font
     // whose r and s draw nothing, the r without an advance, the s with one; as /F4 Helvetica whose
@@ -67,7 +66,7 @@ class NewTextCheck : public ::testing::Test {
     auto glyphs_after = document_page_glyphs(state, "after", 0, band);
     EXPECT_TRUE(picture_before && picture_after && glyphs_before && glyphs_after);
     if (!(picture_before && picture_after && glyphs_before && glyphs_after)) return TextLanding::Sound;
-    return judge_text_landing(TextLandingInputs{block, texts, covered, false, *picture_before, *picture_after,
+    return judge_text_landing(TextLandingInputs{block, texts, false, *picture_before, *picture_after,
                                                 *glyphs_before, *glyphs_after});
   }
 
@@ -81,59 +80,58 @@ TEST_F(NewTextCheck, NamesWhatAReaderWouldSeeInsideTheBand) {
     const char* name;
     std::string before, after;
     std::vector<std::string> texts;
-    bool covered;
     TextLanding verdict;
   } cases[] = {
       {"a word inserted and the next word moved along", kLine + kNextLine,
        "BT /F1 12 Tf 72 700 Td (Harbour main) Tj ET BT /F1 12 Tf 160 700 Td (office) Tj ET " + kNextLine, inserted,
-       false, TextLanding::Sound},
+       TextLanding::Sound},
       {"a word inserted over the next kept word", kLine + kNextLine,
        "BT /F1 12 Tf 72 700 Td (Harbour main) Tj ET BT /F1 12 Tf 130 700 Td (office) Tj ET " + kNextLine, inserted,
-       false, TextLanding::PrintsOverText},
+       TextLanding::PrintsOverText},
       {"a new letter kerned into a kept one, as A and V touch", "BT /F1 12 Tf 72 700 Td (A) Tj ET " + kNextLine,
-       "BT /F1 12 Tf 72 700 Td (A) Tj ET BT /F1 12 Tf 79.04 700 Td (V) Tj ET " + kNextLine, {"AV"}, false,
+       "BT /F1 12 Tf 72 700 Td (A) Tj ET BT /F1 12 Tf 79.04 700 Td (V) Tj ET " + kNextLine, {"AV"},
        TextLanding::Sound},
       {"a second typed line set over the page's next line", kLine + kNextLine,
-       kLine + kNextLine + "BT /F1 12 Tf 72 685.6 Td (over it) Tj ET ", {"Harbour office", "over it"}, false,
+       kLine + kNextLine + "BT /F1 12 Tf 72 685.6 Td (over it) Tj ET ", {"Harbour office", "over it"},
        TextLanding::PrintsOverText},
-      {"the new words invisible", kLine, "BT 3 Tr /F1 12 Tf 72 700 Td (Harbour main office) Tj ET ", inserted, false,
+      {"the new words invisible", kLine, "BT 3 Tr /F1 12 Tf 72 700 Td (Harbour main office) Tj ET ", inserted,
        TextLanding::NotShownAsTyped},
       {"a ligature's two letters read in their order", kLine, "BT /F2 12 Tf 72 700 Td (Wa\\257es office) Tj ET ",
-       {"Waﬂes office"}, false, TextLanding::Sound},
+       {"Waﬂes office"}, TextLanding::Sound},
       {"the new words drawn, but reading otherwise", kLine, "BT /F1 12 Tf 72 700 Td (Harbour mian office) Tj ET ",
-       inserted, false, TextLanding::NotShownAsTyped},
+       inserted, TextLanding::NotShownAsTyped},
       {"a following run pushed past the page's edge", kLine + kFollowing,
-       "BT /F1 12 Tf 72 700 Td (Harbour main office) Tj ET BT /F1 12 Tf 600 700 Td (twelve) Tj ET ", inserted, false,
+       "BT /F1 12 Tf 72 700 Td (Harbour main office) Tj ET BT /F1 12 Tf 600 700 Td (twelve) Tj ET ", inserted,
        TextLanding::PushesTextOutOfSight},
       {"a following run pushed behind the clip it is drawn in",
        kLine + "q 0 0 560 792 re W n " + kFollowing + "Q ",
        "BT /F1 12 Tf 72 700 Td (Harbour main office) Tj ET q 0 0 560 792 re W n "
        "BT /F1 12 Tf 545 700 Td (twelve) Tj ET Q ",
-       inserted, false, TextLanding::PushesTextOutOfSight},
+       inserted, TextLanding::PushesTextOutOfSight},
       {"a letter written with a code its font draws nothing for, and no advance", kLine + kNextLine,
        "BT /F1 12 Tf 72 700 Td (Harbou) Tj /F3 12 Tf (r) Tj /F1 12 Tf ( office) Tj ET " + kNextLine, {"Harbour office"},
-       false, TextLanding::NotShownAsTyped},
+       TextLanding::NotShownAsTyped},
       {"a letter written with a code its font draws nothing for, with an advance", kLine + kNextLine,
        "BT /F1 12 Tf 72 700 Td (Harbour) Tj /F3 12 Tf (s) Tj /F1 12 Tf ( office) Tj ET " + kNextLine,
-       {"Harbours office"}, false, TextLanding::NotShownAsTyped},
+       {"Harbours office"}, TextLanding::NotShownAsTyped},
       {"a letter drawn where the next one stands: its code has no width", kLine + kNextLine,
        "BT /F1 12 Tf 72 700 Td (Harbour ) Tj /F4 12 Tf (m) Tj /F1 12 Tf (ain office) Tj ET " + kNextLine, inserted,
-       false, TextLanding::NotShownAsTyped},
+       TextLanding::NotShownAsTyped},
       {"a typed blank lost between two words", kLine + kNextLine,
-       "BT /F1 12 Tf 72 700 Td (Harbourmain office) Tj ET " + kNextLine, inserted, false, TextLanding::NotShownAsTyped},
+       "BT /F1 12 Tf 72 700 Td (Harbourmain office) Tj ET " + kNextLine, inserted, TextLanding::NotShownAsTyped},
       {"two typed words that touch", kLine + kNextLine,
        "BT /F1 12 Tf 72 700 Td (Harbour) Tj ET BT /F1 12 Tf 114.5 700 Td (main office) Tj ET " + kNextLine, inserted,
-       false, TextLanding::NotShownAsTyped},
+       TextLanding::NotShownAsTyped},
       {"typed blanks set as moves between the words", kLine + kNextLine,
-       "BT /F1 12 Tf 72 700 Td [(Harbour) -278 (main) -278 (office)] TJ ET " + kNextLine, inserted, false,
+       "BT /F1 12 Tf 72 700 Td [(Harbour) -278 (main) -278 (office)] TJ ET " + kNextLine, inserted,
        TextLanding::Sound},
       {"the old words covered and the new ones set over them", kLine + kNextLine,
        kLine + kNextLine + "1 1 1 rg 71 696 100 14 re f 0 g BT /F1 12 Tf 72 700 Td (Harbour main office) Tj ET ", inserted,
-       true, TextLanding::Sound},
+       TextLanding::Sound},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(judge(c.before, c.after, c.texts, c.covered), c.verdict);
+    EXPECT_EQ(judge(c.before, c.after, c.texts), c.verdict);
   }
 }
 

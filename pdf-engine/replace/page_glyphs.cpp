@@ -62,6 +62,8 @@ std::vector<PageGlyph> read_page_glyphs(const PdfiumCalls& library, FPDF_PAGE pa
   for (int i = 0; i < count; ++i) {
     const auto c = static_cast<char32_t>(library.FPDFText_GetUnicode(text_page, i));
     if (c == 0 || c < 0x20 || is_unicode_white_space(c)) continue;
+    const int hiding = library.FolvaneText_GetCharHiding(text_page, i);
+    if (hiding == FOLVANE_CHAR_COVERED) continue;
     FS_RECTF rect{};
     double x = 0, y = 0;
     if (!library.FPDFText_GetLooseCharBox(text_page, i, &rect) || !library.FPDFText_GetCharOrigin(text_page, i, &x, &y)) {
@@ -75,6 +77,7 @@ std::vector<PageGlyph> read_page_glyphs(const PdfiumCalls& library, FPDF_PAGE pa
     glyph.origin_x = static_cast<float>(x);
     glyph.origin_y = static_cast<float>(y);
     glyph.size = static_cast<float>(library.FPDFText_GetFontSize(text_page, i));
+    glyph.clipped = hiding == FOLVANE_CHAR_CLIPPED;
     glyphs.push_back(glyph);
   }
   library.FPDFText_ClosePage(text_page);

@@ -19,6 +19,7 @@ struct PageGlyph {
   float origin_x = 0;
   float origin_y = 0;  // on the baseline
   float size = 0;
+  bool clipped = false;  // wholly outside the clip it is drawn in: on the page but not in sight
 };
 
 // Whether glyphs[i], a character without an advance of its own, is a later letter of a ligature
@@ -35,7 +36,7 @@ bool later_letter_of_ligature(const std::vector<PageGlyph>& glyphs, std::size_t 
 bool draws_without_advancing(const std::vector<PageGlyph>& glyphs, std::size_t i);
 
 // The characters of a loaded page, other than white space, whose box meets the band, in the
-// text page's order.
+// text page's order. Characters a later opaque fill covers wholly are left out.
 std::vector<PageGlyph> read_page_glyphs(const PdfiumCalls& library, FPDF_PAGE page, const EditBand& band);
 
 // The same for page `page` of document `id`.

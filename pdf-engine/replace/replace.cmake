@@ -35,6 +35,7 @@ folvane_add_test(NAME pdf_replace_tests
   SOURCES
     ${FOLVANE_REPLACE_DIR}/block_over_test.cpp
     ${FOLVANE_REPLACE_DIR}/column_edit_test.cpp
+    ${FOLVANE_REPLACE_DIR}/covered_line_test.cpp
     ${FOLVANE_REPLACE_DIR}/edit_band_test.cpp
     ${FOLVANE_REPLACE_DIR}/face_of_new_words_test.cpp
     ${FOLVANE_REPLACE_DIR}/following_runs_test.cpp

@@ -43,7 +43,6 @@ EngineResult<TextLanding> judge_attempt_text(EngineState& state, const std::stri
   if (!glyphs_after) return engine_failure(std::move(glyphs_after).error());
   const bool drawn = request.block.drawn.has_value();
   return judge_text_landing(TextLandingInputs{request.block, request.texts,
-                                              drawn || request.strategy == ReplaceStrategy::Over,
                                               drawn && request.block.drawn->from_page, request.before, after,
                                               glyphs_before, *glyphs_after});
 }

@@ -154,8 +154,9 @@ TEST_F(ReplaceDriver, AChangeEqualToTheBudgetStaysAndOneMorePixelMovesOn) {
 TEST_F(ReplaceDriver, AnyChangeInsideTheBandIsAcceptedWithoutAWarning) {
   open();
   Plan plan;
-  // The band of the line: 97.8 - 6 to 107.2 + 6; the whole width of the page inside it.
-  plan.paints[ReplaceStrategy::InPlace] = Paint{PageRect{0, 93, 612, 111.9f}, 0x2040c0};
+  // The band of the line: 97.8 - 6 to 107.2 + 6; all of it right of the words (a paint over
+  // them would hide them, and the new text would not show).
+  plan.paints[ReplaceStrategy::InPlace] = Paint{PageRect{116, 93, 612, 111.9f}, 0x2040c0};
   plan.notes[ReplaceStrategy::InPlace] = "A note of the attempt.";
   auto reply = run(plan);
   ASSERT_TRUE(reply) << error_text(reply.error());

@@ -164,5 +164,31 @@ TEST_F(TextLanding, ALineWithALigatureReadsBackInItsOrder) {
   EXPECT_TRUE(reading.reads_typed && !reading.words_overlap) << reading.problem;
 }
 
+// A Chromium print clips its page to the printable area. A longer word rewritten in place moves
+// the line's last character, the comma, past that clip (x 546.6 against 544.2), where it is no
+// longer drawn: the attempt is taken back for that, and the comma is in sight afterwards.
+TEST_F(TextLanding, ACharacterMovedPastItsLinesClipIsPushedOutOfSight) {
+  fs::create_directories(temp / "source");
+  const fs::path file = testing::write_pdf(
+      temp / "source", "clipped.pdf",
+      testing::pdf_with_content("q 0 0 544.2 792 re W n BT /F1 10 Tf 488.76 700 Td (Book early,) Tj ET Q"));
+  const Block block = pick_line(file, "Book");
+  ASSERT_EQ(block.lines.size(), 1u);
+  ASSERT_EQ(block.lines[0].text, "Book early,");
+  auto reply = replace_watched(block, {"Book at \u00d6BB,"});
+  const std::string warnings = testing::take_logged_warnings();
+  EXPECT_NE(warnings.find("would push text on it out of sight (InPlace)"), std::string::npos) << warnings;
+  if (!reply) {
+    EXPECT_EQ(reply.error().message, kPushesOutOfSightSentence);
+    return;
+  }
+  // The comma is drawn right of the clip's edge: dark pixels around x 547 on the baseline.
+  const testing::Picture after = testing::render_with_library(state.documents.at("pdf_1"), 0, 612);
+  int ink = 0;
+  for (int x = 545; x < 551; ++x)
+    for (int y = 792 - 701; y < 792 - 696; ++y) ink += after.at(x, y)[0] < 128;
+  EXPECT_GT(ink, 0) << warnings;
+}
+
 }  // namespace
 }  // namespace pdf_engine

@@ -124,14 +124,32 @@ std::vector<TextRun> collect_text_runs(const PdfiumCalls& library, FPDF_PAGE pag
   const int count = library.FPDFPage_CountObjects(page);
   if (count <= 0) return runs;
   TextPage text_page(library, page);
+  std::vector<OpaqueCover> covers;
   for (int index = 0; index < count; ++index) {
     FPDF_PAGEOBJECT object = library.FPDFPage_GetObject(page, index);
     if (object == nullptr) break;
-    if (library.FPDFPageObj_GetType(object) != FPDF_PAGEOBJ_TEXT) continue;
+    const int type = library.FPDFPageObj_GetType(object);
+    if (type == FPDF_PAGEOBJ_PATH) {
+      FS_RECTF r{};
+      if (library.FolvanePageObj_GetOpaqueRect(object, &r))
+        covers.push_back(OpaqueCover{static_cast<std::size_t>(index), RunBox{r.left, r.bottom, r.right, r.top}});
+      continue;
+    }
+    if (type != FPDF_PAGEOBJ_TEXT) continue;
     if (auto run = text_run_from_object(library, static_cast<std::size_t>(index), object, text_page.get()))
       runs.push_back(std::move(*run));
   }
+  std::erase_if(runs, [&](const TextRun& run) { return covered_later(run, covers); });
   return runs;
+}
+
+bool covered_later(const TextRun& run, const std::vector<OpaqueCover>& covers) {
+  constexpr float kSlack = 0.01f;
+  return std::any_of(covers.begin(), covers.end(), [&](const OpaqueCover& cover) {
+    const RunBox& c = cover.box;
+    return cover.object > run.object && run.box.left >= c.left - kSlack && run.box.right <= c.right + kSlack &&
+           run.box.bottom >= c.bottom - kSlack && run.box.top <= c.top + kSlack;
+  });
 }
 
 }  // namespace pdf_engine

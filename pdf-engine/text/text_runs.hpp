@@ -41,8 +41,18 @@ struct TextRun {
 inline constexpr const char* MONO_NAME_WORDS[] = {"mono", "consol", "courier", "cascadia", "menlo", "inconsolata"};
 
 // The runs of a loaded page in object order; no text objects give an empty list. The page's
-// text is read once for all its runs.
+// text is read once for all its runs. A run that a later opaque fill hides wholly (a white-out
+// cover over old words) is not shown, so it is not a run.
 std::vector<TextRun> collect_text_runs(const PdfiumCalls& library, FPDF_PAGE page);
+
+// A rectangle a path object paints opaquely, page points.
+struct OpaqueCover {
+  std::size_t object = 0;
+  RunBox box;
+};
+
+// Whether a cover drawn after the run holds the run's whole box.
+bool covered_later(const TextRun& run, const std::vector<OpaqueCover>& covers);
 
 // One run for a text object a reader sees upright (not invisible, not turned or skewed by more
 // than 0.01, with bounds); none otherwise. `text_page` is the text page of the object's page.

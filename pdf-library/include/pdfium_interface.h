@@ -88,6 +88,11 @@ typedef struct _FPDF_FORMFILLINFO {
 #define FPDF_TEXTRENDERMODE_FILL 0
 #define FPDF_TEXTRENDERMODE_INVISIBLE 3
 
+/* Whether a character of a text page shows (FolvaneText_GetCharHiding). */
+#define FOLVANE_CHAR_SHOWN 0
+#define FOLVANE_CHAR_COVERED 1
+#define FOLVANE_CHAR_CLIPPED 2
+
 /* Font descriptor flags (FPDFFont_GetFlags). */
 #define FPDF_FONT_FIXEDPITCH 1
 #define FPDF_FONT_SERIF 2
@@ -195,6 +200,11 @@ typedef struct _FPDF_FORMFILLINFO {
   X(void, FPDFPageObj_Transform, (FPDF_PAGEOBJECT page_object, double a, double b, double c, double d, double e, double f)) \
   X(FPDF_BOOL, FPDFPageObj_GetBounds, (FPDF_PAGEOBJECT page_object, float* left, float* bottom, float* right, float* top)) \
   X(FPDF_BOOL, FPDFPageObj_GetRotatedBounds, (FPDF_PAGEOBJECT page_object, FS_QUADPOINTSF* quad_points)) \
+  /* Folvane's own: the rectangle (page space) a path object paints opaquely over what was drawn \
+   * before it: one upright rectangle, filled in a plain colour at full opacity with normal     \
+   * blending, cut to the rectangles that clip it. False for every other object, and when that \
+   * cannot be told for certain (a clip of another shape, a soft mask, optional content). */    \
+  X(FPDF_BOOL, FolvanePageObj_GetOpaqueRect, (FPDF_PAGEOBJECT page_object, FS_RECTF* rect))      \
   X(FPDF_BOOL, FPDFPageObj_GetFillColor, (FPDF_PAGEOBJECT page_object, unsigned int* R, unsigned int* G, unsigned int* B, unsigned int* A)) \
   X(FPDF_BOOL, FPDFPageObj_SetFillColor, (FPDF_PAGEOBJECT page_object, unsigned int R, unsigned int G, unsigned int B, unsigned int A)) \
   X(FPDF_BOOL, FPDFPageObj_GetStrokeColor, (FPDF_PAGEOBJECT page_object, unsigned int* R, unsigned int* G, unsigned int* B, unsigned int* A)) \
@@ -268,7 +278,11 @@ typedef struct _FPDF_FORMFILLINFO {
    * advance from the font's descender to its ascender; false for the "\r\n" between lines */ \
   X(FPDF_BOOL, FPDFText_GetCharOrigin, (FPDF_TEXTPAGE text_page, int index, double* x, double* y)) \
   X(double, FPDFText_GetFontSize, (FPDF_TEXTPAGE text_page, int index))                          \
-  X(FPDF_BOOL, FPDFText_GetLooseCharBox, (FPDF_TEXTPAGE text_page, int index, FS_RECTF* rect))
+  X(FPDF_BOOL, FPDFText_GetLooseCharBox, (FPDF_TEXTPAGE text_page, int index, FS_RECTF* rect)) \
+  /* Folvane's own: whether a character of the text page shows. 0: it shows (and for the "\r\n" \
+   * between lines); 1: a later opaque fill of the page covers its glyph wholly; 2: its glyph   \
+   * lies wholly outside the clipping path it is drawn in. -1 when the text cannot be read. */  \
+  X(int, FolvaneText_GetCharHiding, (FPDF_TEXTPAGE text_page, int index))
 
 #define FOLVANE_DECLARE_PDFIUM_FUNCTION(ret, name, params) FPDF_EXPORT ret name params;
 FOLVANE_PDFIUM_FUNCTIONS(FOLVANE_DECLARE_PDFIUM_FUNCTION)

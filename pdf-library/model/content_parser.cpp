@@ -442,8 +442,11 @@ void op_gs_CA(fz_context* ctx, pdf_processor* proc, float alpha) {
     if (auto* g = p.gs()) { g->mask |= GsEffects::kStrokeAlpha; g->stroke_alpha = alpha; }
   });
 }
-void op_gs_SMask(fz_context* ctx, pdf_processor* proc, pdf_obj*, pdf_obj*, float*, int) {
-  run(ctx, proc, [&](Parser& p) { p.flush_text(); });
+void op_gs_SMask(fz_context* ctx, pdf_processor* proc, pdf_obj* smask, pdf_obj*, float*, int) {
+  run(ctx, proc, [&](Parser& p) {
+    p.flush_text();
+    if (auto* g = p.gs(); g && smask) g->mask |= GsEffects::kSoftMask;
+  });
 }
 void op_gs_flag(fz_context* ctx, pdf_processor* proc, int) {
   run(ctx, proc, [&](Parser& p) { p.flush_text(); });

@@ -9,6 +9,7 @@
 #include "budgets.hpp"
 #include "guarded_call.hpp"
 #include "model/page_model.hpp"
+#include "model/opaque_fill.hpp"
 #include "model/page_object_geometry.hpp"
 #include "page_handle.hpp"
 #include "pdfium_interface.h"
@@ -314,6 +315,16 @@ FPDF_BOOL FPDFPageObj_GetRotatedBounds(FPDF_PAGEOBJECT page_object, FS_QUADPOINT
     if (!quad_of(page_object, &q)) return false;
     // Counter-clockwise from the lower left, as the object is oriented.
     *quad_points = FS_QUADPOINTSF{q.ll.x, q.ll.y, q.lr.x, q.lr.y, q.ur.x, q.ur.y, q.ul.x, q.ul.y};
+    return true;
+  });
+}
+
+FPDF_BOOL FolvanePageObj_GetOpaqueRect(FPDF_PAGEOBJECT page_object, FS_RECTF* rect) {
+  if (!page_object || !rect) return false;
+  return api_call(FPDF_BOOL{0}, [&]() -> FPDF_BOOL {
+    fz_rect r;
+    if (!model::opaque_rectangle(*from_object(page_object), &r)) return false;
+    *rect = FS_RECTF{r.x0, r.y1, r.x1, r.y0};
     return true;
   });
 }

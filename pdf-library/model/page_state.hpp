@@ -79,6 +79,7 @@ struct GsEffects {
   enum : uint32_t {
     kWidth = 1, kCap = 2, kJoin = 4, kMiter = 8, kDash = 16, kIntent = 32, kFlatness = 64,
     kFont = 128, kFillAlpha = 256, kStrokeAlpha = 512, kBlend = 1024,
+    kSoftMask = 2048,  // an SMask other than None: what shows through cannot be told
   };
   uint32_t mask = 0;
   LineState line;

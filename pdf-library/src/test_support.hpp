@@ -95,11 +95,11 @@ inline std::vector<unsigned char> make_single_page_pdf(const std::string& page_k
                        "\nendstream"});
 }
 
-// One page of `content` with Helvetica (WinAnsi) as /F1.
-inline std::vector<unsigned char> helvetica_page_pdf(const std::string& content) {
+// One page of `content` with Helvetica (WinAnsi) as /F1, and `resources` beside the fonts.
+inline std::vector<unsigned char> helvetica_page_pdf(const std::string& content, const std::string& resources = "") {
   return make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 420 595] /Contents 4 0 R "
-                   "/Resources << /Font << /F1 5 0 R >> >> >>",
+                   "/Resources << /Font << /F1 5 0 R >> " + resources + " >> >>",
                    "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
                    "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"});
 }

@@ -3,6 +3,7 @@
 
 #include "budgets.hpp"
 #include "guarded_call.hpp"
+#include "shown_text.hpp"
 #include "text_page_handle.hpp"
 
 using namespace folvane_pdf;
@@ -11,8 +12,9 @@ namespace {
 
 // Counts (or, with `out`, writes) the characters of a structured-text page: each line's
 // characters, "\r\n" between lines. `places` gets each character's place in page space, through
-// `to_page` (the inverse of the page's own transform).
-size_t collect_chars(fz_stext_page* stext, unsigned int* out, CharPlace* places, fz_matrix to_page) {
+// `to_page` (the inverse of the page's own transform), and `hiding` whether it shows.
+size_t collect_chars(fz_stext_page* stext, unsigned int* out, CharPlace* places, unsigned char* hiding,
+                     const ShownText& shown, fz_matrix to_page) {
   size_t n = 0;
   bool first_line = true;
   for (fz_stext_block* block = stext->first_block; block; block = block->next) {
@@ -23,11 +25,13 @@ size_t collect_chars(fz_stext_page* stext, unsigned int* out, CharPlace* places,
           out[n] = '\r';
           out[n + 1] = '\n';
         }
+        if (hiding) hiding[n] = hiding[n + 1] = FOLVANE_CHAR_SHOWN;
         n += 2;
       }
       first_line = false;
       for (fz_stext_char* ch = line->first_char; ch; ch = ch->next) {
         if (out) out[n] = static_cast<unsigned int>(ch->c);
+        if (hiding) hiding[n] = static_cast<unsigned char>(shown.hiding(ch));
         if (places) {
           const fz_point origin = fz_transform_point(ch->origin, to_page);
           const fz_rect box = fz_rect_from_quad(fz_transform_quad(ch->quad, to_page));
@@ -41,12 +45,14 @@ size_t collect_chars(fz_stext_page* stext, unsigned int* out, CharPlace* places,
 }
 
 // The page's characters as MuPDF's text device reads them, walked with a cookie the deadline can
-// stop, and `to_page` for their places. Returns the structured text, or null with the last error set.
-fz_stext_page* walk_page_text(PageHandle& page, fz_matrix* to_page) {
+// stop, and `to_page` for their places; `shown` learns which of them show. Returns the structured
+// text, or null with the last error set.
+fz_stext_page* walk_page_text(PageHandle& page, fz_matrix* to_page, ShownText* shown) {
   fz_context* ctx = page.ctx();
   pdf_page* loaded = nullptr;
   fz_stext_page* stext = nullptr;
   fz_device* device = nullptr;
+  fz_device* watcher = nullptr;
   fz_cookie cookie{};
   fz_cookie* timer = &cookie;
   std::optional<Deadline> deadline;
@@ -62,13 +68,16 @@ fz_stext_page* walk_page_text(PageHandle& page, fz_matrix* to_page) {
     options.flags = FZ_STEXT_PRESERVE_WHITESPACE;
     stext = fz_new_stext_page(ctx, fz_bound_page(ctx, &loaded->super));
     device = fz_new_stext_device(ctx, stext, &options);
-    fz_run_page(ctx, &loaded->super, device, fz_identity, timer);
+    watcher = new_shown_text_device(ctx, device, stext, shown);
+    fz_run_page(ctx, &loaded->super, watcher, fz_identity, timer);
+    fz_close_device(ctx, watcher);
     fz_close_device(ctx, device);
   });
   // MuPDF's interpreter ends a stream quietly when the cookie aborts it: a walk cut short is a
   // failure, never a page read in part.
   const bool out_of_time = deadline->expired();
   deadline.reset();
+  fz_drop_device(ctx, watcher);
   fz_drop_device(ctx, device);
   fz_drop_page(ctx, reinterpret_cast<fz_page*>(loaded));
   if (ok && !out_of_time) return stext;
@@ -87,19 +96,23 @@ bool read_chars(TextPageHandle& text) {
     if (text.page != nullptr && text.page->usable()) {
       fz_context* ctx = text.page->ctx();
       fz_matrix to_page = fz_identity;
-      fz_stext_page* stext = walk_page_text(*text.page, &to_page);
+      ShownText shown;
+      fz_stext_page* stext = walk_page_text(*text.page, &to_page, &shown);
       if (stext == nullptr) {
         text.failure = last_error();
       } else {
         try {
-          const size_t count = collect_chars(stext, nullptr, nullptr, to_page);
+          shown.finish();
+          const size_t count = collect_chars(stext, nullptr, nullptr, nullptr, shown, to_page);
           text.chars.resize(count);
           text.places.resize(count);
-          collect_chars(stext, text.chars.data(), text.places.data(), to_page);
+          text.hiding.resize(count);
+          collect_chars(stext, text.chars.data(), text.places.data(), text.hiding.data(), shown, to_page);
           text.read = TextPageHandle::Read::kDone;
         } catch (...) {
           text.chars.clear();
           text.places.clear();
+          text.hiding.clear();
           text.failure = FPDF_ERR_MEMORY_BUDGET;
         }
         fz_drop_stext_page(ctx, stext);
@@ -176,6 +189,20 @@ FPDF_BOOL FPDFText_GetLooseCharBox(FPDF_TEXTPAGE text_page, int index, FS_RECTF*
   if (place == nullptr || rect == nullptr) return false;
   *rect = FS_RECTF{place->left, place->top, place->right, place->bottom};
   return true;
+}
+
+}
+
+extern "C" {
+
+int FolvaneText_GetCharHiding(FPDF_TEXTPAGE text_page, int index) {
+  if (text_page == nullptr || index < 0) return -1;
+  return api_call<int>(-1, [&]() -> int {
+    TextPageHandle& text = *from_handle(text_page);
+    if (!read_chars(text)) return -1;
+    const auto i = static_cast<size_t>(index);
+    return i < text.hiding.size() ? text.hiding[i] : -1;
+  });
 }
 
 }

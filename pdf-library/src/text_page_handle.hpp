@@ -29,6 +29,7 @@ struct TextPageHandle {
   unsigned long failure = 0;        // the last error a failed walk set
   std::vector<unsigned int> chars;  // Unicode code points in reading order, "\r\n" between lines
   std::vector<CharPlace> places;    // one for each of `chars`
+  std::vector<unsigned char> hiding;  // FOLVANE_CHAR_* for each of `chars`
 };
 
 inline TextPageHandle* from_handle(FPDF_TEXTPAGE text_page) {

@@ -4,6 +4,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -282,6 +283,53 @@ TEST_F(TextReading, FontsAddedForNewTextReadLikePageFonts) {
   // A page's font is not a font for new text.
   EXPECT_EQ(FPDFPageObj_CreateTextObj(document.doc, font, 12), nullptr);
   FPDFText_ClosePage(text_page);
+}
+
+// What a reader sees of a page: a word wholly under a white fill painted after it does not show,
+// nor do the letters of a word that lie wholly outside its clip. A fill painted before the
+// text, a fill that lets the text through (half opacity), a curved one and one that covers only
+// part of a letter hide nothing.
+TEST_F(TextReading, CharactersUnderALaterOpaqueFillOrOutsideTheirClipDoNotShow) {
+  const std::string content =
+      "1 1 1 rg 60 490 200 30 re f 0 g BT /F1 10 Tf 72 500 Td (Back) Tj ET\n"
+      "BT /F1 10 Tf 72 450 Td (Old) Tj ET 1 1 1 rg 70 445 40 20 re f 0 g BT /F1 10 Tf 72 450 Td (New) Tj ET\n"
+      "BT /F1 10 Tf 72 400 Td (Half) Tj ET 1 1 1 rg 70 395 9.5 20 re f\n"
+      "0 g BT /F1 10 Tf 72 350 Td (Thin) Tj ET q /Half gs 1 1 1 rg 70 345 60 20 re f Q\n"
+      "0 g BT /F1 10 Tf 72 300 Td (Round) Tj ET 1 1 1 rg 70 295 m 130 295 130 315 70 315 c h f\n"
+      "0 g BT /F1 10 Tf 72 250 Td (Part) Tj ET 1 1 1 rg 70 252 40 20 re f\n"
+      "0 g q 0 0 170 595 re W n BT /F1 10 Tf 150 200 Td (Clipped) Tj ET Q\n";
+  LoadedDocument document(helvetica_page_pdf(content, "/ExtGState << /Half << /ca 0.5 >> >>"));
+  ASSERT_NE(document.doc, nullptr);
+  LoadedPage page(document.doc, 0);
+  FPDF_TEXTPAGE text_page = FPDFText_LoadPage(page.page);
+  ASSERT_NE(text_page, nullptr);
+  // Each character as a letter beside its hiding: "N0" shows, "O1" is covered, "e2" clipped away.
+  std::string read;
+  for (int i = 0; i < FPDFText_CountChars(text_page); ++i) {
+    const unsigned c = FPDFText_GetUnicode(text_page, i);
+    if (c == '\r' || c == '\n' || c == ' ') continue;
+    read += static_cast<char>(c);
+    read += static_cast<char>('0' + FolvaneText_GetCharHiding(text_page, i));
+  }
+  EXPECT_EQ(read,
+            "B0a0c0k0" "O1l1d1" "N0e0w0" "H1a0l0f0" "T0h0i0n0" "R0o0u0n0d0" "P0a0r0t0" "C0l0i0p0p0e2d2");
+  EXPECT_EQ(FolvaneText_GetCharHiding(text_page, FPDFText_CountChars(text_page)), -1);
+  EXPECT_EQ(FolvaneText_GetCharHiding(nullptr, 0), -1);
+  FPDFText_ClosePage(text_page);
+
+  // The same fills as page objects: which paint a rectangle opaquely, and where.
+  std::vector<std::string> rects;
+  for (int i = 0; i < FPDFPage_CountObjects(page.page); ++i) {
+    FPDF_PAGEOBJECT object = FPDFPage_GetObject(page.page, i);
+    if (FPDFPageObj_GetType(object) != FPDF_PAGEOBJ_PATH) continue;
+    FS_RECTF r{};
+    char text[96] = "none";
+    if (FolvanePageObj_GetOpaqueRect(object, &r))
+      std::snprintf(text, sizeof text, "%g %g %g %g", r.left, r.bottom, r.right, r.top);
+    rects.emplace_back(text);
+  }
+  EXPECT_EQ(rects, (std::vector<std::string>{"60 490 260 520", "70 445 110 465", "70 395 79.5 415", "none", "none",
+                                             "70 252 110 272"}));
 }
 
 }  // namespace
