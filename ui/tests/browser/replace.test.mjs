@@ -317,6 +317,63 @@ describe("replacing text on the real back end", () => {
     });
   }
 
+  // Chromium clips a printed page to its printable area. A longer word moves the line's comma past
+  // that clip when the line is rewritten in place, so the line is covered and set anew: a click on
+  // it then picks the new words (not the old ones beneath, nor both), which can be changed again.
+  it("a line set over a cover is picked as it shows, edited again and saved", async () => {
+    const folder = join(work, "covered");
+    mkdirSync(folder);
+    const source = join(folder, "clipped.txt");
+    writeFileSync(
+      source,
+      "%%MediaBox 0 0 612 792\n%%Font F1 Helvetica\nq 0 0 544.2 792 re W n BT /F1 10 Tf 488.76 700 Td (Book early,) Tj ET Q\n",
+    );
+    const copy = join(folder, "clipped.pdf");
+    execFileSync("mutool", ["create", "-o", copy, source]);
+    const { size, lines } = firstPageLines(copy);
+    const [line] = lines;
+    assert.equal(line.text, "Book early,");
+    const { page, backend } = await suite.openApp();
+    await openPdf(page, copy);
+    await eventually(() => keepPicture(page, "original"));
+
+    await clickLine(page, size, line);
+    await typeAndEnter(page, "Book at \u00d6BB,");
+    await page.waitForSelector(".toast:has-text('the old words are covered')");
+    await metaSays(page, " · 1 change · not saved");
+
+    // A click and a box on the line both pick what it shows now.
+    await clickLine(page, size, line);
+    assert.equal(await page.inputValue(".edit__field"), "Book at \u00d6BB,");
+    await page.keyboard.press("Escape");
+    await page.waitForSelector(".edit__field", { state: "detached" });
+    await boxLine(page, size, line);
+    assert.equal(await page.inputValue(".edit__field"), "Book at \u00d6BB,");
+    await page.keyboard.press("Escape");
+    await page.waitForSelector(".edit__field", { state: "detached" });
+
+    // Changed again: accepted, and it reads back as typed.
+    await clickLine(page, size, line);
+    await typeAndEnter(page, "Book late at \u00d6BB,");
+    await page.waitForSelector(".edit__field", { state: "detached" });
+    assert.equal(await page.locator(".toast--error").count(), 0);
+    assert.equal(backend.sent("pdf_replace").length, 2);
+    await metaSays(page, " · 2 changes · not saved");
+    await clickLine(page, size, line);
+    assert.equal(await page.inputValue(".edit__field"), "Book late at \u00d6BB,");
+    await page.keyboard.press("Escape");
+
+    await page.keyboard.press("Control+s");
+    const edited = copy.replace(/\.pdf$/, " (edited).pdf");
+    await page.waitForSelector(`.toast:has-text('Saved as ${basename(edited)}.')`);
+    // The old words stay in the file beneath the cover, so pdftotext reads them too: every word of
+    // the last text is among what it reads.
+    const read = pageText(edited);
+    for (const word of ["late", "\u00d6BB,"]) assert.ok(read.includes(word), `pdftotext reads "${word}" in:\n${read}`);
+    assert.ok(qpdfAccepts(edited), "qpdf accepts the saved file");
+    await page.context().close();
+  });
+
   it("a number in a right-aligned column keeps the column's right edge (LibreOffice)", async () => {
     const copy = copyInto(work, libreOfficeMemo(), "column.pdf");
     const { size, lines } = firstPageLines(copy);
