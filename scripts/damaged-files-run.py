@@ -268,6 +268,10 @@ def qpdf_pages(path):
                if isinstance(values.get("obj:%s %s R" % (num.decode(), gen.decode()), {}).get("value"), dict))
 
 
+def chosen(path, only):
+    return not only or any(word and word in path.name for word in only.split(","))
+
+
 def judge(round_program, path, out_dir, choice, every_page=False):
     saved = out_dir / (path.stem + ".saved.pdf")
     started = time.monotonic()
@@ -353,7 +357,7 @@ def judge_original(round_program, path, out_dir):
 def viewer_originals(args):
     out_dir = Path(args.out)
     out_dir.mkdir(parents=True, exist_ok=True)
-    files = sorted(p for p in VIEWER_CORPUS.glob("*.pdf") if args.only in p.name)
+    files = sorted(p for p in VIEWER_CORPUS.glob("*.pdf") if chosen(p, args.only))
     results = []
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
         futures = [pool.submit(judge_original, args.round, path, out_dir) for path in files]
@@ -397,7 +401,7 @@ def main():
                         help="files with at most this many objects are damaged at every object boundary")
     parser.add_argument("--places", type=int, default=16, help="places damaged in a larger corpus file")
     parser.add_argument("--viewer-places", type=int, default=4, help="places damaged in each viewer-corpus file")
-    parser.add_argument("--only", default="", help="only source files whose name holds this")
+    parser.add_argument("--only", default="", help="only source files whose name holds one of these words (commas between)")
     parser.add_argument("--viewer-originals", action="store_true",
                         help="instead: the viewer corpus undamaged, every page drawn and picked, judged beside mutool")
     args = parser.parse_args()
@@ -418,7 +422,7 @@ def main():
     if not producers.is_dir():
         sys.exit("No producer PDFs in %s: build the producer_pdfs target first." % producers)
     sources += sorted(p for p in producers.rglob("*.pdf") if p.stat().st_size < 600_000)
-    sources = [p for p in sources if args.only in p.name]
+    sources = [p for p in sources if chosen(p, args.only)]
     for source in sources:
         data = source.read_bytes()
         for n in range(args.per_file):
@@ -427,7 +431,7 @@ def main():
             path.write_bytes(mutation(data, rng))
             made.append(path)
         made += damaged_at_places(source, data, inputs, args.boundaries, args.places, rng)
-    viewer = sorted(p for p in VIEWER_CORPUS.glob("*.pdf") if args.only in p.name and p.stat().st_size < 4_000_000)
+    viewer = sorted(p for p in VIEWER_CORPUS.glob("*.pdf") if chosen(p, args.only) and p.stat().st_size < 4_000_000)
     for source in viewer:
         data = source.read_bytes()
         if len(data) < 64:
