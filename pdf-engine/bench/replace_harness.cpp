@@ -21,6 +21,8 @@
 //   replace_harness [--pages N] [--lines N] [--keep DIR] [--edits KIND,...] [--shard K/N]
 //                   [--sample FILE | --write-sample FILE] [PDF or folder ...]
 //   replace_harness --tally OUTPUT...
+//   replace_harness --unchanged [--pages N] [--lines N] [PDF or folder ...]
+//     every pick sent back with its own texts, which must change no pixel (unchanged_replace_mode.hpp)
 
 #include <spdlog/sinks/stdout_sinks.h>
 #include <unicode/uchar.h>
@@ -56,6 +58,7 @@
 #include "text/unicode_text.hpp"
 #include "testing/line_read_back.hpp"
 #include "testing/new_glyph_ink.hpp"
+#include "unchanged_replace_mode.hpp"
 
 namespace fs = std::filesystem;
 using namespace pdf_engine;
@@ -719,8 +722,13 @@ int main(int argc, char** argv) {
   std::vector<const EditKind*> kinds;
   size_t shard = 0, shards = 1;
   bool tally_only = false;
+  bool unchanged = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    if (arg == "--unchanged") {
+      unchanged = true;
+      continue;
+    }
     if (arg == "--pages" && i + 1 < argc) pages = std::atoi(argv[++i]);
     else if (arg == "--lines" && i + 1 < argc) lines = static_cast<size_t>(std::atoi(argv[++i]));
     else if (arg == "--keep" && i + 1 < argc) keep = argv[++i];
@@ -759,6 +767,7 @@ int main(int argc, char** argv) {
     std::cerr << "The PDF library cannot be bound: " << bound.error() << "\n";
     return 2;
   }
+  if (unchanged) return bench::run_unchanged_mode(pdfs_in(roots), pages, lines);
   const fs::path work = fs::temp_directory_path() / ("folvane-replace-harness-" + std::to_string(::getpid()));
   fs::create_directories(work);
   Harness harness(work, keep);

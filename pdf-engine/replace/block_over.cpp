@@ -8,6 +8,7 @@
 #include "replace/line_over.hpp"
 #include "replace/page_objects.hpp"
 #include "replace/paper_cover.hpp"
+#include "replace/unchanged_lines.hpp"
 
 namespace pdf_engine {
 
@@ -50,6 +51,7 @@ EngineResult<void> cover_and_set_lines(const AttemptRequest& request, Document& 
 
   for (std::size_t i = 0; i < block.lines.size(); ++i) {
     const app_core::BlockLine& line = block.lines[i];
+    if (line_left_as_it_was(block, request.texts, i)) continue;
     const PageRect box = line_box(line);
     auto covered = cover_rect(library, page->get(), box, sample_paper_colour(request.before, box));
     if (!covered) return covered;

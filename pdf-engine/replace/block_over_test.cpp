@@ -123,6 +123,7 @@ class BlockOver : public ::testing::Test {
     Block block;
     BlockLine line;
     line.objects = {1};
+    line.text = "Total 42";
     line.rect = Rect{72, 97.8f, 113.4f, 107.2f};
     line.baseline = 100;
     line.size = 10;

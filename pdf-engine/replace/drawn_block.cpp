@@ -19,6 +19,7 @@
 #include "replace/page_letters_store.hpp"
 #include "replace/page_objects.hpp"
 #include "replace/paper_cover.hpp"
+#include "replace/unchanged_lines.hpp"
 
 namespace pdf_engine {
 
@@ -110,15 +111,18 @@ EngineResult<void> cover_and_draw_lines(const PdfiumCalls& library, const Attemp
   const PageGeometry geometry = page_geometry(library, page->get());
   context.page_right = std::fmax(geometry.left, geometry.left + geometry.width);
 
+  // Lines left as they were keep their picture and their hidden words.
   std::vector<PageRect> boxes;
   boxes.reserve(block.lines.size());
-  for (const app_core::BlockLine& line : block.lines) boxes.push_back(line_box(line));
+  for (std::size_t i = 0; i < block.lines.size(); ++i)
+    if (!line_left_as_it_was(block, request.texts, i)) boxes.push_back(line_box(block.lines[i]));
   // Found before anything is added: new objects go at the end, so these indices stay valid.
   const std::vector<std::size_t> hidden = find_hidden_text_in_boxes(library, page->get(), boxes);
 
   const Rgba paper = parse_hex_color(block.drawn->paper);
   for (std::size_t i = 0; i < block.lines.size(); ++i) {
-    auto covered = cover_rect(library, page->get(), boxes[i], paper);
+    if (line_left_as_it_was(block, request.texts, i)) continue;
+    auto covered = cover_rect(library, page->get(), line_box(block.lines[i]), paper);
     if (!covered) return covered;
     const std::string text = line_text(request.texts, i);
     if (is_blank_text(text)) continue;

@@ -12,6 +12,7 @@
 #include "fonts/unicode_text.hpp"
 #include "replace/block_over.hpp"
 #include "replace/paper_cover.hpp"
+#include "replace/unchanged_lines.hpp"
 #include "text/unicode_text.hpp"
 
 namespace pdf_engine {
@@ -111,9 +112,11 @@ std::string comparable_letters(std::u32string text) {
 class Landing {
  public:
   explicit Landing(const TextLandingInputs& in) : in_(in) {
-    for (const app_core::BlockLine& line : in.block.lines) {
-      line_boxes_.push_back(line_box(line));
-      papers_.push_back(sample_paper_colour(in.before, line_boxes_.back()));
+    // Lines left as they were are not the attempt's: their letters count as other text.
+    for (std::size_t i = 0; i < in.block.lines.size(); ++i) {
+      const PageRect box = line_box(in.block.lines[i]);
+      papers_.push_back(sample_paper_colour(in.before, box));
+      if (!line_left_as_it_was(in.block, in.texts, i)) line_boxes_.push_back(box);
     }
     classify();
   }
@@ -369,7 +372,7 @@ class Landing {
     const app_core::Block& block = in_.block;
     for (std::size_t i = 0; i < block.lines.size(); ++i) {
       const std::string text = line_text(in_.texts, i);
-      if (is_blank_text(text)) continue;
+      if (is_blank_text(text) || line_left_as_it_was(block, in_.texts, i)) continue;
       const app_core::BlockLine& line = block.lines[i];
       const float size = std::fabs(line.size);
       const float low = std::fmin(line.rect.bottom, line.baseline - 0.3f * size) - 0.1f;

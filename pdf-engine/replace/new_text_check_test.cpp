@@ -109,7 +109,7 @@ TEST_F(NewTextCheck, NamesWhatAReaderWouldSeeInsideTheBand) {
        "BT /F1 12 Tf 545 700 Td (twelve) Tj ET Q ",
        inserted, TextLanding::PushesTextOutOfSight},
       {"a letter written with a code its font draws nothing for, and no advance", kLine + kNextLine,
-       "BT /F1 12 Tf 72 700 Td (Harbou) Tj /F3 12 Tf (r) Tj /F1 12 Tf ( office) Tj ET " + kNextLine, {"Harbour office"},
+       "BT /F1 12 Tf 72 700 Td (Harbou) Tj /F3 12 Tf (r) Tj /F1 12 Tf ( offices) Tj ET " + kNextLine, {"Harbour offices"},
        TextLanding::NotShownAsTyped},
       {"a letter written with a code its font draws nothing for, with an advance", kLine + kNextLine,
        "BT /F1 12 Tf 72 700 Td (Harbour) Tj /F3 12 Tf (s) Tj /F1 12 Tf ( office) Tj ET " + kNextLine,

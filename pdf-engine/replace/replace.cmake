@@ -29,7 +29,8 @@ target_sources(folvane_pdf_engine PRIVATE
   ${FOLVANE_REPLACE_DIR}/picked_block_check.cpp
   ${FOLVANE_REPLACE_DIR}/replace_attempts.cpp
   ${FOLVANE_REPLACE_DIR}/replace_driver.cpp
-  ${FOLVANE_REPLACE_DIR}/rewrite_in_place.cpp)
+  ${FOLVANE_REPLACE_DIR}/rewrite_in_place.cpp
+  ${FOLVANE_REPLACE_DIR}/unchanged_lines.cpp)
 
 folvane_add_test(NAME pdf_replace_tests
   SOURCES
@@ -49,11 +50,13 @@ folvane_add_test(NAME pdf_replace_tests
     ${FOLVANE_REPLACE_DIR}/page_objects_test.cpp
     ${FOLVANE_REPLACE_DIR}/picked_block_check_test.cpp
     ${FOLVANE_REPLACE_DIR}/real_page_alignment_test.cpp
+    ${FOLVANE_REPLACE_DIR}/repeat_after_undo_test.cpp
     ${FOLVANE_REPLACE_DIR}/replace_driver_test.cpp
     ${FOLVANE_REPLACE_DIR}/rewrite_in_place_test.cpp
     ${FOLVANE_REPLACE_DIR}/right_to_left_lines_test.cpp
     ${FOLVANE_REPLACE_DIR}/replace_test_pages.cpp
     ${FOLVANE_REPLACE_DIR}/text_landing_test.cpp
+    ${FOLVANE_REPLACE_DIR}/unchanged_lines_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../testing/engine_fixture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../testing/line_read_back.cpp
   LIBS folvane_pdf_engine folvane_app_core)

@@ -12,6 +12,7 @@
 #include "replace/page_glyphs.hpp"
 #include "replace/picked_block.hpp"
 #include "replace/picked_block_check.hpp"
+#include "replace/unchanged_lines.hpp"
 #include "text/typed_text.hpp"
 #include "undo/change_protocol.hpp"
 #include "undo/snapshot.hpp"
@@ -102,6 +103,12 @@ EngineResult<Document*> attempt_document(EngineState& state, const std::string& 
 EngineResult<app_core::EditReply> replace(EngineState& state, const std::string& id,
                                           app_core::Block block, std::vector<std::string> texts,
                                           app_core::Align align) {
+  // Sent back as it was picked: the page stays exactly as it is, and there is nothing to undo.
+  if (block_left_as_it_was(block, texts)) {
+    auto document = document_by_id(state, id);
+    if (!document) return engine_failure(std::move(document).error());
+    return app_core::EditReply{document_summary(**document), std::nullopt};
+  }
   return replace(state, id, std::move(block), std::move(texts), align, default_replace_attempt());
 }
 
@@ -121,7 +128,8 @@ EngineResult<app_core::EditReply> replace(EngineState& state, const std::string&
     auto page_runs = check_block_still_on_page(state, id, block);
     if (!page_runs) return engine_failure(std::move(page_runs).error());
     move_block_to_page(block, *geometry);
-    band = band_over_following_runs(edit_band_for(block, texts.size()), *page_runs, block, align);
+    band = band_over_following_runs(edit_band_for_changes(block, texts), *page_runs, changed_lines_of(block, texts),
+                                    align);
   }
   return replace_text(state, id, std::move(block), std::move(texts), align, attempt, band);
 }

@@ -45,6 +45,7 @@ using ReplaceAttempt = std::function<EngineResult<app_core::EditReply>(EngineSta
 ReplaceAttempt default_replace_attempt();
 
 // Turned pages are refused; the block moves from the visible box's coordinates into the page's.
+// A block sent back with the texts it was picked with is answered at once, the document untouched.
 EngineResult<app_core::EditReply> replace(EngineState& state, const std::string& id,
                                           app_core::Block block, std::vector<std::string> texts,
                                           app_core::Align align);

@@ -25,6 +25,7 @@
 #include "replace/notes.hpp"
 #include "replace/object_colours.hpp"
 #include "replace/page_objects.hpp"
+#include "replace/unchanged_lines.hpp"
 #include "text/text_lines.hpp"
 #include "text/text_runs.hpp"
 #include "text/unicode_text.hpp"
@@ -444,10 +445,35 @@ EngineResult<void> set_extra_lines(Rewrite& w) {
   return {};
 }
 
+// A line left as it was stays untouched; texts below it still follow it, in the style of its
+// first object that shows text.
+void keep_line(Rewrite& w, const app_core::BlockLine& line) {
+  std::vector<TextRun> line_runs = runs_with_ids(w.runs, line.objects);
+  std::stable_sort(line_runs.begin(), line_runs.end(), [](const TextRun& a, const TextRun& b) {
+    return total_order(run_start(a)) < total_order(run_start(b));
+  });
+  std::optional<std::size_t> shown;
+  for (const TextRun& run : line_runs) {
+    if (is_blank(run.text)) continue;
+    shown = run.object;
+    break;
+  }
+  if (!shown && !line.objects.empty()) shown = line.objects.front();
+  if (!shown) return;
+  w.written = true;
+  w.last_holder = static_cast<int>(*shown);
+  w.last_lead = *shown;
+  w.last_baseline = line.baseline;
+}
+
 EngineResult<void> rewrite_page(Rewrite& w) {
   const app_core::Block& block = w.request.block;
   for (std::size_t i = 0; i < block.lines.size(); ++i) {
     const app_core::BlockLine& line = block.lines[i];
+    if (line_left_as_it_was(block, w.request.texts, i)) {
+      if (!is_blank_text(line.text)) keep_line(w, line);
+      continue;
+    }
     const std::string text = line_text(w.request.texts, i);
     if (is_blank_text(text)) {
       w.removal.insert(w.removal.end(), line.objects.begin(), line.objects.end());
