@@ -164,6 +164,29 @@ TEST_F(DamagedFiles, AFileWhoseTableAndRebuildBothFailOpensFromItsObjectsHeaders
   EXPECT_EQ(page_texts(loaded.doc), (std::vector<std::string>{"Page one", "Page two"}));
 }
 
+TEST_F(DamagedFiles, APageWhoseTypeALostChunkRanIntoIsKept) {
+  // 64 bytes lost inside page one's dictionary join "/Type /Page" to the bytes after the chunk
+  // ("/Type /PageIm0 8 0 R >>", "/Type /P<< /Im1 24 0 R >>"): what reads of it no longer says it
+  // is a page, so it was left out ("One page ... could not be read at all"), where other readers
+  // keep the six pages.
+  const std::vector<unsigned char> real = read_file(corpus_path("007-imagemagick-images/imagemagick-images.pdf"));
+  ASSERT_EQ(real.size(), 16012u);
+  for (const size_t at : {size_t{175}, size_t{2072}}) {
+    SCOPED_TRACE(at);
+    LoadedDocument loaded(without_chunk(real, at, 64));
+    ASSERT_NE(loaded.doc, nullptr);
+    EXPECT_EQ(FPDF_GetPageCount(loaded.doc), 6);
+    EXPECT_EQ(FPDF_GetPagesLeftOut(loaded.doc), 0);
+    bool ok = false;
+    const std::vector<unsigned char> saved = save_to_memory(loaded.doc, &ok);
+    ASSERT_TRUE(ok);
+    const SavedCheck check = check_saved(saved);
+    EXPECT_TRUE(check.qpdf_ok) << check.qpdf_output;
+    LoadedDocument again(saved);
+    EXPECT_EQ(FPDF_GetPageCount(again.doc), 6);
+  }
+}
+
 TEST_F(DamagedFiles, ObjectsAfterAStreamWhoseEndWasLostAreFound) {
   // A stream whose "endstream" was lost runs, to a table rebuilt from the file, up to the next
   // stream's end: every object in between (page two, its text and the font here) was out of the

@@ -46,14 +46,6 @@ pdf_obj* parse_dictionary_prefix(fz_context* ctx, pdf_document* doc, const unsig
   return dict;
 }
 
-// A dictionary that says it is a page, kept; null otherwise (the dictionary is dropped).
-pdf_obj* keep_if_page(fz_context* ctx, pdf_obj* dict) {
-  pdf_obj* page = nullptr;
-  if (pdf_name_eq(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Type)), PDF_NAME(Page))) page = pdf_keep_obj(ctx, dict);
-  pdf_drop_obj(ctx, dict);
-  return page;
-}
-
 // What skip_value answers when the text ends or breaks before the value does, and when a stray
 // word or bracket stands where a value should (a flipped byte can turn a digit into one).
 constexpr int kBrokenValue = -1;
@@ -210,7 +202,7 @@ pdf_obj* page_without_nested_entries(fz_context* ctx, pdf_document* doc, int64_t
     if (opens && copy_entries(ctx, doc, file, &lexbuf, kept, kMaxKeptNesting, &tokens_left, &left_out) && left_out > 0) {
       unsigned char* text = nullptr;
       const size_t length = fz_buffer_storage(ctx, kept, &text);
-      page = keep_if_page(ctx, parse_dictionary_prefix(ctx, doc, text, length));
+      page = parse_dictionary_prefix(ctx, doc, text, length);
     }
   }
   fz_always(ctx) {
@@ -225,8 +217,10 @@ pdf_obj* page_without_nested_entries(fz_context* ctx, pdf_document* doc, int64_t
   return page;
 }
 
-// The longest run of whole entries from the start of the page at `offset` that parses and says
-// it is a page; null when there is none.
+// The longest run of whole entries from the start of the page at `offset` that parses; null when
+// there is none. Its /Type is not asked for: the page tree lists the object as a page, and the
+// damage may have run into the /Type too ("/Type /P" and a later entry's bytes), as other readers
+// still show it.
 pdf_obj* page_before_damage(fz_context* ctx, pdf_document* doc, int64_t offset) {
   unsigned char* text = static_cast<unsigned char*>(fz_malloc(ctx, kMaxSalvageBytes));
   pdf_obj* page = nullptr;
@@ -245,7 +239,7 @@ pdf_obj* page_before_damage(fz_context* ctx, pdf_document* doc, int64_t offset) 
       for (size_t cut = end; cut > start && tries < kMaxSalvageTries && page == nullptr; --cut) {
         if (text[cut - 1] != '/') continue;
         ++tries;
-        page = keep_if_page(ctx, parse_dictionary_prefix(ctx, doc, text + start, cut - 1 - start));
+        page = parse_dictionary_prefix(ctx, doc, text + start, cut - 1 - start);
       }
     }
   }

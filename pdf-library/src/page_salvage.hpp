@@ -16,7 +16,8 @@ namespace folvane_pdf {
 //   control character), keeps every other entry;
 // - a page whose dictionary breaks off into garbage (a damaged chunk of the file) keeps the
 //   longest run of whole entries from its start that parses, as other readers show it.
-// Either way the object must still say it is a page.
+// Whatever dictionary reads is kept: the tree lists the object as a page, whatever its damaged
+// /Type now says.
 bool salvage_page(fz_context* ctx, pdf_document* doc, int num);
 
 }  // namespace folvane_pdf
