@@ -1,5 +1,6 @@
 #include "fonts/replaced_text_font.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "fonts/font_embedding.hpp"
 #include "fonts/font_names.hpp"
 #include "fonts/glyph_rasteriser.hpp"
+#include "fonts/font_subset.hpp"
 #include "fonts/page_font_facts.hpp"
 #include "fonts/unicode_text.hpp"
 
@@ -48,6 +50,15 @@ std::string display_name(const FontFacts& facts, const std::vector<InstalledFont
   return display_family(name, candidates);
 }
 
+// "No font on this computer writes that text in {font} (some of: {characters}).", leaving out
+// the font when it has no name and the characters when each of them has a font.
+std::string no_font_sentence(const std::string& page_font, const std::u32string& unwritten) {
+  std::string sentence = "No font on this computer writes that text";
+  if (!page_font.empty()) sentence += " in " + page_font;
+  if (!unwritten.empty()) sentence += " (some of: " + utf8_from_code_points(unwritten.substr(0, 5)) + ")";
+  return sentence + ".";
+}
+
 bool begins_with(std::string_view text, std::string_view start) {
   return text.size() >= start.size() && text.substr(0, start.size()) == start;
 }
@@ -60,6 +71,23 @@ std::u32string characters_lacking(const InstalledFont& font, std::string_view te
   for (char32_t c : text_char_set(text))
     if (program->glyph_id(c) == 0) lacking += c;
   return lacking;
+}
+
+// The text's characters, blanks aside, that neither the page font's own program nor any
+// candidate has: the only ones worth naming when no font writes the text.
+std::u32string unwritten_chars(const PdfiumCalls& library, FPDF_PAGEOBJECT object, std::string_view text,
+                               const std::vector<InstalledFont>& candidates) {
+  std::u32string unwritten = text_char_set(text);
+  if (FPDF_FONT font = library.FPDFTextObj_GetFont(object)) {
+    const std::u32string mapped = mapped_characters(read_font_program(library, font));
+    std::erase_if(unwritten, [&](char32_t c) { return std::binary_search(mapped.begin(), mapped.end(), c); });
+  }
+  for (const InstalledFont& installed : candidates) {
+    if (unwritten.empty()) break;
+    std::unique_ptr<GlyphRasteriser> program = GlyphRasteriser::read(installed.path);
+    if (program) std::erase_if(unwritten, [&](char32_t c) { return program->glyph_id(c) != 0; });
+  }
+  return unwritten;
 }
 
 }  // namespace
@@ -127,9 +155,7 @@ EngineResult<ChosenTextFont> choose_text_font(const PdfiumCalls& library, Docume
                     ", the closest font it has.";
     return chosen;
   }
-  std::u32string some = text_char_set(text).substr(0, 5);
-  return engine_failure("No font on this computer writes that text in " + page_font + " (some of: " +
-                        utf8_from_code_points(some) + ").");
+  return engine_failure(no_font_sentence(page_font, unwritten_chars(library, object, text, candidates)));
 }
 
 EngineResult<ChosenInstalledFont> choose_installed_font(const PdfiumCalls& library, Document& document,

@@ -46,6 +46,7 @@ folvane_add_test(NAME pdf_replace_tests
     ${FOLVANE_REPLACE_DIR}/installed_font_attempts_test.cpp
     ${FOLVANE_REPLACE_DIR}/line_picture_placing_test.cpp
     ${FOLVANE_REPLACE_DIR}/middle_fallback_test.cpp
+    ${FOLVANE_REPLACE_DIR}/missing_characters_test.cpp
     ${FOLVANE_REPLACE_DIR}/new_text_check_test.cpp
     ${FOLVANE_REPLACE_DIR}/page_objects_test.cpp
     ${FOLVANE_REPLACE_DIR}/picked_block_check_test.cpp
