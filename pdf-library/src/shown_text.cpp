@@ -93,11 +93,6 @@ bool apart(fz_rect a, fz_rect b) {
 
 int band_of(float y) { return static_cast<int>(std::floor(y / kBandHeight)); }
 
-struct GlyphAt {
-  fz_point origin;
-  fz_rect box;
-};
-
 }  // namespace
 
 fz_rect ShownText::current_clip() const {
@@ -153,32 +148,37 @@ void ShownText::note_fill(fz_context* ctx, const fz_path* path, fz_matrix ctm, f
 
 void ShownText::note_text(fz_context* ctx, fz_stext_page* page, const fz_text* text, fz_matrix ctm) noexcept {
   const int sequence = ++sequence_;
-  if (broken_ || page == nullptr) return;
+  if (broken_ || page == nullptr || text == nullptr) return;
   try {
-    std::vector<GlyphAt> glyphs;
-    for (const fz_text_span* span = text ? text->head : nullptr; span; span = span->next) {
-      for (int i = 0; i < span->len; ++i) {
-        const fz_text_item& item = span->items[i];
-        if (item.gid < 0) continue;  // the further characters of one glyph
-        fz_matrix trm = span->trm;
-        trm.e = item.x;
-        trm.f = item.y;
-        const fz_point origin = fz_transform_point_xy(item.x, item.y, ctm);
-        fz_rect box = glyph_box(ctx, span->font, item.gid, trm, ctm);
-        if (!usable(box) || fz_is_empty_rect(box)) box = fz_rect{origin.x, origin.y, origin.x, origin.y};
-        glyphs.push_back(GlyphAt{origin, box});
-      }
-    }
+    // The glyphs' origins, to tell which glyph each new character stands on.
+    struct Origin {
+      fz_point at;
+      const fz_text_span* span;
+      int item;
+    };
+    std::vector<Origin> origins;
+    for (const fz_text_span* span = text->head; span; span = span->next)
+      for (int i = 0; i < span->len; ++i)
+        if (span->items[i].gid >= 0)  // the further characters of one glyph have none
+          origins.push_back(Origin{fz_transform_point_xy(span->items[i].x, span->items[i].y, ctm), span, i});
+    texts_.reserve(texts_.size() + 1);
+    ctx_ = ctx;
+    texts_.push_back(fz_keep_text(ctx, text));
     const fz_rect clip = current_clip();
-    // The characters the target added since the last look, each with the glyph it stands on.
+    // The target adds characters in the order of the glyphs (a ligature gives several, a gap a
+    // blank of its own), so each is looked for a few glyphs on from the one before.
+    constexpr std::size_t kLookAhead = 8;
+    std::size_t next = 0;
     auto take = [&](fz_stext_char* ch) {
-      fz_rect box = fz_rect_from_quad(ch->quad);
+      const Origin* nearest = nullptr;
       float best = INFINITY;
-      for (const GlyphAt& g : glyphs) {
-        const float d = std::fabs(g.origin.x - ch->origin.x) + std::fabs(g.origin.y - ch->origin.y);
-        if (d < best) best = d, box = g.box;
+      for (std::size_t i = next; i < origins.size() && i < next + kLookAhead; ++i) {
+        const float d = std::fabs(origins[i].at.x - ch->origin.x) + std::fabs(origins[i].at.y - ch->origin.y);
+        if (d < best) best = d, nearest = &origins[i];
       }
-      chars_.emplace(ch, Char{sequence, box, clip});
+      if (nearest != nullptr) next = static_cast<std::size_t>(nearest - origins.data());
+      chars_.emplace(ch, Char{sequence, fz_rect_from_quad(ch->quad), clip, nearest ? nearest->span : nullptr,
+                              nearest ? nearest->item : 0, ctm});
     };
     fz_stext_block* block = block_ ? block_ : page->first_block;
     for (; block; block = block->next) {
@@ -197,7 +197,11 @@ void ShownText::note_text(fz_context* ctx, fz_stext_page* page, const fz_text* t
   }
 }
 
-void ShownText::finish() {
+ShownText::~ShownText() {
+  for (fz_text* text : texts_) fz_drop_text(ctx_, text);
+}
+
+void ShownText::finish(fz_context* ctx) {
   hiding_.clear();
   if (broken_) return;
   std::unordered_map<int, std::vector<const Cover*>> bands;
@@ -206,15 +210,41 @@ void ShownText::finish() {
     if (last - first > 10000) continue;  // past any page
     for (int band = first; band <= last; ++band) bands[band].push_back(&cover);
   }
+  // The covers painted after a character that its box meets.
+  std::vector<const Cover*> after;
+  auto covers_after = [&](const Char& c, fz_rect box) {
+    after.clear();
+    for (int band = band_of(box.y0); band <= band_of(box.y1) && band - band_of(box.y0) < 64; ++band) {
+      auto found = bands.find(band);
+      if (found == bands.end()) continue;
+      for (const Cover* cover : found->second)
+        if (cover->sequence > c.sequence && !apart(box, cover->area) &&
+            std::find(after.begin(), after.end(), cover) == after.end())
+          after.push_back(cover);
+    }
+  };
   for (const auto& [ch, c] : chars_) {
+    const bool clipped_maybe = usable(c.clip) && !inside(c.box, c.clip);
+    covers_after(c, c.box);
+    if (!clipped_maybe && after.empty()) continue;
+    // Near an edge: the glyph's own bounds decide.
+    fz_rect box = c.box;
+    if (c.span != nullptr) {
+      const fz_text_item& item = c.span->items[c.item];
+      fz_matrix trm = c.span->trm;
+      trm.e = item.x;
+      trm.f = item.y;
+      const fz_point origin = fz_transform_point_xy(item.x, item.y, c.ctm);
+      box = glyph_box(ctx, c.span->font, item.gid, trm, c.ctm);
+      if (!usable(box) || fz_is_empty_rect(box)) box = fz_rect{origin.x, origin.y, origin.x, origin.y};
+    }
     int hiding = FOLVANE_CHAR_SHOWN;
-    if (usable(c.clip) && apart(c.box, c.clip)) {
+    if (usable(c.clip) && apart(box, c.clip)) {
       hiding = FOLVANE_CHAR_CLIPPED;
-    } else if (auto band = bands.find(band_of((c.box.y0 + c.box.y1) / 2)); band != bands.end()) {
-      const bool covered = std::any_of(band->second.begin(), band->second.end(), [&](const Cover* cover) {
-        return cover->sequence > c.sequence && inside(c.box, cover->area);
-      });
-      if (covered) hiding = FOLVANE_CHAR_COVERED;
+    } else {
+      covers_after(c, box);
+      if (std::any_of(after.begin(), after.end(), [&](const Cover* cover) { return inside(box, cover->area); }))
+        hiding = FOLVANE_CHAR_COVERED;
     }
     if (hiding != FOLVANE_CHAR_SHOWN) hiding_.emplace(ch, hiding);
   }

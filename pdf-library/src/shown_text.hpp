@@ -15,11 +15,17 @@ namespace folvane_pdf {
 
 class ShownText {
  public:
+  ShownText() = default;
+  ShownText(const ShownText&) = delete;
+  ShownText& operator=(const ShownText&) = delete;
+  ~ShownText();
+
   // FOLVANE_CHAR_SHOWN, _COVERED or _CLIPPED; SHOWN for characters it never saw. Valid after
   // finish().
   int hiding(const fz_stext_char* ch) const;
-  // Settles every character once the page has run.
-  void finish();
+  // Settles every character once the page has run. A glyph's own bounds are worked out only
+  // where its advance box meets a later cover or leaves its clip. Never throws MuPDF errors.
+  void finish(fz_context* ctx);
 
   // What the device reports. None of these throws or calls into MuPDF unguarded.
   void note_text(fz_context* ctx, fz_stext_page* page, const fz_text* text, fz_matrix ctm) noexcept;
@@ -39,8 +45,12 @@ class ShownText {
   };
   struct Char {
     int sequence;
-    fz_rect box;  // the glyph's own bounds, device space
+    fz_rect box;  // its advance from the font's descender to its ascender, device space
     fz_rect clip;
+    // The glyph it stands on, for its own bounds: a span of a kept text, an item of it, the CTM.
+    const fz_text_span* span;
+    int item;
+    fz_matrix ctm;
   };
   struct Cover {
     int sequence;
@@ -56,6 +66,9 @@ class ShownText {
   std::unordered_map<const fz_stext_char*, Char> chars_;
   std::vector<Cover> covers_;
   std::unordered_map<const fz_stext_char*, int> hiding_;
+  // The texts the characters' glyphs belong to, kept until finish().
+  fz_context* ctx_ = nullptr;
+  std::vector<fz_text*> texts_;
   bool broken_ = false;  // ran out of memory on the way: everything counts as shown
   // Where the walk over the characters the target added stopped.
   fz_stext_block* block_ = nullptr;

@@ -102,7 +102,7 @@ bool read_chars(TextPageHandle& text) {
         text.failure = last_error();
       } else {
         try {
-          shown.finish();
+          shown.finish(ctx);
           const size_t count = collect_chars(stext, nullptr, nullptr, nullptr, shown, to_page);
           text.chars.resize(count);
           text.places.resize(count);
