@@ -317,6 +317,52 @@ describe("replacing text on the real back end", () => {
     });
   }
 
+  // groff's man page through Ghostscript: a character none of the page's fonts has comes from a font
+  // of this computer. Undone and typed again, it gives the same page, and a later edit that needs
+  // another new character still goes through.
+  it("an edit undone and made again gives the same page, and later new characters still work (groff man page)", async () => {
+    const copy = copyInto(work, join(PRODUCER_PDFS, "groff/man-ps2pdf.pdf"), "man-again.pdf");
+    const { size, lines } = firstPageLines(copy);
+    const line = lines.find((l) => l.text.endsWith("time zone."));
+    assert.ok(line, "the man page has its line ending in the time zone");
+    const { page, backend } = await suite.openApp();
+    await openPdf(page, copy);
+    await eventually(() => keepPicture(page, "original"));
+    const block = await clickLine(page, size, line);
+    const wanted = block.lines[0].text.replace(/time zone\.$/, "time zone \u00a9");
+    await typeAndEnter(page, wanted);
+    await page.waitForSelector(".edit__field", { state: "detached" });
+    assert.equal(await page.locator(".toast--error").count(), 0);
+    await pictureChangedInBand(page, "original", lineBand(block, size));
+    await keepPicture(page, "first");
+
+    await page.keyboard.press("Control+z");
+    await eventually(() => backend.sent("pdf_undo").length === 1);
+    await pictureIsBack(page, "original");
+    await clickLine(page, size, line);
+    await typeAndEnter(page, wanted);
+    await page.waitForSelector(".edit__field", { state: "detached" });
+    assert.equal(await page.locator(".toast--error").count(), 0, "the same edit is not refused the second time");
+    await pictureIsBack(page, "first");
+
+    const other = lines.find((l) => l.text.startsWith("DESCRIPTION"));
+    assert.ok(other, "the man page has its DESCRIPTION heading");
+    await clickLine(page, size, other);
+    await typeAndEnter(page, "DESCRIPTION \u2248");
+    await page.waitForSelector(".edit__field", { state: "detached" });
+    assert.equal(await page.locator(".toast--error").count(), 0, "a later edit with a new character is not refused");
+    await metaSays(page, " · 2 changes · not saved");
+
+    await page.keyboard.press("Control+s");
+    const edited = copy.replace(/\.pdf$/, " (edited).pdf");
+    await page.waitForSelector(`.toast:has-text('Saved as ${basename(edited)}.')`);
+    const text = pageText(edited);
+    assert.ok(text.includes("time zone \u00a9"), `pdftotext reads the first edit in:\n${text}`);
+    assert.ok(text.includes("DESCRIPTION \u2248"), `pdftotext reads the later edit in:\n${text}`);
+    assert.ok(qpdfAccepts(edited), "qpdf accepts the saved file");
+    await page.context().close();
+  });
+
   // Chromium clips a printed page to its printable area. A longer word moves the line's comma past
   // that clip when the line is rewritten in place, so the line is covered and set anew: a click on
   // it then picks the new words (not the old ones beneath, nor both), which can be changed again.
