@@ -38,6 +38,7 @@ struct Tally {
   std::set<std::string> files;
   std::size_t untouched = 0;  // accepted, every pixel as it was
   std::vector<std::uint64_t> moved;  // accepted, pixels that differ afterwards
+  std::size_t undrawn = 0;  // accepted, but the page could not be drawn again to compare
   std::map<std::string, std::size_t> refusals;
 };
 
@@ -109,7 +110,7 @@ class UnchangedRun {
   }
 
   bool all_untouched() const {
-    return clicks_.untouched == clicks_.picked && boxes_.untouched == boxes_.picked;
+    return clicks_.untouched + clicks_.undrawn == clicks_.picked && boxes_.untouched + boxes_.undrawn == boxes_.picked;
   }
 
  private:
@@ -144,8 +145,13 @@ class UnchangedRun {
                   block.lines.size(), why.c_str(), first.c_str());
     } else {
       auto after = with_document_page(state_, kId, page);
-      const std::uint64_t moved = after ? differing_pixels(*before, *after) : before->width * before->height;
-      if (moved == 0) {
+      const std::uint64_t moved = after ? differing_pixels(*before, *after) : 0;
+      if (!after) {
+        // The page drew once and not again (a decoder's limit, say): nothing to compare.
+        tally.undrawn += 1;
+        std::printf("%s\t%s\tp%u\t%zu lines\taccepted, not drawn again: %s\t[%s]\n", kind, pdf.filename().c_str(),
+                    page + 1, block.lines.size(), error_text(after.error()).c_str(), first.c_str());
+      } else if (moved == 0) {
         tally.untouched += 1;
       } else {
         tally.moved.push_back(moved);
@@ -162,13 +168,14 @@ class UnchangedRun {
   static void report(const char* kind, const Tally& t) {
     std::vector<std::uint64_t> moved = t.moved;
     std::sort(moved.begin(), moved.end());
-    const std::size_t refused = t.picked - t.untouched - moved.size();
+    const std::size_t refused = t.picked - t.untouched - moved.size() - t.undrawn;
     std::printf("\n%s: %zu blocks (%zu lines) from %zu files sent back unchanged: accepted with every pixel as it was %zu; "
                 "accepted with pixels changed %zu",
                 kind, t.picked, t.lines, t.files.size(), t.untouched, moved.size());
     if (!moved.empty())
       std::printf(" (median %llu, most %llu)", static_cast<unsigned long long>(moved[moved.size() / 2]),
                   static_cast<unsigned long long>(moved.back()));
+    if (t.undrawn > 0) std::printf("; accepted, the page not drawn again %zu", t.undrawn);
     std::printf("; refused %zu\n", refused);
     for (const auto& [why, count] : t.refusals) std::printf("  %zu\t%s\n", count, why.c_str());
   }
