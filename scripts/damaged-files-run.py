@@ -255,11 +255,17 @@ def qpdf_pages(path):
     """The pages qpdf finds walking the page tree (--show-npages would trust /Count) whose objects
     it can read: a page-tree entry whose object is gone from the file (a deleted chunk took it)
     is listed by qpdf as a page, but reads as null, and no reader can show it."""
-    result = subprocess.run(["qpdf", "--show-pages", str(path)], capture_output=True, timeout=60)
+    try:
+        result = subprocess.run(["qpdf", "--show-pages", str(path)], capture_output=True, timeout=120)
+    except subprocess.TimeoutExpired:  # hundreds of thousands of pages: no count to judge by
+        return None
     if result.returncode not in (0, 3):
         return None
     listed = re.findall(rb"^page \d+: (\d+) (\d+) R", result.stdout, re.M)
-    objects = subprocess.run(["qpdf", "--json=2", "--json-key=qpdf", str(path)], capture_output=True, timeout=120)
+    try:
+        objects = subprocess.run(["qpdf", "--json=2", "--json-key=qpdf", str(path)], capture_output=True, timeout=120)
+    except subprocess.TimeoutExpired:
+        return len(listed)
     try:
         values = json.loads(objects.stdout)["qpdf"][1]
     except (ValueError, KeyError, IndexError):
@@ -439,10 +445,12 @@ def main():
         made += damaged_at_places(source, data, inputs, args.viewer_places, args.viewer_places, rng)
 
     results = []
-    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool, open(out_dir / "results.jsonl", "w") as log:
         futures = [pool.submit(judge, args.round, path, out_dir, index % 256) for index, path in enumerate(made)]
         for future in concurrent.futures.as_completed(futures):
             results.append(future.result())
+            log.write(json.dumps(results[-1]) + "\n")  # kept as they come, for a run cut short
+            log.flush()
 
     failed = [r for r in results if r["problems"]]
     opened = sum(1 for r in results if r["report"].get("opened") == "1")
