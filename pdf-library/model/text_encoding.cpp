@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include <hb.h>
+
 namespace folvane_pdf::model {
 
 namespace {
@@ -28,8 +30,13 @@ char32_t character_of(pdf_font_desc* font, int cid) {
   return 0;
 }
 
-// Marks that sit on the letter before them draw without moving the pen.
-bool is_combining_mark(char32_t c) { return (c >= 0x0300 && c <= 0x036F) || (c >= 0x20D0 && c <= 0x20FF); }
+// Marks that sit on the letter before them draw without moving the pen: accents, Arabic vowel
+// signs, Hebrew points and the like, in whatever script.
+bool is_combining_mark(char32_t c) {
+  const hb_unicode_general_category_t category = hb_unicode_general_category(hb_unicode_funcs_get_default(), c);
+  return category == HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK ||
+         category == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK;
+}
 
 // For a font that finds its glyphs by name (Type 1 and its compact form), the one-byte codes its
 // dictionary's encoding names: the base encoding's and the /Differences. Empty (every code

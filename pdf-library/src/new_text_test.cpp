@@ -211,6 +211,28 @@ TEST_F(NewText, WhiteSpaceTheFontLacksBecomesAGapOtherCharactersCodeZero) {
   EXPECT_NE(text.find("end"), std::string::npos) << text;
 }
 
+// Marks that sit on their letter have no advance of their own in any script; they are written,
+// not taken for characters the font lacks.
+TEST_F(NewText, CombiningMarksOfEveryScriptAreWritten) {
+  FPDF_FONT font = load_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  ASSERT_NE(font, nullptr);
+  const std::vector<std::u32string> marks = {
+      U"e\u0301",        // Latin acute
+      U"\u062D\u064E",  // Arabic fatha on hah
+      U"\u05D1\u05BC",  // Hebrew dagesh in bet
+  };
+  float y = 500;
+  for (const std::u32string& text : marks) {
+    add_line(font, text, 40, y);
+    y -= 40;
+  }
+  FPDFFont_Close(font);
+  std::string path = save();
+  std::string text = tool("pdftotext " + path + " -");
+  for (const std::u32string& mark : marks)
+    EXPECT_NE(text.find(utf8(mark.substr(1))), std::string::npos) << utf8(mark) << " in " << text;
+}
+
 TEST_F(NewText, InvisibleRenderModeDrawsNothingButReads) {
   FPDF_FONT font = load_file(kDejaVuSerif);
   ASSERT_NE(font, nullptr);
