@@ -72,7 +72,7 @@ class Parser {
       auto node = std::make_shared<ChainNode>();
       node->kind = NodeKind::TextClip;
       node->members = std::move(pending_members_);
-      for (auto& member : node->members) member.show->clip_node = node.get();
+      for (auto& member : node->members) member.show->clip_node = node;
       push_node(std::move(node));
     }
     pending_members_.clear();

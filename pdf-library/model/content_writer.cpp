@@ -174,17 +174,23 @@ class Writer {
   }
 
   // ---------- MuPDF's text flushing, as the renderer will see our stream ----------
-  const ChainNode* flush_target() const {
+  // The clip MuPDF makes of the buffered text: the clip the shows were read into when they are
+  // still all of it, else one no object asks for. A clip whose node is gone (nothing drawn after
+  // it held it) is one no object asks for too.
+  ChainRef flush_target() const {
     if (!pending_glyphs_ || pending_mode_ < 4 || pending_shows_.empty()) return nullptr;
-    const ChainNode* node = pending_shows_.front()->clip_node;
+    ChainRef node = pending_shows_.front()->clip_node.lock();
     if (!pending_pristine_ || !node || node->members.size() != pending_shows_.size())
-      return &alien_;
+      return alien_;
     for (size_t i = 0; i < pending_shows_.size(); ++i)
-      if (node->members[i].show.get() != pending_shows_[i]) return &alien_;
+      if (node->members[i].show.get() != pending_shows_[i]) return alien_;
     return node;
   }
   void flush() {
-    if (const ChainNode* node = flush_target()) chain_.push_back(node);
+    if (ChainRef node = flush_target()) {
+      chain_.push_back(node.get());
+      flushed_clips_.push_back(std::move(node));
+    }
     pending_glyphs_ = false;
     pending_shows_.clear();
     pending_pristine_ = true;
@@ -567,11 +573,11 @@ class Writer {
     if (in_text_) {
       bool stay = false;
       if (is_text) {
-        const ChainNode* flushed = flush_target();
+        const ChainRef flushed = flush_target();
         bool flushes = text_flushes(object);
         if (flushed && flushes) {
           stay = target.size() == chain_.size() + 1 && chain_is_prefix_of(target) &&
-                 target.back() == flushed;
+                 target.back() == flushed.get();
         } else {
           stay = target.size() == chain_.size() && chain_is_prefix_of(target);
         }
@@ -770,7 +776,10 @@ class Writer {
   bool pending_glyphs_ = false;
   bool pending_pristine_ = true;
   std::vector<const TextShow*> pending_shows_;
-  ChainNode alien_;  // a clip no object asks for; only a Q removes it
+  // A clip no object asks for; only a Q removes it.
+  const ChainRef alien_ = std::make_shared<const ChainNode>();
+  // The clips flushed into chain_, held while it points at them.
+  std::vector<ChainRef> flushed_clips_;
 };
 
 // Stores the content as one new stream and adds the new resources; nothing here holds a C++

@@ -63,6 +63,9 @@ const HardCase kCases[] = {
       "q BT /F1 40 Tf 10 140 Td 4 Tr (FILL) Tj 5 Tr (CL) Tj ET 0 1 0 rg 0 130 300 50 re f Q "
       "q BT /F1 30 Tf 10 60 Td 6 Tr (Six) Tj 0 0 0 rg 0 Tr (After) Tj ET 1 1 0 rg 0 50 300 40 re "
       "f Q BT /F1 20 Tf 10 20 Td 0 Tr (Unclipped) Tj ET"}, 12},
+    // The clip of the last text belongs to no object after it.
+    {"TextClipEndingThePage",
+     {"0 0 1 rg 10 10 100 30 re f BT /F1 28 Tf 10 200 Td 5 Tr (CL) Tj 7 Tr (IP) Tj ET"}, 3},
     {"StreamsSplitInsideText",
      {"BT /F1 18 Tf 20 250 Td (First stream) Tj 0 -30 Td",
       "(Second stream) Tj 0 -30 Td [(Ker) -200 (ned",

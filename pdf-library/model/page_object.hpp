@@ -42,7 +42,9 @@ struct TextShow {
   std::vector<Glyph> glyphs;
   int bt_id = -1;  // the BT .. ET it was shown in
   // The text clip this show adds its glyphs to (render modes 4-7), set when the clip is made.
-  mutable const ChainNode* clip_node = nullptr;
+  // Weak: the clip holds its shows, and only the objects drawn after it hold the clip, so a clip
+  // that ends the page is gone once the parser is.
+  mutable std::weak_ptr<const ChainNode> clip_node;
   // The decoded text (object_text), filled on first use. A show is never changed in place: a
   // changed text is a new show, so this cannot go stale.
   mutable bool text_decoded = false;
