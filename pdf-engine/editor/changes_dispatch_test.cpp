@@ -81,5 +81,33 @@ TEST(ChangesDispatch, AddTextAndTheFontsList) {
             "error: Type the text to add first.");
 }
 
+// A page whose inline image (60,000 pixels square) needs more memory than the engine allows:
+// drawing it, marking it and adding text to it all say so, and nothing changes.
+TEST(ChangesDispatch, AChangeOverTheMemoryBudgetSaysSo) {
+  TempDir dir;
+  const std::string content =
+      "BT /F1 12 Tf 72 700 Td (Hello) Tj ET q 100 0 0 100 100 100 cm "
+      "BI /W 60000 /H 60000 /CS /RGB /BPC 8 ID \x01\x02\x03\x04 EI Q";
+  write_bytes(dir.path / "huge.pdf",
+              make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                        "/Resources << /Font << /F1 5 0 R >> >> >>",
+                        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+                        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"}));
+  auto core = app_core::new_app_core(FOLVANE_PDFIUM_PATH, dir.path);
+  ASSERT_TRUE(call(*core, "pdf_open", "{\"path\":" + json_path(dir.path / "huge.pdf") + "}").is_json());
+  const std::string over = "error: This needs more memory than the PDF engine allows at once; nothing was changed.";
+  EXPECT_EQ(reply_text(call(*core, "pdf_render", R"({"id":"pdf_1","page":0,"width":300})")), over);
+  EXPECT_EQ(reply_text(call(*core, "pdf_add_mark",
+      R"({"id":"pdf_1","at":{"page":0,"rect":{"left":50,"bottom":50,"right":200,"top":120}},"mark":{"kind":"cover","color":"#ffffff"}})")),
+            over);
+  EXPECT_EQ(reply_text(call(*core, "pdf_add_text",
+      R"({"id":"pdf_1","page":0,"text":{"x":72,"y":100,"text":"Hi","size":12,"color":"#000000","family":"Helvetica"}})")),
+            over);
+  const std::string docs = reply_text(call(*core, "pdf_docs", "{}"));
+  EXPECT_TRUE(has(docs, "\"edits\":0")) << docs;
+  EXPECT_TRUE(has(docs, "\"dirty\":false")) << docs;
+}
+
 }  // namespace
 }  // namespace pdf_engine::testing

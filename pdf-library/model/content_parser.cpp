@@ -816,7 +816,11 @@ bool run_content_parser(fz_context* ctx, pdf_document* doc, pdf_obj* page, PageM
   int code = 0;
   if (!interpret(ctx, doc, page, &parser, cookie, &code)) {
     const bool out_of_time = cookie && __atomic_load_n(&cookie->abort, __ATOMIC_RELAXED);
-    if (error) *error = out_of_time ? PageModel::kOutOfTime : "The page's content could not be read.";
+    if (error) {
+      *error = out_of_time             ? PageModel::kOutOfTime
+               : code == FZ_ERROR_MEMORY ? PageModel::kOutOfMemory
+                                         : "The page's content could not be read.";
+    }
     return false;
   }
   return true;

@@ -47,6 +47,8 @@ class PageModel {
   // parse's and generate's error once their cookie was aborted.
   static constexpr const char* kOutOfTime =
       "The page's content takes longer to read or write than one change may take.";
+  // parse's error when reading the content ran out of the memory MuPDF may hold.
+  static constexpr const char* kOutOfMemory = "The page's content needs more memory than one change may take.";
   // generate's error for a page that would not be drawn the same if written again (text shown
   // without a font after text with one, inline image data that would lose its filter or be cut
   // short, a position that arithmetic took to 2^31 or more).

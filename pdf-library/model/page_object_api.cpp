@@ -41,7 +41,10 @@ model::PageModel* page_model(FPDF_PAGE handle) {
     const bool out_of_time = deadline->expired();
     deadline.reset();
     if (!parsed) {
-      set_last_error(out_of_time ? FPDF_ERR_CHANGE_TIME_BUDGET : FPDF_ERR_PAGE);
+      // A page over a budget says so, as drawing it does; else it is a page that cannot be read.
+      set_last_error(out_of_time                               ? FPDF_ERR_CHANGE_TIME_BUDGET
+                     : error == model::PageModel::kOutOfMemory ? FPDF_ERR_MEMORY_BUDGET
+                                                               : FPDF_ERR_PAGE);
       return nullptr;
     }
     auto holder = std::make_unique<PageModel>();
