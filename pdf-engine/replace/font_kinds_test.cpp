@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -137,21 +138,35 @@ std::string pdf_string(const std::string& codes) {
   return out + ")";
 }
 
-// The line's words in the content: one show with the blanks as glyphs, or with gaps of
-// `gap_thousandths` between the words instead.
-std::string line_content(const std::vector<std::string>& word_codes, std::optional<int> gap_thousandths) {
-  std::string show;
-  if (!gap_thousandths) {
+// How a page sets its line's words apart.
+enum class Blanks { Glyphs, ShowGaps, ObjectMoves };
+
+// The line's words in the content: one show with the blanks as glyphs, one show with gaps of
+// `gap_thousandths` between the words, or each word an object of its own moved that far from the
+// last one's end (`width_of` gives a code's width).
+std::string line_content(const std::vector<std::string>& word_codes, Blanks blanks, int gap_thousandths = 0,
+                         const std::function<int(char)>& width_of = {}) {
+  const std::string start = "BT /F1 " + std::to_string(static_cast<int>(kSize)) + " Tf ";
+  std::string out;
+  if (blanks == Blanks::Glyphs) {
     std::string all;
     for (const std::string& w : word_codes) all += (all.empty() ? "" : " ") + w;
-    show = pdf_string(all) + " Tj";
-  } else {
-    show = "[";
+    out = start + "72 700 Td " + pdf_string(all) + " Tj ET";
+  } else if (blanks == Blanks::ShowGaps) {
+    out = start + "72 700 Td [";
     for (size_t i = 0; i < word_codes.size(); ++i)
-      show += (i ? " " + std::to_string(-*gap_thousandths) + " " : "") + pdf_string(word_codes[i]);
-    show += "] TJ";
+      out += (i ? " " + std::to_string(-gap_thousandths) + " " : "") + pdf_string(word_codes[i]);
+    out += "] TJ ET";
+  } else {
+    int x = 72000;  // thousandths of a point
+    for (const std::string& w : word_codes) {
+      out += start + std::to_string(x / 1000) + "." + std::to_string(1000 + x % 1000).substr(1) + " 700 Td " +
+             pdf_string(w) + " Tj ET\n";
+      for (char c : w) x += width_of(c) * static_cast<int>(kSize);
+      x += gap_thousandths * static_cast<int>(kSize);
+    }
   }
-  return "BT /F1 " + std::to_string(static_cast<int>(kSize)) + " Tf 72 700 Td " + show + " ET";
+  return out;
 }
 
 std::vector<std::string> words_of(const std::string& text) {
@@ -192,7 +207,7 @@ FontPage type1c_mac_page() {
               {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R "
                ">> >> >>",
-               stream("", line_content(words, std::nullopt)),
+               stream("", line_content(words, Blanks::Glyphs)),
                "<< /Type /Font /Subtype /Type1 /BaseFont " + name +
                    " /Encoding << /Type /Encoding /BaseEncoding /MacRomanEncoding /Differences [39 /quoteright] >> "
                    "/FirstChar 32 /LastChar 126 /Widths [" + widths + "] /FontDescriptor 6 0 R >>",
@@ -204,9 +219,9 @@ FontPage type1c_mac_page() {
 }
 
 // A TrueType subset of DejaVu Sans marked symbolic, drawn through the Windows encoding without a
-// ToUnicode map. Widths start at `first_char`: from 33 on the font has no blank of its own, and
-// the line's words stand apart by gaps of `gap_thousandths` (when given) instead of blanks.
-FontPage truetype_page(int first_char, std::optional<int> gap_thousandths) {
+// ToUnicode map. Widths start at `first_char`: from 33 on the font has no blank of its own. The
+// line's words stand apart as `blanks` says, by gaps of `gap_thousandths`.
+FontPage truetype_page(int first_char, Blanks blanks, int gap_thousandths = 0) {
   const std::string line = "learn drives, We all";
   const fs::path file = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   std::ifstream in(file, std::ios::binary);
@@ -222,6 +237,7 @@ FontPage truetype_page(int first_char, std::optional<int> gap_thousandths) {
   hb_font_t* font = hb_font_create(face);
   const unsigned upem = hb_face_get_upem(face);
   std::string widths;
+  std::map<char, int> width_of;
   for (int code = first_char; code <= 126; ++code) {
     hb_codepoint_t glyph = 0;
     const bool shown = line.find(static_cast<char>(code)) != std::string::npos;
@@ -229,6 +245,7 @@ FontPage truetype_page(int first_char, std::optional<int> gap_thousandths) {
     if (shown && hb_font_get_nominal_glyph(font, static_cast<hb_codepoint_t>(code), &glyph))
       width = static_cast<int>(std::lround(hb_font_get_glyph_h_advance(font, glyph) * 1000.0 / upem));
     widths += std::to_string(width) + " ";
+    width_of[static_cast<char>(code)] = width;
   }
   hb_font_destroy(font);
   hb_face_destroy(face);
@@ -238,7 +255,7 @@ FontPage truetype_page(int first_char, std::optional<int> gap_thousandths) {
               {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R "
                ">> >> >>",
-               stream("", line_content(words_of(line), gap_thousandths)),
+               stream("", line_content(words_of(line), blanks, gap_thousandths, [&](char c) { return width_of[c]; })),
                "<< /Type /Font /Subtype /TrueType /BaseFont " + name +
                    " /Encoding /WinAnsiEncoding /FirstChar " + std::to_string(first_char) +
                    " /LastChar 126 /Widths [" + widths + "] /FontDescriptor 6 0 R >>",
@@ -293,9 +310,10 @@ TEST(FontKinds, ReorderedWordsDrawEveryCharacterAndKeepTheLinesBlanks) {
     FontPage page;
   } cases[] = {
       {"a Type1C subset with a built-in encoding, the Mac encoding and /Differences", type1c_mac_page()},
-      {"a symbolic TrueType subset with the Windows encoding", truetype_page(32, std::nullopt)},
-      {"a TrueType subset without a blank, its words apart by gaps", truetype_page(33, 300)},
-      {"a TrueType subset with a blank, its words apart by gaps", truetype_page(32, 420)},
+      {"a symbolic TrueType subset with the Windows encoding", truetype_page(32, Blanks::Glyphs)},
+      {"a TrueType subset without a blank, its words apart by gaps", truetype_page(33, Blanks::ShowGaps, 300)},
+      {"a TrueType subset with a blank, its words apart by gaps", truetype_page(32, Blanks::ShowGaps, 420)},
+      {"a TrueType subset with a blank, its words objects apart by moves", truetype_page(32, Blanks::ObjectMoves, 420)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "fonts/unicode_text.hpp"
+#include "text/text_lines.hpp"
+#include "text/unicode_text.hpp"
 
 namespace pdf_engine {
 
@@ -39,6 +42,32 @@ void add(std::vector<std::pair<float, std::size_t>>& tally, float value, std::si
   tally.emplace_back(value, weight);
 }
 
+// A gap this wide (in em) between two objects of a line stands for a blank, not a kern.
+constexpr float kWordGapEm = 0.15f;
+
+// Measured between the ends of the objects' advances, not their ink, which side bearings shift.
+float blank_move_em(const PdfiumCalls& library, FPDF_PAGE page, std::span<const TextRun> runs) {
+  std::vector<float> gaps;
+  std::optional<float> previous_end;
+  float previous_em = 0;
+  for (const TextRun& run : runs) {
+    if (is_blank(run.text)) continue;
+    for (char32_t c : utf8_code_points(run.text))
+      if (is_unicode_white_space(c)) return 0;  // the line draws its blanks
+    FPDF_PAGEOBJECT object = library.FPDFPage_GetObject(page, static_cast<int>(run.object));
+    FS_POINTF start{}, end{};
+    if (object == nullptr || !library.FPDFTextObj_GetAdvanceSpan(object, &start, &end)) return 0;
+    if (previous_end && previous_em > 0) {
+      const float gap = (start.x - *previous_end) / previous_em;
+      if (gap >= kWordGapEm) gaps.push_back(gap);
+    }
+    previous_end = end.x;
+    previous_em = std::fabs(run.size);
+  }
+  if (gaps.size() == 1) return gaps.front();
+  return median_value(std::move(gaps)).value_or(0.0f);
+}
+
 }  // namespace
 
 TextSpacing line_spacing(const PdfiumCalls& library, FPDF_PAGE page, std::span<const TextRun> runs) {
@@ -55,7 +84,7 @@ TextSpacing line_spacing(const PdfiumCalls& library, FPDF_PAGE page, std::span<c
     add(letters, letter, weight);
     add(words, word, weight);
   }
-  return TextSpacing{heaviest(letters), heaviest(words)};
+  return TextSpacing{heaviest(letters), heaviest(words), blank_move_em(library, page, runs)};
 }
 
 }  // namespace pdf_engine

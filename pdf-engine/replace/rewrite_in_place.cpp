@@ -183,8 +183,9 @@ EngineResult<Holder> write_into_lead(Rewrite& w, std::size_t lead_index, const s
     const std::u16string units = utf16_of(text);
     // The new glyphs are spaced as the line's words were, not by a spacing of the lead's own.
     // The library refuses a text its font cannot draw whole; another font takes it then.
-    const bool set = w.library.FolvaneText_SetTextSpaced(lead, reinterpret_cast<const FPDF_WCHAR*>(units.c_str()),
-                                                         spacing.letter, spacing.word);
+    // Blanks typed into a line whose words stand apart by moves become moves of their size.
+    const bool set = w.library.FolvaneText_SetTextBlanks(lead, reinterpret_cast<const FPDF_WCHAR*>(units.c_str()),
+                                                         spacing.letter, spacing.word, spacing.blank_em);
     if (set && same_text_ignoring_space(text, read_object_text(w.library, lead, w.text_page))) {
       return Holder{.index = static_cast<int>(lead_index)};
     }

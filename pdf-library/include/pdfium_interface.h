@@ -263,6 +263,9 @@ typedef struct _FPDF_FORMFILLINFO {
    * fails, leaving the object as it was, when the font cannot draw a character of the text. */ \
   X(FPDF_BOOL, FolvaneTextObj_GetSpacing, (FPDF_PAGEOBJECT text, float* char_spacing, float* word_spacing)) \
   X(FPDF_BOOL, FolvaneText_SetTextSpaced, (FPDF_PAGEOBJECT text_object, const FPDF_WCHAR* text, float char_spacing, float word_spacing)) \
+  /* the same, with every typed blank made a move of `blank_em` of the font's em (a line whose  \
+   * words stand apart by moves); 0 leaves blanks to the font and the object's own shows.      */ \
+  X(FPDF_BOOL, FolvaneText_SetTextBlanks, (FPDF_PAGEOBJECT text_object, const FPDF_WCHAR* text, float char_spacing, float word_spacing, float blank_em)) \
   /* Folvane's own: cuts a horizontal text object in two before the character at `char_index` of  \
    * its text (UTF-16 units, as FPDFTextObj_GetText reads it). The object keeps the glyphs     \
    * before it; the new object, the caller's until it is inserted into a page, shows the rest  \

@@ -128,6 +128,11 @@ float median_word_gap(const TextShow& show) {
   return gaps[gaps.size() / 2];
 }
 
+bool has_word_gaps(const TextShow& show) {
+  return std::any_of(show.items.begin(), show.items.end(),
+                     [](const TextItem& item) { return item.is_number && -item.adjust >= kWordGapEm * 1000; });
+}
+
 PairKerning::PairKerning(float space_thousandths) {
   const float space = space_thousandths > 0 ? space_thousandths : kThinSpaceThousandths;
   limit_ = kKernShareOfSpace * std::min(space, kThinSpaceThousandths);

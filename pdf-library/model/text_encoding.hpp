@@ -52,6 +52,8 @@ inline constexpr float kDefaultGapThousandths = 1000.0f / 3.0f;
 // The median TJ gap between words that the show already has (adjustments that move the next glyph
 // right by at least 0.18 em), in thousandths of an em; kDefaultGapThousandths without any.
 float median_word_gap(const TextShow& show);
+// Whether the show has such a gap.
+bool has_word_gaps(const TextShow& show);
 
 // The kerning a page's producer wrote between codes of one font: for each pair seen next to each
 // other, the TJ adjustment (thousandths of an em) it wrote most often between them. Only

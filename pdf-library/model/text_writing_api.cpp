@@ -1,9 +1,11 @@
 // New text objects and setting a text object's text: FPDFPageObj_CreateTextObj, FPDFText_SetText
-// (and FolvaneText_SetTextSpaced), FPDFTextObj_SetTextRenderMode and FolvaneTextObj_SplitAt.
+// (and FolvaneText_SetTextSpaced, FolvaneText_SetTextBlanks), FPDFTextObj_SetTextRenderMode and
+// FolvaneTextObj_SplitAt.
 #include <cmath>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "font_handle.hpp"
@@ -94,23 +96,34 @@ struct BlankKinds {
   bool glyphs = false;  // a glyph reads as a blank
 };
 
-BlankKinds blank_kinds(const std::vector<model::DecodedGlyph>& glyphs) {
+// Only a TJ move as wide as a word gap counts as a blank made by a move: letter spacing (Tc) may
+// read as a blank too, and it says nothing of how the producer makes blanks.
+BlankKinds blank_kinds(const model::TextShow& show, const std::vector<model::DecodedGlyph>& glyphs) {
   BlankKinds kinds;
+  bool gap_read = false;
   for (const model::DecodedGlyph& glyph : glyphs) {
-    kinds.moves = kinds.moves || glyph.space_before;
+    gap_read = gap_read || glyph.space_before;
     for (char32_t c : glyph.chars) kinds.glyphs = kinds.glyphs || model::is_white_space(c);
   }
+  kinds.moves = gap_read && model::has_word_gaps(show);
   return kinds;
 }
 
+// `refused`: the codes already found not to draw their character, each tried once.
 void learn_codes(fz_context* ctx, pdf_font_desc* font, const model::FontCodes& codes, const model::TextShow& show,
-                 const std::vector<model::DecodedGlyph>& glyphs, std::unordered_map<char32_t, model::FontCode>& shown) {
+                 const std::vector<model::DecodedGlyph>& glyphs, std::unordered_map<char32_t, model::FontCode>& shown,
+                 std::unordered_set<uint64_t>& refused) {
   if (glyphs.size() != show.glyphs.size()) return;
   for (size_t g = 0; g < glyphs.size(); ++g) {
     if (glyphs[g].chars.size() != 1) continue;
     const char32_t c = glyphs[g].chars.front();
     const model::Glyph& written = show.glyphs[g];
-    if (shown.count(c) || !model::code_draws(ctx, font, codes, written.code, written.length, written.cid, c)) continue;
+    const uint64_t pair = (uint64_t{written.code} << 32) | c;
+    if (shown.count(c) || refused.count(pair)) continue;
+    if (!model::code_draws(ctx, font, codes, written.code, written.length, written.cid, c)) {
+      refused.insert(pair);
+      continue;
+    }
     shown.emplace(c, model::FontCode{written.code, written.length, written.cid});
   }
 }
@@ -143,10 +156,11 @@ bool learn_from_page(const PageObject& object, const model::FontCodes& codes, Pa
     try {
       BlankKinds own, page;
       std::vector<const model::TextShow*> gapped;
+      std::unordered_set<uint64_t> refused;
       for (const PageObject* shown : same_font) {
         std::vector<model::DecodedGlyph> glyphs = model::decoded_glyphs(ctx, *shown);
-        learn_codes(ctx, font, codes, *shown->text, glyphs, learning.shown);
-        const BlankKinds kinds = blank_kinds(glyphs);
+        learn_codes(ctx, font, codes, *shown->text, glyphs, learning.shown, refused);
+        const BlankKinds kinds = blank_kinds(*shown->text, glyphs);
         if (kinds.moves) gapped.push_back(shown->text.get());
         page.moves = page.moves || kinds.moves, page.glyphs = page.glyphs || kinds.glyphs;
         if (shown == &object) own = kinds, learning.glyphs = std::move(glyphs);
@@ -163,12 +177,15 @@ bool learn_from_page(const PageObject& object, const model::FontCodes& codes, Pa
 }
 
 // Sets the object's text; the glyphs written anew are spaced by `char_spacing` and `word_spacing`
-// (unscaled text space units) instead of the object's own Tc and Tw. A character the font cannot
-// draw is shown as code 0, or, with `all_or_nothing`, leaves the object as it was and fails.
+// (unscaled text space units) instead of the object's own Tc and Tw, and typed blanks become moves
+// of `blank_em` when it is above 0. A character the font cannot draw is shown as code 0, or, with
+// `all_or_nothing`, leaves the object as it was and fails.
 bool set_text(FPDF_PAGEOBJECT handle, const FPDF_WCHAR* text, float char_spacing, float word_spacing,
-              bool all_or_nothing) {
+              bool all_or_nothing, float blank_em = 0) {
   PageObject* object = text_object(handle);
-  if (!object || !text || !std::isfinite(char_spacing) || !std::isfinite(word_spacing)) return false;
+  if (!object || !text || !std::isfinite(char_spacing) || !std::isfinite(word_spacing) || !(blank_em >= 0) ||
+      !std::isfinite(blank_em))
+    return false;
   const model::FontCodes* codes = codes_of(*object);
   fz_context* ctx = library_context();
   if (!codes || !ctx) return false;
@@ -180,7 +197,8 @@ bool set_text(FPDF_PAGEOBJECT handle, const FPDF_WCHAR* text, float char_spacing
   }
   PageLearning learning{.kerning = model::PairKerning(space_advance(ctx, state.font.get(), *codes))};
   if (!learn_from_page(*object, *codes, learning)) return false;
-  spacing.blanks_by_moves = learning.blanks_by_moves;
+  spacing.blanks_by_moves = learning.blanks_by_moves || blank_em > 0;
+  if (blank_em > 0) learning.gap = blank_em * 1000.0f;
   int missing = 0;
   auto show = model::encode_text(*codes, characters_of(text), *object->text, learning.glyphs, learning.kerning,
                                  learning.gap, spacing, &missing, &learning.shown);
@@ -231,6 +249,13 @@ FPDF_BOOL FolvaneText_SetTextSpaced(FPDF_PAGEOBJECT text_object_handle, const FP
                                     float word_spacing) {
   return api_call(FPDF_BOOL{0}, [&]() -> FPDF_BOOL {
     return set_text(text_object_handle, text, char_spacing, word_spacing, true);
+  });
+}
+
+FPDF_BOOL FolvaneText_SetTextBlanks(FPDF_PAGEOBJECT text_object_handle, const FPDF_WCHAR* text, float char_spacing,
+                                    float word_spacing, float blank_em) {
+  return api_call(FPDF_BOOL{0}, [&]() -> FPDF_BOOL {
+    return set_text(text_object_handle, text, char_spacing, word_spacing, true, blank_em);
   });
 }
 

@@ -124,7 +124,8 @@ TEST_F(LibraryTest, SetTextLearnsKernsOnlyFromGapsNarrowerThanAThinSpace) {
     std::u16string text;
     std::string written;  // must appear in the TJ as written
   } cases[] = {
-      {"digits after a thin space", u"Cost 8 940 To", "(8 940)"},
+      // The show makes its blanks by moves, so a typed blank is a move of their size too.
+      {"digits after a thin space", u"Cost 8 940 To", "(8)-333(940)"},
       {"the digit before a thin space", u"Cost 0.73 To", "(0.73)"},
       {"a kern the page showed", u"Cost Tom To", "(T)120(om)"},
   };
