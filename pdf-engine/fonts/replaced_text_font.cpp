@@ -34,7 +34,9 @@ EngineResult<OldObject> read_old_object(const PdfiumCalls& library, FPDF_PAGEOBJ
     return app_core::unexpected(pdf_error_message(library_error_from_code(library.FPDF_GetLastError())));
   old.matrix = {m.a, m.b, m.c, m.d, m.e, m.f};
   if (FPDF_FONT font = library.FPDFTextObj_GetFont(object)) old.facts = font_style_from_name(library, font);
-  if (!library.FPDFTextObj_GetFontSize(object, &old.size)) old.size = 0;
+  // An installed font set at the size the old text shows (a Type 3 font's Tf says little of it).
+  if (!library.FolvaneTextObj_GetShownSize(object, &old.size) && !library.FPDFTextObj_GetFontSize(object, &old.size))
+    old.size = 0;
   unsigned r = 0, g = 0, b = 0, a = 0;
   if (library.FPDFPageObj_GetFillColor(object, &r, &g, &b, &a) && r <= 255 && g <= 255 && b <= 255 && a <= 255)
     old.color = {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b), static_cast<uint8_t>(a)};

@@ -57,6 +57,7 @@ folvane_add_test(NAME pdf_replace_tests
     ${FOLVANE_REPLACE_DIR}/right_to_left_lines_test.cpp
     ${FOLVANE_REPLACE_DIR}/replace_test_pages.cpp
     ${FOLVANE_REPLACE_DIR}/text_landing_test.cpp
+    ${FOLVANE_REPLACE_DIR}/type3_sizes_test.cpp
     ${FOLVANE_REPLACE_DIR}/unchanged_lines_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../testing/engine_fixture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../testing/line_read_back.cpp

@@ -81,7 +81,7 @@ bool row_reads(const std::vector<const ReadWord*>& row, const std::vector<std::s
 
 ReadPage pdftotext_words(const std::filesystem::path& pdf, int page) {
   const std::string n = std::to_string(page + 1);
-  const std::string xml = run_command("pdftotext -q -bbox -f " + n + " -l " + n + " " + quoted(pdf) + " -").output;
+  const std::string xml = run_command("pdftotext -q -cropbox -bbox -f " + n + " -l " + n + " " + quoted(pdf) + " -").output;
   ReadPage read;
   static const std::regex page_size(R"re(<page width="([\d.]+)" height="([\d.]+)")re");
   static const std::regex word(

@@ -32,7 +32,7 @@ struct Drawing {
 // from pdftoppm's binary PPM.
 Drawing poppler_drawing(const std::filesystem::path& pdf, int page, std::size_t first_row, std::size_t rows) {
   const std::string n = std::to_string(page + 1);
-  const std::string ppm = run_command("{ pdftoppm -r " + std::to_string(static_cast<int>(72 * kPixelsPerPoint)) + " -f " +
+  const std::string ppm = run_command("{ pdftoppm -cropbox -r " + std::to_string(static_cast<int>(72 * kPixelsPerPoint)) + " -f " +
                                       n + " -l " + n + " -y " + std::to_string(first_row) + " -H " + std::to_string(rows) +
                                       " " + quoted(pdf) + " 2>/dev/null; }")
                               .output;

@@ -94,8 +94,10 @@ std::optional<TextRun> text_run_from_object(const PdfiumCalls& library, std::siz
   run.box.right = std::max({quad.x1, quad.x2, quad.x3, quad.x4});
   run.box.bottom = std::min({quad.y1, quad.y2, quad.y3, quad.y4});
   run.box.top = std::max({quad.y1, quad.y2, quad.y3, quad.y4});
+  // The size the text shows: a Type 3 font's Tf says little of it.
   float font_size = 0;
-  if (!library.FPDFTextObj_GetFontSize(object, &font_size)) font_size = 0;
+  if (!library.FolvaneTextObj_GetShownSize(object, &font_size) && !library.FPDFTextObj_GetFontSize(object, &font_size))
+    font_size = 0;
   run.size = font_size * matrix.d;
   const std::string color = fill_color_text(library, object);
   run.text = read_object_text(library, object, text_page);

@@ -262,6 +262,10 @@ typedef struct _FPDF_FORMFILLINFO {
    * the given values instead of the object's own (the glyphs it keeps stay as they were); it  \
    * fails, leaving the object as it was, when the font cannot draw a character of the text. */ \
   X(FPDF_BOOL, FolvaneTextObj_GetSpacing, (FPDF_PAGEOBJECT text, float* char_spacing, float* word_spacing)) \
+  /* Folvane's own: the size a text object's text shows, in unscaled text space units: its font  \
+   * size, and for a Type 3 font that size times the em its glyphs show through the FontMatrix  \
+   * (its font size alone says little: at 58 a font with a small matrix may show 9 points). */  \
+  X(FPDF_BOOL, FolvaneTextObj_GetShownSize, (FPDF_PAGEOBJECT text, float* size))                 \
   X(FPDF_BOOL, FolvaneText_SetTextSpaced, (FPDF_PAGEOBJECT text_object, const FPDF_WCHAR* text, float char_spacing, float word_spacing)) \
   /* the same, with every typed blank made a move of `blank_em` of the font's em (a line whose  \
    * words stand apart by moves); 0 leaves blanks to the font and the object's own shows.      */ \

@@ -9,6 +9,7 @@
 #include "model/page_object_geometry.hpp"
 #include "model/page_model.hpp"
 #include "model/text_decoding.hpp"
+#include "model/type3_em.hpp"
 #include "pdfium_interface.h"
 
 namespace folvane_pdf {
@@ -86,6 +87,19 @@ FPDF_BOOL FPDFTextObj_GetFontSize(FPDF_PAGEOBJECT text, float* size) {
   if (!object || !size) return false;
   *size = object->state->text.size;
   return true;
+}
+
+FPDF_BOOL FolvaneTextObj_GetShownSize(FPDF_PAGEOBJECT text, float* size) {
+  return api_call(FPDF_BOOL{0}, [&]() -> FPDF_BOOL {
+    const PageObject* object = text_object(text);
+    fz_context* ctx = library_context();
+    if (!object || !size || !ctx) return false;
+    pdf_font_desc* desc = object->state->text.font.get();
+    float em = 1;
+    if (desc && desc->font && !guarded_call(ctx, [&]() noexcept { em = model::type3_em(ctx, desc->font); })) return false;
+    *size = object->state->text.size * em;
+    return true;
+  });
 }
 
 FPDF_BOOL FolvaneTextObj_GetSpacing(FPDF_PAGEOBJECT text, float* char_spacing, float* word_spacing) {

@@ -1,8 +1,12 @@
 // The text page: a page's characters in reading order.
+#include <algorithm>
+#include <map>
+#include <vector>
 #include <optional>
 
 #include "budgets.hpp"
 #include "guarded_call.hpp"
+#include "model/type3_em.hpp"
 #include "shown_text.hpp"
 #include "text_page_handle.hpp"
 
@@ -10,11 +14,36 @@ using namespace folvane_pdf;
 
 namespace {
 
+// The em each Type 3 font of the page shows (model::type3_em): MuPDF's size of a character is
+// Tf through the text matrix and the CTM alone. False when MuPDF failed.
+bool read_type3_ems(fz_context* ctx, fz_stext_page* stext, std::map<fz_font*, float>& ems) {
+  std::vector<fz_font*> fonts;
+  for (fz_stext_block* block = stext->first_block; block; block = block->next) {
+    if (block->type != FZ_STEXT_BLOCK_TEXT) continue;
+    for (fz_stext_line* line = block->u.t.first_line; line; line = line->next)
+      for (fz_stext_char* ch = line->first_char; ch; ch = ch->next)
+        if (ch->font && ch->font->t3procs && std::find(fonts.begin(), fonts.end(), ch->font) == fonts.end())
+          fonts.push_back(ch->font);
+  }
+  if (fonts.empty()) return true;
+  std::vector<float> found(fonts.size(), 1.0f);
+  fz_font** list = fonts.data();
+  float* out = found.data();
+  const size_t count = fonts.size();
+  if (!guarded_call(ctx, [&]() noexcept {
+        for (size_t i = 0; i < count; ++i) out[i] = model::type3_em(ctx, list[i]);
+      }))
+    return false;
+  for (size_t i = 0; i < count; ++i) ems[fonts[i]] = found[i];
+  return true;
+}
+
 // Counts (or, with `out`, writes) the characters of a structured-text page: each line's
 // characters, "\r\n" between lines. `places` gets each character's place in page space, through
-// `to_page` (the inverse of the page's own transform), and `hiding` whether it shows.
+// `to_page` (the inverse of the page's own transform), its size as the text shows (`ems`), and
+// `hiding` whether it shows.
 size_t collect_chars(fz_stext_page* stext, unsigned int* out, CharPlace* places, unsigned char* hiding,
-                     const ShownText& shown, fz_matrix to_page) {
+                     const ShownText& shown, fz_matrix to_page, const std::map<fz_font*, float>& ems = {}) {
   size_t n = 0;
   bool first_line = true;
   for (fz_stext_block* block = stext->first_block; block; block = block->next) {
@@ -35,7 +64,9 @@ size_t collect_chars(fz_stext_page* stext, unsigned int* out, CharPlace* places,
         if (places) {
           const fz_point origin = fz_transform_point(ch->origin, to_page);
           const fz_rect box = fz_rect_from_quad(fz_transform_quad(ch->quad, to_page));
-          places[n] = CharPlace{true, origin.x, origin.y, ch->size, box.x0, box.y0, box.x1, box.y1};
+          const auto em = ems.find(ch->font);
+          const float size = em == ems.end() ? ch->size : ch->size * em->second;
+          places[n] = CharPlace{true, origin.x, origin.y, size, box.x0, box.y0, box.x1, box.y1};
         }
         ++n;
       }
@@ -103,11 +134,13 @@ bool read_chars(TextPageHandle& text) {
       } else {
         try {
           shown.finish(ctx);
+          std::map<fz_font*, float> ems;
+          if (!read_type3_ems(ctx, stext, ems)) ems.clear();  // sizes as MuPDF gives them
           const size_t count = collect_chars(stext, nullptr, nullptr, nullptr, shown, to_page);
           text.chars.resize(count);
           text.places.resize(count);
           text.hiding.resize(count);
-          collect_chars(stext, text.chars.data(), text.places.data(), text.hiding.data(), shown, to_page);
+          collect_chars(stext, text.chars.data(), text.places.data(), text.hiding.data(), shown, to_page, ems);
           text.read = TextPageHandle::Read::kDone;
         } catch (...) {
           text.chars.clear();
