@@ -135,6 +135,7 @@ Reply pdf_undo_command(AppCore& core, JsonValue args) {
 Reply pdf_save_command(AppCore& core, JsonValue args) {
   auto read = parse_save_args(std::move(args));
   if (!read) return Reply::error(read.error());
+  if (read->path && read->path->empty()) return Reply::error(pdf_engine::kNoFileNameSentence);
   std::optional<fs::path> target;
   if (read->path) target = fs::path(*read->path);
   auto result = run_job<DocSummary>(
@@ -228,6 +229,7 @@ Reply pdf_add_text_command(AppCore& core, JsonValue args) {
 Reply pdf_export_text_command(AppCore& core, JsonValue args) {
   auto read = parse_export_text_args(std::move(args));
   if (!read) return Reply::error(read.error());
+  if (read->path.empty()) return Reply::error(pdf_engine::kNoFileNameSentence);
   auto text = run_job<std::string>(core.engine, [id = read->id](EngineState& state) {
     return pdf_export_text_job(state, id);
   });

@@ -61,6 +61,9 @@ EngineResult<app_core::EditReply> add_text(EngineState& state, const std::string
   const std::optional<std::string> too_long = make_typed_lines_fit(lines);
   if (std::all_of(lines.begin(), lines.end(), is_blank_line)) return engine_failure("Type the text to add first.");
   if (too_long) return engine_failure(*too_long);
+  if (!(text.size >= kSmallestTextSizeAsked)) return engine_failure(kTextSizeSentence);
+  const std::optional<std::array<uint8_t, 4>> chosen_color = read_chosen_color(text.color);
+  if (!chosen_color) return engine_failure(kTextColorSentence);
   if (auto page = document_page_geometry(state, id, page_index)) {
     if (auto too_long_here = longer_than_page(lines, page->width, page->height)) return engine_failure(*too_long_here);
   }
@@ -81,8 +84,7 @@ EngineResult<app_core::EditReply> add_text(EngineState& state, const std::string
     auto page = load_document_page(library, document.pdf.handle(), page_index);
     if (!page) return app_core::unexpected(std::move(page).error());
     const PageGeometry geometry = page_geometry(library, page->get());
-    std::array<uint8_t, 4> color = parse_hex_color(text.color);
-    color[3] = 255;
+    const std::array<uint8_t, 4> color = *chosen_color;
     for (uint32_t i = 0; i < lines.size(); ++i) {
       if (is_blank_line(lines[i])) continue;
       auto written = new_text_object(library, document, page->get(), lines[i], text, size,

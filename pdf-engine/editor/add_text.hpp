@@ -26,6 +26,13 @@ bool is_blank_line(const std::string& line);
 // The size used: 2 to 400 points.
 float clamp_text_size(float size);
 
+// Sizes below this (and sizes that are no number) are refused rather than raised to 2 points:
+// no one asks for text that small, and it would add an edit that shows nothing.
+inline constexpr float kSmallestTextSizeAsked = 1.0f;
+inline constexpr const char* kTextSizeSentence = "The text size must be at least 1 point.";
+inline constexpr const char* kTextColorSentence =
+    "The text colour must be # and three or six hexadecimal digits, such as #1a2b3c.";
+
 // Line i's placement: its baseline y_i = y - 1.2 i size (as shown), turned with the page.
 PlacementMatrix new_text_matrix(const PageGeometry& page, float x, float y, uint32_t line, float size);
 

@@ -196,6 +196,54 @@ TEST_F(AddText, NothingToAddAndNoFontRollBackTheWholeCall) {
   EXPECT_EQ(doc().dirty, 0);
 }
 
+TEST_F(AddText, SizesAndColoursNoOneMeansAreRefusedBeforeAnyWork) {
+  struct Case {
+    float size;
+    const char* color;
+    const char* refused;  // null: added
+    std::array<unsigned int, 3> rgb = {0, 0, 0};
+  } cases[] = {
+      {-12, "#000000", kTextSizeSentence},
+      {0, "#000000", kTextSizeSentence},
+      {1e-30f, "#000000", kTextSizeSentence},
+      {0.5f, "#000000", kTextSizeSentence},
+      {std::nanf(""), "#000000", kTextSizeSentence},
+      {12, "#zz", kTextColorSentence},
+      {12, "red", kTextColorSentence},
+      {12, "", kTextColorSentence},
+      {12, "#f800", kTextColorSentence},
+      {1, "#f80", nullptr, {255, 136, 0}},  // 1 point is raised to 2
+      {12, "1a2b3c", nullptr, {26, 43, 60}},
+  };
+  unsigned edits = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + " " + c.color);
+    app_core::NewText text = new_text("Hi");
+    text.size = c.size;
+    text.color = c.color;
+    EngineState fresh;
+    auto reply = add_text(c.refused ? fresh : state, "pdf_1", 0, text);
+    if (c.refused) {
+      ASSERT_FALSE(reply);
+      EXPECT_EQ(error_text(reply.error()), c.refused);
+      EXPECT_FALSE(fresh.font_index);  // before any work
+      continue;
+    }
+    ASSERT_TRUE(reply) << error_text(reply.error());
+    EXPECT_EQ(doc().edits, ++edits);
+    FPDF_PAGE page = pdfium().FPDF_LoadPage(doc().pdf.handle(), 0);
+    FPDF_PAGEOBJECT added = pdfium().FPDFPage_GetObject(page, pdfium().FPDFPage_CountObjects(page) - 1);
+    unsigned int r = 0, g = 0, b = 0, a = 0;
+    EXPECT_TRUE(pdfium().FPDFPageObj_GetFillColor(added, &r, &g, &b, &a));
+    EXPECT_EQ((std::array<unsigned int, 3>{r, g, b}), c.rgb);
+    float size = 0;
+    EXPECT_TRUE(pdfium().FPDFTextObj_GetFontSize(added, &size));
+    EXPECT_GE(size, 2.0f);
+    pdfium().FPDF_ClosePage(page);
+  }
+  EXPECT_EQ(doc().edits, edits);
+}
+
 TEST_F(AddText, InvisibleControlCharactersAreTakenOutAndTooLongATextIsRefusedAtOnce) {
   using namespace std::string_literals;
   // Pasted text carrying a NUL, a bell and a C1 control: the letters around them are added.

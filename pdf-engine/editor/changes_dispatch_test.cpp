@@ -109,5 +109,41 @@ TEST(ChangesDispatch, AChangeOverTheMemoryBudgetSaysSo) {
   EXPECT_TRUE(has(docs, "\"dirty\":false")) << docs;
 }
 
+// Saving or exporting to an empty path names no file: refused before anything is written, and
+// nothing appears in the working folder.
+TEST(ChangesDispatch, AnEmptyPathIsRefusedBeforeWriting) {
+  TempDir dir;
+  fs::copy_file(corpus("001-trivial/minimal-document.pdf"), dir.path / "one.pdf");
+  fs::copy_file(corpus("004-pdflatex-4-pages/pdflatex-4-pages.pdf"), dir.path / "four.pdf");
+  auto core = app_core::new_app_core(FOLVANE_PDFIUM_PATH, dir.path);
+  ASSERT_TRUE(call(*core, "pdf_open", "{\"path\":" + json_path(dir.path / "one.pdf") + "}").is_json());
+  ASSERT_TRUE(call(*core, "pdf_open", "{\"path\":" + json_path(dir.path / "four.pdf") + "}").is_json());
+  const std::string folder = json_path(dir.path / "pictures");
+  struct Case {
+    const char* cmd;
+    std::string args;
+    const char* sentence;
+  } cases[] = {
+      {"pdf_export_text", R"({"id":"pdf_1","path":""})", "Choose a file name first."},
+      {"pdf_save", R"({"id":"pdf_1","path":""})", "Choose a file name first."},
+      {"pdf_export_pictures", R"({"id":"pdf_1","format":"png","dpi":72,"path":"","dir":)" + folder + "}",
+       "Choose a file name first."},
+      {"pdf_export_pictures", R"({"id":"pdf_2","format":"png","dpi":72,"path":"four.png","dir":""})",
+       "Choose a folder first."},
+  };
+  const fs::path working = fs::current_path();
+  const auto entries = [](const fs::path& folder) {
+    return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+  };
+  const auto before = entries(working);
+  for (const Case& c : cases) {
+    EXPECT_EQ(reply_text(call(*core, c.cmd, c.args)), std::string("error: ") + c.sentence) << c.cmd << " " << c.args;
+  }
+  EXPECT_EQ(entries(working), before);
+  EXPECT_FALSE(fs::exists(dir.path / "pictures"));
+  // A path that names a file still works.
+  EXPECT_TRUE(call(*core, "pdf_export_text", R"({"id":"pdf_1","path":)" + json_path(dir.path / "one.txt") + "}").is_json());
+}
+
 }  // namespace
 }  // namespace pdf_engine::testing

@@ -23,5 +23,20 @@ TEST(ParseHexColor, ColourTexts) {
   for (const Case& c : cases) EXPECT_EQ(parse_hex_color(c.text), c.rgba) << c.text;
 }
 
+TEST(ReadChosenColor, WhatParseHexColorReadsAndTheShortFormElseNothing) {
+  using Rgba = std::array<uint8_t, 4>;
+  struct Case {
+    const char* text;
+    std::optional<Rgba> rgba;
+  } cases[] = {
+      {"#1a2b3c", Rgba{26, 43, 60, 255}}, {"ff0000", Rgba{255, 0, 0, 255}}, {"##FF0000", Rgba{255, 0, 0, 255}},
+      {"#f80", Rgba{255, 136, 0, 255}},   {"F80", Rgba{255, 136, 0, 255}},  {"#000", Rgba{0, 0, 0, 255}},
+      {"#zz", std::nullopt},             {"#f8", std::nullopt},            {"#f800", std::nullopt},
+      {"red", std::nullopt},             {"", std::nullopt},               {"#", std::nullopt},
+      {"#gg0000", std::nullopt},         {"#+f+", std::nullopt},           {"#ff00000", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(read_chosen_color(c.text), c.rgba) << c.text;
+}
+
 }  // namespace
 }  // namespace pdf_engine

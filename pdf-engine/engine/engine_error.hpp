@@ -31,6 +31,11 @@ std::string error_text(const EngineError& error);
 // The answer of an operation asked for while the engine holds no PDF library.
 inline constexpr const char* kEngineNotRunningSentence = "The PDF engine is not running.";
 
+// The answers of a save or an export given an empty path or folder, before anything is written
+// (an empty path names no file; the system's own reason for it names none either).
+inline constexpr const char* kNoFileNameSentence = "Choose a file name first.";
+inline constexpr const char* kNoFolderSentence = "Choose a folder first.";
+
 template <class T>
 using EngineResult = app_core::Expected<T, EngineError>;
 

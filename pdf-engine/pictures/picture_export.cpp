@@ -43,6 +43,8 @@ EngineResult<std::vector<std::filesystem::path>> export_pictures(
   const FPDF_DOCUMENT pdf = document.pdf.handle();
   const int count = library.FPDF_GetPageCount(pdf);
   const std::uint32_t pages = count > 0 ? static_cast<std::uint32_t>(count) : 0;
+  if (pages == 1 && path.empty()) return engine_failure(kNoFileNameSentence);
+  if (pages >= 2 && dir.empty()) return engine_failure(kNoFolderSentence);
   const std::string stem = file_stem(path);
   if (pages >= 2) {
     std::error_code error;

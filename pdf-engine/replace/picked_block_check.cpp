@@ -6,6 +6,8 @@
 
 #include "editor/document_page.hpp"
 #include "fonts/text_font_choice.hpp"
+#include "replace/block_over.hpp"
+#include "replace/drawn_block.hpp"
 #include "replace/replace_driver.hpp"
 
 namespace pdf_engine {
@@ -39,16 +41,24 @@ bool lines_hold_their_texts(const app_core::Block& block, const std::vector<Text
 
 EngineResult<std::vector<TextRun>> check_block_still_on_page(EngineState& state, const std::string& id,
                                                              const app_core::Block& block) {
-  if (!block_has_its_own_lines(block)) return engine_failure(kStalePageSentence);
-  // Lines read from a picture have no objects; their page letters are checked by their attempt.
-  if (block.drawn) return std::vector<TextRun>{};
+  if (block.lines.empty()) return engine_failure(kPickedTextEmptySentence);
   auto document = document_by_id(state, id);
   if (!document) return engine_failure(std::move(document).error());
+  // A block that does not fit its page: the page changed when its version moved since the pick;
+  // a page still at that version never held it. (The attempts refuse any moved version.)
+  const std::vector<std::uint32_t>& versions = (*document)->page_versions;
+  const bool page_changed = block.page < versions.size() && versions[block.page] != block.version;
+  const char* not_fitting = page_changed ? kStalePageSentence : kForeignBlockSentence;
+  if (!block_has_its_own_lines(block)) return engine_failure(not_fitting);
+  // Lines read from a picture have no objects; their page letters are checked by their attempt.
+  if (block.drawn) return std::vector<TextRun>{};
+  for (const app_core::BlockLine& line : block.lines)
+    if (line.objects.empty()) return engine_failure(kEmptyLineSentence);
   const PdfiumCalls& library = pdfium();
   auto page = load_document_page(library, (*document)->pdf.handle(), block.page);
   if (!page) return engine_failure(std::move(page).error());
   std::vector<TextRun> runs = collect_text_runs(library, page->get());
-  if (!lines_hold_their_texts(block, runs)) return engine_failure(kStalePageSentence);
+  if (!lines_hold_their_texts(block, runs)) return engine_failure(not_fitting);
   return runs;
 }
 

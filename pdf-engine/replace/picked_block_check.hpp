@@ -21,9 +21,11 @@ bool block_has_its_own_lines(const app_core::Block& block);
 // line's text, white space aside.
 bool lines_hold_their_texts(const app_core::Block& block, const std::vector<TextRun>& page_runs);
 
-// The stale-pick sentence unless the block has its own lines and, for a block read from the
-// page's text, they hold their texts on the block's page now. Answers the page's runs it read
-// (none for a block read from a picture).
+// Refuses a block without lines, a line without objects, and a block that does not describe its
+// page (an object listed twice, lines whose objects do not hold their texts there): with the
+// stale-pick sentence when the page's version moved since the pick, else with the sentence for a
+// block the page never held. Answers the page's runs it read (none for a block read from a
+// picture).
 EngineResult<std::vector<TextRun>> check_block_still_on_page(EngineState& state, const std::string& id,
                                                              const app_core::Block& block);
 

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "editor/engine_test_support.hpp"
 #include "engine/pdfium_binding.hpp"
+#include "replace/block_over.hpp"
+#include "replace/drawn_block.hpp"
 #include "replace/replace_driver.hpp"
 #include "replace/replace_test_pages.hpp"
 #include "testing/engine_fixture.hpp"
@@ -87,18 +92,20 @@ class PickedBlockReplace : public ::testing::Test {
     return result && result->block ? *result->block : Block{};
   }
 
-  // Refused with the stale-pick sentence, and the document is as it was: no edit, not changed,
-  // nothing to undo, the page at its version.
-  void expect_refused_untouched(const std::string& id, const Block& block, std::vector<std::string> texts) {
+  // Refused with the sentence, and the document is as it was: no edit, not changed, nothing to
+  // undo, the page at its version.
+  void expect_refused_untouched(const std::string& id, const Block& block, std::vector<std::string> texts,
+                                const std::string& sentence = kForeignBlockSentence) {
     const Document& doc = state.documents.at(id);
     const std::vector<unsigned char> before = testing::document_bytes(doc);
+    const std::vector<std::uint32_t> versions = doc.page_versions;
     auto reply = replace(state, id, block, std::move(texts), Align::Left);
     ASSERT_FALSE(reply);
-    EXPECT_EQ(error_text(reply.error()), kStalePageSentence);
+    EXPECT_EQ(error_text(reply.error()), sentence);
     EXPECT_EQ(doc.edits, 0u);
     EXPECT_EQ(doc.dirty, 0);
     EXPECT_TRUE(doc.undo.steps.empty());
-    EXPECT_EQ(doc.page_versions.at(0), 0u);
+    EXPECT_EQ(doc.page_versions, versions);
     EXPECT_EQ(testing::document_bytes(doc), before);
   }
 
@@ -137,22 +144,52 @@ TEST_F(PickedBlockReplace, ABlockPickedInAnotherDocumentDoesNotChangeThisOne) {
   EXPECT_EQ(reply->doc.edits, 1u);
 }
 
-TEST_F(PickedBlockReplace, BlocksWithoutLinesOrListingAnObjectTwiceChangeNothing) {
-  open("pdf_1", testing::write_pdf(temp.path(), "a.pdf", testing::letter_page_pdf("")));
+TEST_F(PickedBlockReplace, MadeUpBlocksChangeNothingAndAreNotBlamedOnTheUnchangedPage) {
+  // Two pages: "Total 42" on the first, "Paid in full" on the second.
+  const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+  auto page = [](int contents) {
+    return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " + std::to_string(contents) +
+           " 0 R /Resources << /Font << /F1 5 0 R >> >> >>";
+  };
+  auto text = [](const std::string& words) {
+    const std::string content = "BT /F1 10 Tf 72 100 Td (" + words + ") Tj ET";
+    return "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+  };
+  open("pdf_1", testing::write_pdf(temp.path(), "two.pdf",
+                                   testing::make_pdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                      "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>", page(4),
+                                                      text("Total 42"), font, page(7), text("Paid in full")})));
   const Block block = picked("pdf_1", app_core::PointArea{80, 102});
   ASSERT_EQ(block.lines.size(), 1u);
+  ASSERT_EQ(block.lines[0].objects.size(), 1u);
 
-  Block no_lines = block;
-  no_lines.lines.clear();
-  expect_refused_untouched("pdf_1", no_lines, {"Total 43"});
-
-  Block line_twice = block;
-  line_twice.lines = {block.lines[0], block.lines[0]};
-  expect_refused_untouched("pdf_1", line_twice, {"First", "Second"});
-
-  Block object_many_times = block;
-  object_many_times.lines[0].objects.assign(1000, block.lines[0].objects.at(0));
-  expect_refused_untouched("pdf_1", object_many_times, {"Total 43"});
+  struct Case {
+    const char* what;
+    std::function<void(Block&)> change;
+    const char* sentence;
+  } cases[] = {
+      {"no lines", [](Block& b) { b.lines.clear(); }, kPickedTextEmptySentence},
+      {"a line without objects", [](Block& b) { b.lines[0].objects.clear(); }, kEmptyLineSentence},
+      {"the line twice", [](Block& b) { b.lines = {b.lines[0], b.lines[0]}; }, kForeignBlockSentence},
+      {"an object many times", [](Block& b) { b.lines[0].objects.assign(1000, b.lines[0].objects[0]); },
+       kForeignBlockSentence},
+      {"an object the page does not have", [](Block& b) { b.lines[0].objects = {999999}; }, kForeignBlockSentence},
+      {"sent for the other page", [](Block& b) { b.page = 1; }, kForeignBlockSentence},
+      {"another text", [](Block& b) { b.lines[0].text = "Paid in full"; }, kForeignBlockSentence},
+      {"picked before the page changed", [](Block& b) { b.version = 7; }, kStalePageSentence},
+      {"its text gone since the page changed",
+       [](Block& b) {
+         b.version = 7;
+         b.lines[0].text = "Paid in full";
+       },
+       kStalePageSentence},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Block sent = block;
+    c.change(sent);
+    expect_refused_untouched("pdf_1", sent, {"Total 43"}, c.sentence);
+  }
 }
 
 }  // namespace

@@ -72,6 +72,11 @@ EngineResult<Document*> attempt_document(EngineState& state, const std::string& 
 inline constexpr const char* kStalePageSentence =
     "The page changed since that text was picked. Select it again.";
 
+// The sentence for a block that does not describe the page it names although the page has not
+// changed: made up, or sent with another page's or another document's text.
+inline constexpr const char* kForeignBlockSentence =
+    "That text is not from this page any more. Select it again.";
+
 // The answer when every attempt spoiled the page.
 inline constexpr const char* kAllAttemptsSpoiledSentence =
     "That text could not be changed without spoiling the rest of the page, so the page is as it was.";

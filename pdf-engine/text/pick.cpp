@@ -24,10 +24,14 @@ using app_core::PointArea;
 using app_core::Rect;
 using app_core::RectArea;
 
+// Moved by (dx, dy); a box's edges also put in order, as a box dragged up or to the left
+// arrives with them swapped and still covers the same words.
 Area moved(const Area& area, float dx, float dy) {
   if (const auto* point = std::get_if<PointArea>(&area)) return PointArea{point->x + dx, point->y + dy};
   const Rect& r = std::get<RectArea>(area).rect;
-  return RectArea{Rect{r.left + dx, r.bottom + dy, r.right + dx, r.top + dy}};
+  const auto [left, right] = std::minmax(r.left, r.right);
+  const auto [bottom, top] = std::minmax(r.bottom, r.top);
+  return RectArea{Rect{left + dx, bottom + dy, right + dx, top + dy}};
 }
 
 void move_rect(Rect& rect, float dx, float dy) {

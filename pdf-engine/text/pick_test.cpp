@@ -147,6 +147,14 @@ TEST_F(PageText, ARectanglePicksLinesHighestFirst) {
   ASSERT_EQ(amounts.block->lines.size(), 2u);
   EXPECT_EQ(amounts.block->lines[0].text, "1,250.00");
   EXPECT_EQ(amounts.block->align, Align::Right);
+
+  // A box dragged up or to the left arrives with its edges swapped: the same words.
+  for (const Rect& swapped : {Rect{200, 365, 70, 405}, Rect{70, 405, 200, 365}, Rect{200, 405, 70, 365}}) {
+    const auto again = picked(RectArea{swapped});
+    ASSERT_TRUE(again.block) << swapped.left << " " << swapped.bottom;
+    EXPECT_EQ(again.block->lines, lines);
+    EXPECT_EQ(again.block->rect, rect);
+  }
 }
 
 TEST_F(PageText, NoUsableTextGivesTheReason) {
@@ -155,7 +163,7 @@ TEST_F(PageText, NoUsableTextGivesTheReason) {
       PointArea{500, 100},                      // nothing there
       PointArea{405, 623},                      // invisible text over the image
       PointArea{297, 310},                      // the turned line
-      RectArea{Rect{200, 410, 70, 365}},        // a rectangle the wrong way round
+      RectArea{Rect{460, 500, 380, 480}},       // a box the wrong way round over nothing
   };
   for (const auto& area : areas) {
     const auto result = picked(area);
