@@ -2,6 +2,10 @@
 
 #include <system_error>
 
+#ifndef FOLVANE_BUILD_TREE_PDF_LIBRARY_DIR
+#define FOLVANE_BUILD_TREE_PDF_LIBRARY_DIR "desktop/../resources/pdfium"
+#endif
+
 namespace desktop {
 
 namespace fs = std::filesystem;
@@ -14,18 +18,40 @@ bool is_existing_file(const fs::path& path) {
 }
 }  // namespace
 
-fs::path choose_pdf_library(const std::optional<fs::path>& resources_dir, const std::optional<fs::path>& executable,
-                            const fs::path& build_tree_desktop_dir) {
-  if (resources_dir) {
-    fs::path candidate = *resources_dir / kPdfLibraryFileName;
-    if (is_existing_file(candidate)) return candidate;
+fs::path PdfLibrarySearch::chosen() const { return found ? *found : places.back(); }
+
+std::string PdfLibrarySearch::not_found_text() const {
+  std::string text = "No PDF library file at ";
+  for (size_t i = 0; i < places.size(); ++i) {
+    if (i > 0) text += i + 1 == places.size() ? " or " : ", ";
+    text += places[i].string();
   }
-  if (executable && executable->has_parent_path()) {
-    fs::path candidate = executable->parent_path() / kPdfLibraryFileName;
-    if (is_existing_file(candidate)) return candidate;
-  }
-  return build_tree_desktop_dir / ".." / "resources" / "pdfium" / kPdfLibraryFileName;
+  return text + ".";
 }
+
+PdfLibrarySearch search_pdf_library(const std::optional<fs::path>& resources_dir,
+                                    const std::optional<fs::path>& executable,
+                                    const fs::path& build_tree_library_dir) {
+  PdfLibrarySearch search;
+  if (resources_dir) search.places.push_back(*resources_dir / kPdfLibraryFileName);
+  if (executable && executable->has_parent_path())
+    search.places.push_back(executable->parent_path() / kPdfLibraryFileName);
+  search.places.push_back(build_tree_library_dir / kPdfLibraryFileName);
+  for (const fs::path& place : search.places) {
+    if (is_existing_file(place)) {
+      search.found = place;
+      break;
+    }
+  }
+  return search;
+}
+
+fs::path choose_pdf_library(const std::optional<fs::path>& resources_dir, const std::optional<fs::path>& executable,
+                            const fs::path& build_tree_library_dir) {
+  return search_pdf_library(resources_dir, executable, build_tree_library_dir).chosen();
+}
+
+fs::path build_tree_pdf_library_dir() { return FOLVANE_BUILD_TREE_PDF_LIBRARY_DIR; }
 
 std::optional<fs::path> executable_path() {
   std::error_code error;

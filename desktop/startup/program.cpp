@@ -8,10 +8,6 @@
 #include "shell/api_command.hpp"
 #include "shell/pdf_library_choice.hpp"
 
-#ifndef FOLVANE_DESKTOP_SOURCE_DIR
-#define FOLVANE_DESKTOP_SOURCE_DIR "desktop"
-#endif
-
 namespace desktop {
 
 std::shared_ptr<app_core::AppCore> ProgramState::shared_core() {
@@ -21,9 +17,11 @@ std::shared_ptr<app_core::AppCore> ProgramState::shared_core() {
 
 void app_setup(WebShell& shell, ProgramState& state) {
   const auto executable = executable_path();
-  const std::filesystem::path library =
-      choose_pdf_library(resources_folder(executable), executable, state.build_tree_desktop_dir);
+  const PdfLibrarySearch search =
+      search_pdf_library(resources_folder(executable), executable, state.build_tree_library_dir);
+  const std::filesystem::path library = search.chosen();
   pdf_engine::log_target("quillfold_lib")->info("PDF engine: {}", library.string());
+  if (!search.found) pdf_engine::log_target("quillfold_lib")->warn("{}", search.not_found_text());
 
   std::shared_ptr<app_core::AppCore> core = app_core::new_app_core(library, state.data_dir);
   app_core::queue_open_requests(*core, app_core::file_arguments(state.arguments));
@@ -63,7 +61,7 @@ std::optional<std::string> run_program_shell(ShellAssembly assembly, AppContext 
   auto state = std::make_shared<ProgramState>();
   state->data_dir = assembly.data_dir;
   state->arguments = assembly.arguments;
-  state->build_tree_desktop_dir = FOLVANE_DESKTOP_SOURCE_DIR;
+  state->build_tree_library_dir = build_tree_pdf_library_dir();
 
   ShellOptions options;
   options.application_id = context.identity.identifier;

@@ -22,7 +22,7 @@ inline constexpr unsigned kShowWindowFallbackSeconds = 6;
 struct ProgramState {
   std::filesystem::path data_dir;
   std::vector<std::string> arguments;         // the process's command line
-  std::filesystem::path build_tree_desktop_dir;
+  std::filesystem::path build_tree_library_dir;  // this build's own copy of the PDF library
   unsigned show_window_fallback_seconds = kShowWindowFallbackSeconds;
   std::mutex lock;
   std::shared_ptr<app_core::AppCore> core;    // set once by app_setup

@@ -13,6 +13,7 @@
 #include "assets/asset_table.hpp"
 #include "records/json_parse.hpp"
 #include "records/json_write.hpp"
+#include "shell/pdf_library_choice.hpp"
 #include "startup/program.hpp"
 
 // X11's macros (None, Bool) clash with GoogleTest's names: these come last.
@@ -55,7 +56,7 @@ class ProgramWindow : public ::testing::Test {
     auto state = std::make_shared<desktop::ProgramState>();
     state->data_dir = root_ / "com.folvane.app";
     state->arguments = arguments_;
-    state->build_tree_desktop_dir = fs::path(FOLVANE_SOURCE_DIR) / "desktop";
+    state->build_tree_library_dir = desktop::build_tree_pdf_library_dir();
     // Only the page shows the window here, however slowly the machine runs.
     state->show_window_fallback_seconds = 3600;
 

@@ -21,6 +21,13 @@ bool names_regular_file(const std::filesystem::path& path) {
   return stat(path.c_str(), &facts) == 0 && S_ISREG(facts.st_mode);
 }
 
+// The file itself, links and ".." resolved: which of several builds' copies runs.
+void log_loaded_library(const std::filesystem::path& library) {
+  std::error_code error;
+  std::filesystem::path file = std::filesystem::canonical(library, error);
+  log_target("pdf_engine::engine")->info("PDF library loaded: {}", (error ? library : file).string());
+}
+
 }  // namespace
 
 EngineResult<JobSender> start_engine(EngineHandle& handle) {
@@ -69,6 +76,7 @@ void engine_thread_main(std::promise<std::optional<std::string>> report, JobRece
     return;
   }
   report.set_value(std::nullopt);
+  log_loaded_library(library);
   sweep_undo_folders(undo_folder_path());
 
   EngineState state;

@@ -234,9 +234,14 @@ int main(int argc, char** argv) {
   app_core::make_private_folders(data_dir);
   app_core::init_logging(data_dir);
   const auto executable = desktop::executable_path();
-  const std::filesystem::path library =
-      desktop::choose_pdf_library(desktop::resources_folder(executable), executable, FOLVANE_DESKTOP_SOURCE_DIR);
+  const desktop::PdfLibrarySearch search = desktop::search_pdf_library(
+      desktop::resources_folder(executable), executable, desktop::build_tree_pdf_library_dir());
+  const std::filesystem::path library = search.chosen();
   pdf_engine::log_target("quillfold_lib")->info("PDF engine: {}", library.string());
+  if (!search.found) {
+    pdf_engine::log_target("quillfold_lib")->warn("{}", search.not_found_text());
+    std::fprintf(stderr, "folvane-dev-server: %s\n", search.not_found_text().c_str());
+  }
 
   Server server;
   server.core = app_core::new_app_core(library, data_dir);
@@ -257,6 +262,9 @@ int main(int argc, char** argv) {
   const unsigned bound = uris ? static_cast<unsigned>(g_uri_get_port(static_cast<GUri*>(uris->data))) : port;
   g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
   std::printf("Folvane development server on http://127.0.0.1:%u/\n", bound);
+  // Said on the terminal too (after the address, which scripts read first): a sanitizer build
+  // must be seen to run its own library.
+  std::printf("PDF engine: %s\n", library.c_str());
   std::fflush(stdout);
 
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
