@@ -49,6 +49,29 @@ function(folvane_add_test)
   endif()
 endfunction()
 
+# folvane_add_fuzz_replay(NAME name SOURCES target.cpp ... LIBS lib ... INPUTS file-or-folder ...
+#                         [EACH] [LABELS l ...])
+# A libFuzzer target's own code built with a plain main (tools/fuzz-replay) that runs every input
+# once, so that every build, the sanitizer builds above all, replays the target's seeds and kept
+# findings. One CTest test for all inputs, or with EACH one test per input (name.file).
+function(folvane_add_fuzz_replay)
+  cmake_parse_arguments(R "EACH" "NAME" "SOURCES;LIBS;INPUTS;LABELS" ${ARGN})
+  add_executable(${R_NAME} ${R_SOURCES} ${PROJECT_SOURCE_DIR}/tools/fuzz-replay/fuzz_replay_main.cpp)
+  target_link_libraries(${R_NAME} PRIVATE ${R_LIBS})
+  set_target_properties(${R_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+  target_compile_definitions(${R_NAME} PRIVATE FOLVANE_PDFIUM_PATH="${FOLVANE_PDFIUM_DIR}/libpdfium.so")
+  if(R_EACH)
+    foreach(input ${R_INPUTS})
+      get_filename_component(input_name ${input} NAME)
+      add_test(NAME ${R_NAME}.${input_name} COMMAND ${FOLVANE_TEST_ENV} $<TARGET_FILE:${R_NAME}> ${input})
+      set_tests_properties(${R_NAME}.${input_name} PROPERTIES LABELS "fuzz-replay;${R_LABELS}")
+    endforeach()
+  else()
+    add_test(NAME ${R_NAME} COMMAND ${FOLVANE_TEST_ENV} $<TARGET_FILE:${R_NAME}> ${R_INPUTS})
+    set_tests_properties(${R_NAME} PROPERTIES LABELS "fuzz-replay;${R_LABELS}")
+  endif()
+endfunction()
+
 # folvane_add_benchmark(NAME name SOURCES a.cpp ... LIBS lib ... [ENGINE])
 # A Google Benchmark program in build/bench; ENGINE: it loads the PDF library built beside it.
 # Benchmarks are run by hand (docs/benchmarks.md), never by ctest.

@@ -20,7 +20,8 @@ while IFS= read -r pdf; do
   for page in 1 2; do
     seed="$out/page-$n"
     mutool show -b "$pdf" "pages/$page/Contents" > "$seed" 2>/dev/null || { rm -f "$seed"; continue; }
-    listing="$(mutool show "$pdf" "pages/$page/Contents" 2>/dev/null | head -c 2000)"
+    # head stops reading early; mutool's broken pipe is no failure.
+    listing="$(mutool show "$pdf" "pages/$page/Contents" 2>/dev/null | head -c 2000 || true)"
     if [ "${listing:0:1}" = "[" ]; then  # an array of streams
       refs="$(grep -o '[0-9]* 0 R' <<<"$listing" | awk '{print $1}')"
       : > "$seed"

@@ -9,17 +9,23 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "fuzz/document_round.hpp"
 
 namespace pdf_engine {
 
-// Binds the library (the process ends when it cannot) and makes "/tmp/NAME-PID".
+// Binds the library (the process ends when it cannot) and makes "/tmp/NAME-PID", removed when
+// the process ends normally (findings are written elsewhere).
 inline std::filesystem::path start_fuzzing(const std::string& name) {
   if (!bind_round_library(FOLVANE_PDFIUM_PATH)) std::exit(1);
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
+  static std::filesystem::path folder;
+  folder = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  });
   return folder;
 }
 
