@@ -16,7 +16,8 @@
 // old words standing where they stood), and Poppler's drawing shows ink at every placed character.
 // A fixed sample of lines (`--sample FILE`, written once by `--write-sample FILE`) keeps runs
 // comparable; `--shard K/N` runs every Nth of its files, and `--tally OUTPUT...` adds up the line
-// edits of several runs.
+// edits of several runs. The edits are in edit_kinds.*, the sample in line_sample.*, the adding up
+// in line_edit_tally.*.
 //
 //   replace_harness [--pages N] [--lines N] [--keep DIR] [--edits KIND,...] [--shard K/N]
 //                   [--sample FILE | --write-sample FILE] [PDF or folder ...]
@@ -58,17 +59,21 @@
 #include "text/unicode_text.hpp"
 #include "testing/line_read_back.hpp"
 #include "testing/new_glyph_ink.hpp"
+#include "edit_kinds.hpp"
+#include "line_edit_tally.hpp"
+#include "line_sample.hpp"
 #include "unchanged_replace_mode.hpp"
 
 namespace fs = std::filesystem;
 using namespace pdf_engine;
+using namespace pdf_engine::bench;
 
 namespace {
 
 struct Outcome {
   std::string file;
   int page = 0;
-  std::string kind;       // the edit kind's name (kEditKinds)
+  std::string kind;       // the edit kind's name (edit_kinds())
   std::string strategy;   // the accepted attempt, or the failure
   bool accepted = false;
   std::uint64_t outside = 0;
@@ -106,37 +111,6 @@ std::string quoted(const fs::path& p) {
   return s + "'";
 }
 
-// Letters without white space, for comparing what pdftotext reads.
-std::string squeezed(std::string_view text) {
-  std::u32string out;
-  for (char32_t c : utf8_code_points(text))
-    if (!is_unicode_white_space(c)) out.push_back(c);
-  return utf8_from_code_points(out);
-}
-
-// Text as pdftotext and the pick may both spell it: compatibility-composed (NFKC), so ligatures
-// read as their letters and a letter with a combining accent as one character either way.
-std::string comparable(std::string_view text) { return compatibility_composed(text); }
-
-// The words of a line, each without a trailing hyphen (pdftotext joins a word broken at the line's
-// end with its rest on the next line).
-std::vector<std::string> words_of(const std::string& line) {
-  std::vector<std::string> words;
-  std::u32string word;
-  auto flush = [&] {
-    if (word.size() > 1 && (word.back() == U'-' || word.back() == U'\u00ad') && u_isalpha(static_cast<UChar32>(word[word.size() - 2])))
-      word.pop_back();
-    if (!word.empty()) words.push_back(utf8_from_code_points(word));
-    word.clear();
-  };
-  for (char32_t c : utf8_code_points(comparable(line))) {
-    if (is_unicode_white_space(c)) flush();
-    else word.push_back(c);
-  }
-  flush();
-  return words;
-}
-
 // The words of `a` that `b` lacks, counted as a multiset.
 std::vector<std::string> words_only_in(std::vector<std::string> a, std::vector<std::string> b) {
   std::vector<std::string> only;
@@ -155,87 +129,6 @@ size_t occurrences(const std::string& haystack, const std::string& needle) {
   return count;
 }
 
-// Where the line's longest word starts and how many characters it has (the first of equals).
-std::pair<size_t, size_t> longest_word(const std::u32string& points) {
-  size_t best = 0, best_length = 0;
-  for (size_t i = 0; i < points.size();) {
-    if (is_unicode_white_space(points[i])) {
-      ++i;
-      continue;
-    }
-    size_t end = i;
-    while (end < points.size() && !is_unicode_white_space(points[end])) ++end;
-    if (end - i > best_length) best = i, best_length = end - i;
-    i = end;
-  }
-  return {best, best_length};
-}
-
-// The same characters in another order, as an edit of one word: the line's longest word turned
-// around (or, when it reads the same backwards, moved round by one letter).
-std::string in_font_variant(const std::string& text) {
-  std::u32string points = utf8_code_points(text);
-  const auto [best, best_length] = longest_word(points);
-  auto first = points.begin() + best, last = first + best_length;
-  std::u32string word(first, last), turned(word.rbegin(), word.rend());
-  if (turned == word && word.size() > 1) std::rotate(turned.begin(), turned.begin() + 1, turned.end());
-  std::copy(turned.begin(), turned.end(), first);
-  return utf8_from_code_points(points);
-}
-
-// Characters the font lacks as an edit that fits where the old text stood: the line's longest
-// word replaced by as many characters from "Ωж☃". Words added to a line that ends at a column's
-// edge ask for room no editor has; this edit asks only for about the word's own.
-std::string lacking_fit_variant(const std::string& text) {
-  static constexpr std::u32string_view kLacking = U"\u03a9\u0436\u2603";
-  std::u32string points = utf8_code_points(text);
-  const auto [best, best_length] = longest_word(points);
-  for (size_t k = 0; k < best_length; ++k) points[best + k] = kLacking[k % kLacking.size()];
-  return utf8_from_code_points(points);
-}
-
-std::string with_lacking_words(const std::string& text) { return text + " \u03a9\u0436\u2603"; }
-
-// The line's words in reverse order, one blank between them.
-std::string words_reversed(const std::string& text) {
-  std::vector<std::string> words;
-  std::u32string word;
-  for (char32_t c : utf8_code_points(text)) {
-    if (!is_unicode_white_space(c)) {
-      word.push_back(c);
-    } else if (!word.empty()) {
-      words.push_back(utf8_from_code_points(word));
-      word.clear();
-    }
-  }
-  if (!word.empty()) words.push_back(utf8_from_code_points(word));
-  std::string out;
-  for (auto it = words.rbegin(); it != words.rend(); ++it) out += (out.empty() ? "" : " ") + *it;
-  return out;
-}
-
-// An edit the harness makes. A block edit changes every line of the picked block; a line edit only
-// the line clicked, and is judged right, refused or wrong (see the top of the file).
-struct EditKind {
-  const char* name;
-  bool line_edit;
-  std::string (*edit)(const std::string&);
-};
-
-constexpr EditKind kEditKinds[] = {
-    {"in-font", false, in_font_variant},         // the longest word turned around
-    {"lacking", false, with_lacking_words},      // "Ωж☃" added after the line
-    {"lacking-fit", false, lacking_fit_variant},  // the longest word replaced by "Ωж☃..."
-    {"reversed", true, words_reversed},
-    {"foreign-word", true, lacking_fit_variant},
-};
-
-const EditKind* edit_kind(std::string_view name) {
-  for (const EditKind& kind : kEditKinds)
-    if (name == kind.name) return &kind;
-  return nullptr;
-}
-
 std::vector<fs::path> pdfs_in(const std::vector<fs::path>& roots) {
   std::vector<fs::path> found;
   for (const auto& root : roots) {
@@ -252,30 +145,6 @@ std::vector<fs::path> pdfs_in(const std::vector<fs::path>& roots) {
   return found;
 }
 
-// Points (in visible-box coordinates) on up to `wanted` lines of the page, spread over it.
-std::vector<PagePoint> line_points(EngineState& state, const std::string& id, uint32_t page_index, size_t wanted) {
-  std::vector<PagePoint> points;
-  auto doc = document_by_id(state, id);
-  if (!doc) return points;
-  auto page = load_document_page(pdfium(), (*doc)->pdf.handle(), page_index);
-  if (!page) return points;
-  const PageGeometry g = page_geometry(pdfium(), page->get());
-  if (g.rotation != 0) return points;
-  std::vector<TextLine> lines;
-  for (auto& line : group_runs_into_lines(collect_text_runs(pdfium(), page->get()))) {
-    if (squeezed(line.text).size() >= 3) lines.push_back(std::move(line));
-  }
-  for (size_t k = 0; k < wanted && k < lines.size(); ++k) {
-    const TextLine& line = lines[k * lines.size() / std::min(wanted, lines.size())];
-    for (const TextRun& run : line.runs) {
-      if (is_blank(run.text)) continue;
-      points.push_back({(run.box.left + run.box.right) / 2 - g.left, (run.box.bottom + run.box.top) / 2 - g.bottom});
-      break;
-    }
-  }
-  return points;
-}
-
 class Harness {
  public:
   Harness(fs::path work, fs::path keep) : work_(std::move(work)), keep_(std::move(keep)) {
@@ -285,17 +154,8 @@ class Harness {
 
   // The lines picked on the file's first pages, as "file, page, x, y" rows of a sample.
   std::vector<std::string> sample_rows(const fs::path& pdf, const std::string& name, int max_pages, size_t lines_per_page) {
-    std::vector<std::string> rows;
-    if (!open(pdf)) return rows;
-    auto count = pdfium().FPDF_GetPageCount(state_.documents.at(kId).pdf.handle());
-    for (int page = 0; page < std::min<int>(count, max_pages); ++page) {
-      for (const PagePoint& at : line_points(state_, kId, page, lines_per_page)) {
-        char row[64];
-        std::snprintf(row, sizeof row, "\t%d\t%.2f\t%.2f", page, at.x, at.y);
-        rows.push_back(name + row);
-      }
-    }
-    return rows;
+    if (!open(pdf)) return {};
+    return bench::sample_rows(state_, kId, name, max_pages, lines_per_page);
   }
 
   void file(const fs::path& pdf, int max_pages, size_t lines_per_page, const std::vector<const EditKind*>& kinds) {
@@ -303,7 +163,7 @@ class Harness {
     auto count = pdfium().FPDF_GetPageCount(state_.documents.at(kId).pdf.handle());
     std::vector<std::pair<int, PagePoint>> points;
     for (int page = 0; page < std::min<int>(count, max_pages); ++page) {
-      for (const PagePoint& at : line_points(state_, kId, page, lines_per_page)) points.emplace_back(page, at);
+      for (const PagePoint& at : line_points(state_, kId, static_cast<uint32_t>(page), lines_per_page)) points.emplace_back(page, at);
     }
     sampled(pdf, points, kinds);
   }
@@ -579,74 +439,13 @@ class Harness {
 
 double percent(size_t part, size_t whole) { return whole == 0 ? 0 : 100.0 * part / whole; }
 
-// One line edit as a run reports it (its "edit" row).
-struct LineEditRow {
-  std::string where;  // file, page, point
-  std::string kind, verdict, detail;
-  bool judged = false;
-};
-
-// The line edits per kind: right in place or covered, refused by sentence, wrong but accepted;
-// right counted among the lines pdftotext -bbox reads right in the original.
-void tally(const std::vector<LineEditRow>& rows) {
-  for (const EditKind& edit : kEditKinds) {
-    if (!edit.line_edit) continue;
-    size_t n = 0, judged = 0, in_place = 0, covered = 0, refused = 0, wrong = 0, unjudged_accepted = 0;
-    std::map<std::string, size_t> sentences;
-    std::vector<const LineEditRow*> wrongs;
-    for (const LineEditRow& row : rows) {
-      if (row.kind != edit.name) continue;
-      ++n;
-      judged += row.judged;
-      if (row.verdict == "wrong") ++wrong, wrongs.push_back(&row);
-      if (row.verdict == "refused") ++sentences[row.detail];
-      if (!row.judged) {
-        unjudged_accepted += row.verdict != "refused";
-        continue;
-      }
-      in_place += row.verdict == "right in place";
-      covered += row.verdict == "right covered";
-      refused += row.verdict == "refused";
-    }
-    if (n == 0) continue;
-    std::printf("\n%s: %zu edits, %zu on lines pdftotext reads right in the original; of those: right %zu (%.1f %%: in place "
-                "%zu, covered %zu), refused %zu; wrong but accepted %zu (of all edits); accepted on lines not judged by "
-                "reading %zu\n",
-                edit.name, n, judged, in_place + covered, percent(in_place + covered, judged), in_place, covered, refused, wrong,
-                unjudged_accepted);
-    std::vector<std::pair<size_t, std::string>> by_count;
-    for (const auto& [sentence, count] : sentences) by_count.emplace_back(count, sentence);
-    std::sort(by_count.rbegin(), by_count.rend());
-    for (const auto& [count, sentence] : by_count) std::printf("  refused %zu: %s\n", count, sentence.c_str());
-    for (const LineEditRow* row : wrongs) std::printf("  wrong: %s (%s): %s\n", row->where.c_str(), row->judged ? "judged" : "ink only", row->detail.c_str());
-  }
-}
-
-// The "edit" rows of earlier runs' outputs.
-std::vector<LineEditRow> read_line_edit_rows(const std::vector<fs::path>& outputs) {
-  std::vector<LineEditRow> rows;
-  for (const fs::path& output : outputs) {
-    std::ifstream in(output);
-    for (std::string line; std::getline(in, line);) {
-      if (!line.starts_with("edit\t")) continue;
-      std::vector<std::string> fields;
-      std::stringstream parts(line);
-      for (std::string field; std::getline(parts, field, '\t');) fields.push_back(field);
-      if (fields.size() < 8) continue;
-      rows.push_back(LineEditRow{fields[1] + " p" + fields[2] + " at " + fields[3] + "," + fields[4], fields[5], fields[6],
-                                 fields.size() > 8 ? fields[8] : "", fields[7] == "judged"});
-    }
-  }
-  return rows;
-}
-
 void summarise(const std::vector<Outcome>& all) {
   std::vector<LineEditRow> line_edits;
   for (const Outcome& o : all)
     if (o.line_edit)
       line_edits.push_back(LineEditRow{o.file + " p" + std::to_string(o.page - 1), o.kind, o.verdict,
                                        o.verdict == "refused" ? o.strategy : o.problem, o.lines_judged});
-  tally(line_edits);
+  print_tally(line_edits);
   for (const char* kind : {"in-font", "lacking", "lacking-fit"}) {
     if (std::none_of(all.begin(), all.end(), [&](const Outcome& o) { return o.kind == kind; })) continue;
     size_t n = 0, in_place_clean = 0, accepted = 0, valid = 0, reads = 0, readable = 0, trips = 0, trips_same = 0,
@@ -694,24 +493,6 @@ void summarise(const std::vector<Outcome>& all) {
 // Where the sample's files are named from: the viewer corpus.
 const fs::path kSampleRoot = FOLVANE_VIEWER_CORPUS_DIR;
 
-// The sample's rows grouped by file, in the file's order: page and point of each line.
-std::vector<std::pair<fs::path, std::vector<std::pair<int, PagePoint>>>> read_sample(const fs::path& list) {
-  std::vector<std::pair<fs::path, std::vector<std::pair<int, PagePoint>>>> files;
-  std::ifstream in(list);
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    std::stringstream parts(line);
-    std::string name;
-    int page = 0;
-    PagePoint at;
-    if (!std::getline(parts, name, '\t') || !(parts >> page >> at.x >> at.y)) continue;
-    const fs::path pdf = kSampleRoot / name;
-    if (files.empty() || files.back().first != pdf) files.emplace_back(pdf, std::vector<std::pair<int, PagePoint>>{});
-    files.back().second.emplace_back(page, at);
-  }
-  return files;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -749,14 +530,14 @@ int main(int argc, char** argv) {
     } else roots.emplace_back(arg);
   }
   if (tally_only) {
-    tally(read_line_edit_rows(roots));
+    print_tally(read_line_edit_rows(roots));
     return 0;
   }
   if (shards == 0 || shard >= shards) {
     std::cerr << "--shard K/N needs K below N.\n";
     return 2;
   }
-  if (kinds.empty()) kinds = {&kEditKinds[0], &kEditKinds[1], &kEditKinds[2]};
+  if (kinds.empty()) kinds = {&edit_kinds()[0], &edit_kinds()[1], &edit_kinds()[2]};
   if (roots.empty()) roots = write_sample.empty() ? std::vector<fs::path>{FOLVANE_CORPUS_DIR, FOLVANE_PRODUCER_PDF_DIR}
                                                   : std::vector<fs::path>{kSampleRoot};
   // The driver's warnings name why an attempt was taken back.
@@ -773,8 +554,7 @@ int main(int argc, char** argv) {
   Harness harness(work, keep);
   if (!write_sample.empty()) {
     std::ofstream out(write_sample);
-    out << "# The lines of the viewer corpus the harness edits: file, page (from 0), x and y of a point on the\n"
-           "# line (visible-box points). Made by --write-sample with --pages " << pages << " --lines " << lines << ".\n";
+    out << sample_heading(pages, lines);
     for (const fs::path& pdf : pdfs_in(roots))
       for (const std::string& row : harness.sample_rows(pdf, pdf.lexically_relative(kSampleRoot).string(), pages, lines))
         out << row << "\n";
@@ -783,8 +563,8 @@ int main(int argc, char** argv) {
   }
   std::printf("#\tfile\tpage\ttext\taccepted\tpixels outside\ttime\tgrowth\tqpdf\tpdftotext\tpdftotext -bbox\tround trip\tPoppler round trip\n");
   if (!sample.empty()) {
-    const auto files = read_sample(sample);
-    for (size_t f = shard; f < files.size(); f += shards) harness.sampled(files[f].first, files[f].second, kinds);
+    const auto files = read_sample(sample, kSampleRoot);
+    for (size_t f = shard; f < files.size(); f += shards) harness.sampled(files[f].pdf, files[f].lines, kinds);
   } else {
     const auto files = pdfs_in(roots);
     for (size_t f = shard; f < files.size(); f += shards) harness.file(files[f], pages, lines, kinds);
