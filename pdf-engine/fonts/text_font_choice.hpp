@@ -58,9 +58,9 @@ FontFacts installed_font_request(std::string_view family, bool bold, bool italic
 // and, when that font writes only part of the line, the characters it lacks and the installed
 // fonts that set them instead, in the order they were used.
 struct WrittenFont {
-  std::optional<std::string> family;
-  std::u32string lacking;
-  std::vector<std::string> stand_ins;
+  std::optional<std::string> family{};
+  std::u32string lacking{};
+  std::vector<std::string> stand_ins{};
 };
 
 // Writes one line of new text on the page: in the family's standard font when it is one and
