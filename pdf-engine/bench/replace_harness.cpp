@@ -290,8 +290,13 @@ class Harness {
     if (!o.lines_judged) std::fprintf(stderr, "%zu not judged: the original %s\n", outcomes_.size(), as_it_was.problem.c_str());
 
     std::vector<PageGlyph> glyphs_before;
+    bool ink_judged = true;
     if (edit.line_edit) {
       if (auto read = document_page_glyphs(state_, kId, static_cast<uint32_t>(page), band)) glyphs_before = std::move(*read);
+      // Ink is judged only where Poppler draws the line before the edit: it draws nothing of a
+      // page it cannot open or build, nor text whose font the page's resources do not hold.
+      ink_judged = !testing::poppler_draws_none_of(readable, page, *geometry, glyphs_before);
+      if (!ink_judged) std::fprintf(stderr, "%zu ink not judged: Poppler draws none of the line in the original\n", outcomes_.size());
     }
 
     std::string last_tried;
@@ -307,7 +312,8 @@ class Harness {
     o.strategy = reply ? last_tried : "refused: " + error_text(reply.error());
     if (edit.line_edit) {
       const bool past_edge = reply && reply->note && reply->note->find(kPastTheEdgeNote) != std::string::npos;
-      judge_line_edit(o, reply.has_value(), past_edge, page, *geometry, band, block, texts, original, glyphs_before);
+      judge_line_edit(o, reply.has_value(), past_edge, page, *geometry, band, block, texts, original,
+                      ink_judged ? &glyphs_before : nullptr);
       if (reply) keep("-" + kind);
       report_line_edit(o, at);
       outcomes_.push_back(std::move(o));
@@ -387,18 +393,51 @@ class Harness {
     return originals_[{pdf, page}] = std::move(read);
   }
 
+  // Of the characters `placed`, those the typed texts account for, in page order: the new glyphs
+  // whose ink is judged. Others that changed in the band (a form field's text that MuPDF draws
+  // anew, which Poppler draws its own way) are not the edit's.
+  static std::vector<bool> typed_among(const std::vector<PageGlyph>& glyphs, std::vector<bool> placed,
+                                       const std::vector<std::string>& texts) {
+    std::map<std::u32string, int> left;
+    for (const std::string& text : texts)
+      for (char32_t c : utf8_code_points(compatibility_composed(text)))
+        if (!is_unicode_white_space(c)) ++left[std::u32string(1, c)];
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+      if (!placed[i]) continue;
+      const std::u32string c = utf8_code_points(compatibility_composed(utf8_from_code_points(std::u32string(1, glyphs[i].c))));
+      auto count = left.find(c);
+      placed[i] = count != left.end() && count->second > 0;
+      if (placed[i]) --count->second;
+    }
+    return placed;
+  }
+
+  // The characters of the saved file's page inside the band, as the program reads that file when
+  // it opens it: what Poppler draws is that file, not the edited document still open (whose form
+  // fields, for one, MuPDF may have drawn anew).
+  std::optional<std::vector<PageGlyph>> saved_page_glyphs(const fs::path& saved, int page, const EditBand& band) {
+    static constexpr const char* kSavedId = "saved_1";
+    std::optional<std::vector<PageGlyph>> glyphs;
+    if (open_document(state_, kSavedId, saved, std::nullopt)) {
+      if (auto read = document_page_glyphs(state_, kSavedId, static_cast<uint32_t>(page), band)) glyphs = std::move(*read);
+    }
+    state_.documents.erase(kSavedId);
+    return glyphs;
+  }
+
   // A line edit judged where its reader looks: the saved file's lines read back as typed by
-  // pdftotext -bbox, and Poppler's drawing shows ink at every character the edit placed.
+  // pdftotext -bbox, and Poppler's drawing shows ink at every character the edit placed (not
+  // judged, `glyphs_before` null, where Poppler drew none of the line before).
   void judge_line_edit(Outcome& o, bool accepted, bool past_edge, int page, const PageGeometry& geometry, const EditBand& band,
                        const app_core::Block& block, const std::vector<std::string>& texts, const testing::ReadPage& original,
-                       const std::vector<PageGlyph>& glyphs_before) {
+                       const std::vector<PageGlyph>* glyphs_before) {
     if (!accepted) {
       o.verdict = "refused";
       return;
     }
     const fs::path out = work_ / "saved.pdf";
-    if (!save_document(state_, kId, out)) {
-      o.verdict = "wrong", o.problem = "the edited file cannot be saved";
+    if (auto saved = save_document(state_, kId, out); !saved) {
+      o.verdict = "wrong", o.problem = "the edited file cannot be saved: " + error_text(saved.error());
       return;
     }
     o.valid = true;  // qpdf is left to the block edits: these runs are long
@@ -408,8 +447,11 @@ class Harness {
     o.reading = testing::judge_edited_lines(now, block, texts, past_edge);
     o.lines_sound = o.reading.reads_typed && !o.reading.words_overlap && !o.reading.outside_page;
     std::string ink;
-    if (auto after = document_page_glyphs(state_, kId, static_cast<uint32_t>(page), band))
-      ink = testing::missing_glyph_ink(out, page, geometry, *after, testing::moved_or_new_glyphs(glyphs_before, *after));
+    if (glyphs_before) {
+      if (auto after = saved_page_glyphs(out, page, band))
+        ink = testing::missing_glyph_ink(out, page, geometry, *after,
+                                         typed_among(*after, testing::moved_or_new_glyphs(*glyphs_before, *after), texts));
+    }
     if (!o.valid) o.problem += "qpdf finds the file invalid; ";
     if (o.lines_judged && !o.lines_sound) o.problem += o.reading.problem;
     o.problem += ink;

@@ -61,6 +61,7 @@ folvane_add_test(NAME pdf_replace_tests
     ${FOLVANE_REPLACE_DIR}/unchanged_lines_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../testing/engine_fixture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../testing/line_read_back.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../testing/line_read_back_test.cpp
   LIBS folvane_pdf_engine folvane_app_core)
 add_dependencies(pdf_replace_tests pdfium producer_pdfs)
 

@@ -112,7 +112,10 @@ LineReading judge_edited_lines(const ReadPage& page, const app_core::Block& bloc
     if (is_blank_text(text)) continue;
     const app_core::BlockLine& line = block.lines[i];
     const float size = std::fabs(line.size);
-    check_row(text, std::fmin(line.rect.bottom, line.baseline) - 0.1f * size, line.rect.top + 0.1f * size);
+    // A reader's word box runs from the font's descent to its ascent, whatever the glyphs' own
+    // bodies: its middle may stand above a line of small glyphs, but not above 0.6 of the size.
+    check_row(text, std::fmin(line.rect.bottom, line.baseline) - 0.1f * size,
+              std::fmax(line.rect.top, line.baseline + 0.6f * size) + 0.1f * size);
   }
   if (!block.lines.empty()) {
     const float size = std::fabs(block.lines.back().size);
@@ -191,9 +194,18 @@ ReadPage without_covered_words(ReadPage page, const ReadPage& before, const app_
       return line.rect.left <= x && x <= line.rect.right && line.rect.bottom <= y && y <= line.rect.top;
     });
   };
+  // The same word where it stood, or a piece of it: pdftotext may break a covered word where the
+  // new words over it cross it. A piece stands at the old word's height and inside its span, and
+  // its text is the part of the old word's text that its span there takes, within a letter.
   auto same = [](const ReadWord& a, const ReadWord& b) {
-    return a.text == b.text && std::fabs(a.left - b.left) < 0.05f && std::fabs(a.right - b.right) < 0.05f &&
-           std::fabs(a.bottom - b.bottom) < 0.05f && std::fabs(a.top - b.top) < 0.05f;
+    if (std::fabs(a.bottom - b.bottom) >= 0.05f || std::fabs(a.top - b.top) >= 0.05f) return false;
+    if (a.text == b.text) return std::fabs(a.left - b.left) < 0.05f && std::fabs(a.right - b.right) < 0.05f;
+    const std::u32string piece = utf8_code_points(a.text), whole = utf8_code_points(b.text);
+    if (piece.empty() || piece.size() >= whole.size() || a.left < b.left - 0.05f || a.right > b.right + 0.05f) return false;
+    const float letter = (b.right - b.left) / static_cast<float>(whole.size());
+    for (std::size_t k = whole.find(piece); k != std::u32string::npos; k = whole.find(piece, k + 1))
+      if (std::fabs(b.left + letter * static_cast<float>(k) - a.left) <= letter) return true;
+    return false;
   };
   std::erase_if(page.words, [&](const ReadWord& w) {
     return on_a_line(w) && std::any_of(before.words.begin(), before.words.end(), [&](const ReadWord& b) { return same(w, b); });

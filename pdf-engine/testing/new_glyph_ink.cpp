@@ -32,7 +32,8 @@ struct Drawing {
 // from pdftoppm's binary PPM.
 Drawing poppler_drawing(const std::filesystem::path& pdf, int page, std::size_t first_row, std::size_t rows) {
   const std::string n = std::to_string(page + 1);
-  const std::string ppm = run_command("{ pdftoppm -cropbox -r " + std::to_string(static_cast<int>(72 * kPixelsPerPoint)) + " -f " +
+  // Annotations are left out: they lie over the page's content, which is what an edit writes.
+  const std::string ppm = run_command("{ pdftoppm -cropbox -hide-annotations -r " + std::to_string(static_cast<int>(72 * kPixelsPerPoint)) + " -f " +
                                       n + " -l " + n + " -y " + std::to_string(first_row) + " -H " + std::to_string(rows) +
                                       " " + quoted(pdf) + " 2>/dev/null; }")
                               .output;
@@ -84,64 +85,104 @@ std::vector<bool> moved_or_new_glyphs(const std::vector<PageGlyph>& before, cons
   return placed;
 }
 
-std::string missing_glyph_ink(const std::filesystem::path& pdf, int page, const PageGeometry& geometry,
-                              const std::vector<PageGlyph>& after, const std::vector<bool>& placed) {
+namespace {
+
+enum class GlyphInk { NotJudged, Ink, NoInk, NoAdvance, PenStays };
+
+// What Poppler's drawing of the page shows at each of the `judged` characters; empty when
+// pdftoppm cannot draw the page.
+std::vector<GlyphInk> glyph_ink(const std::filesystem::path& pdf, int page, const PageGeometry& geometry,
+                                const std::vector<PageGlyph>& after, const std::vector<bool>& judged, bool* drawn) {
+  std::vector<GlyphInk> ink(after.size(), GlyphInk::NotJudged);
+  *drawn = true;
   const float top = geometry.bottom + geometry.height;
   float high = geometry.bottom, low = top;
   for (std::size_t i = 0; i < after.size(); ++i)
-    if (placed[i]) high = std::fmax(high, after[i].box.top), low = std::fmin(low, after[i].box.bottom);
+    if (judged[i]) high = std::fmax(high, after[i].box.top), low = std::fmin(low, after[i].box.bottom);
   const float first = std::fmax(0.0f, std::floor((top - high) * kPixelsPerPoint) - 2);
   const float last = std::fmin(geometry.height * kPixelsPerPoint, std::ceil((top - low) * kPixelsPerPoint) + 2);
-  if (!(last > first)) return {};  // nothing placed inside the page
+  if (!(last > first)) return ink;  // nothing inside the page
   const Drawing drawing =
       poppler_drawing(pdf, page, static_cast<std::size_t>(first), static_cast<std::size_t>(last - first));
-  if (drawing.width == 0) return "pdftoppm did not draw the page; ";
+  if (drawing.width == 0) {
+    *drawn = false;
+    return ink;
+  }
   auto column = [&](float x) { return (x - geometry.left) * kPixelsPerPoint; };
   auto row = [&](float y) { return (top - y) * kPixelsPerPoint - static_cast<float>(drawing.first_row); };
   auto clamp = [](float v, std::size_t limit) {
     return static_cast<std::size_t>(std::clamp(v, 0.0f, static_cast<float>(limit)));
   };
-  std::string problems;
   for (std::size_t i = 0; i < after.size(); ++i) {
     const PageGlyph& g = after[i];
-    if (!placed[i] || may_have_no_advance(g.c)) continue;
+    if (!judged[i] || may_have_no_advance(g.c)) continue;
     const float size = std::fabs(g.size);
     if (g.box.right < geometry.left || g.box.left > geometry.left + geometry.width || g.origin_y < geometry.bottom ||
         g.origin_y > top)
       continue;  // past the page's edge: out of sight either way
     if (draws_without_advancing(after, i)) {
-      problems += "\"" + utf8_of(g.c) + "\" does not move the pen; ";
+      ink[i] = GlyphInk::PenStays;
       continue;
     }
     if (!(g.box.right - g.box.left > 0.05f)) {
-      if (!later_letter_of_ligature(after, i)) problems += "\"" + utf8_of(g.c) + "\" has no advance; ";
+      if (!later_letter_of_ligature(after, i)) ink[i] = GlyphInk::NoAdvance;
       continue;
     }
     const std::size_t c0 = clamp(std::floor(column(g.box.left)), drawing.width);
     const std::size_t c1 = clamp(std::ceil(column(g.box.right)), drawing.width);
     const std::size_t r0 = clamp(std::floor(row(g.box.top)), drawing.height);
     const std::size_t r1 = clamp(std::ceil(row(g.box.bottom)), drawing.height);
-    // The paper is the colour most of the strip around the box has.
-    std::map<std::array<int, 3>, int> colours;
+    // The paper is the colour most of the strip around the box has (the mean of its pixels).
+    std::map<std::array<int, 3>, std::array<long, 4>> colours;
     const std::size_t s0 = clamp(std::floor(column(g.box.left - 2 * size)), drawing.width);
     const std::size_t s1 = clamp(std::ceil(column(g.box.right + 2 * size)), drawing.width);
     for (std::size_t r = r0; r < r1; ++r)
       for (std::size_t c = s0; c < s1; ++c) {
         const unsigned char* p = drawing.at(c, r);
-        ++colours[{p[0] / 16, p[1] / 16, p[2] / 16}];
+        auto& sum = colours[{p[0] / 16, p[1] / 16, p[2] / 16}];
+        sum[0] += p[0], sum[1] += p[1], sum[2] += p[2], sum[3] += 1;
       }
     if (colours.empty()) continue;
-    const auto paper = std::max_element(colours.begin(), colours.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
-    bool ink = false;
-    for (std::size_t r = r0; r < r1 && !ink; ++r)
-      for (std::size_t c = c0; c < c1 && !ink; ++c) {
+    const auto& paper =
+        std::max_element(colours.begin(), colours.end(), [](auto& a, auto& b) { return a.second[3] < b.second[3]; })->second;
+    // A tenth of the full range apart: white letters on a light grey still count as ink.
+    constexpr long kInk = 25;
+    bool found = false;
+    for (std::size_t r = r0; r < r1 && !found; ++r)
+      for (std::size_t c = c0; c < c1 && !found; ++c) {
         const unsigned char* p = drawing.at(c, r);
-        ink = std::abs(p[0] - (paper[0] * 16 + 8)) > 40 || std::abs(p[1] - (paper[1] * 16 + 8)) > 40 ||
-              std::abs(p[2] - (paper[2] * 16 + 8)) > 40;
+        for (int k = 0; k < 3 && !found; ++k) found = std::labs(p[k] * paper[3] - paper[k]) > kInk * paper[3];
       }
-    if (!ink) problems += "no ink at \"" + utf8_of(g.c) + "\"; ";
+    ink[i] = found ? GlyphInk::Ink : GlyphInk::NoInk;
+  }
+  return ink;
+}
+
+}  // namespace
+
+std::string missing_glyph_ink(const std::filesystem::path& pdf, int page, const PageGeometry& geometry,
+                              const std::vector<PageGlyph>& after, const std::vector<bool>& placed) {
+  bool drawn = true;
+  const std::vector<GlyphInk> ink = glyph_ink(pdf, page, geometry, after, placed, &drawn);
+  if (!drawn) return "pdftoppm did not draw the page; ";
+  std::string problems;
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    const std::string c = "\"" + utf8_of(after[i].c) + "\"";
+    if (ink[i] == GlyphInk::PenStays) problems += c + " does not move the pen; ";
+    if (ink[i] == GlyphInk::NoAdvance) problems += c + " has no advance; ";
+    if (ink[i] == GlyphInk::NoInk) problems += "no ink at " + c + "; ";
   }
   return problems;
+}
+
+bool poppler_draws_none_of(const std::filesystem::path& pdf, int page, const PageGeometry& geometry,
+                           const std::vector<PageGlyph>& glyphs) {
+  if (glyphs.empty()) return false;
+  bool drawn = true;
+  const std::vector<GlyphInk> ink = glyph_ink(pdf, page, geometry, glyphs, std::vector<bool>(glyphs.size(), true), &drawn);
+  if (!drawn) return true;
+  return std::none_of(ink.begin(), ink.end(), [](GlyphInk k) { return k == GlyphInk::Ink; }) &&
+         std::any_of(ink.begin(), ink.end(), [](GlyphInk k) { return k == GlyphInk::NoInk; });
 }
 
 }  // namespace pdf_engine::testing

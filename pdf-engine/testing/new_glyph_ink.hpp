@@ -15,10 +15,16 @@ namespace pdf_engine::testing {
 std::vector<bool> moved_or_new_glyphs(const std::vector<PageGlyph>& before, const std::vector<PageGlyph>& after);
 
 // What is wrong with the placed characters of `after` in pdftoppm's drawing of page `page` (from
-// 0) of `pdf`: a visible character with no advance (other than a later letter of a ligature) or
-// with no ink in its box. Empty when every one shows. Characters outside the visible box are not
-// judged.
+// 0) of `pdf`, its annotations left out: a visible character with no advance (other than a later
+// letter of a ligature) or with no ink in its box. Empty when every one shows. Characters outside
+// the visible box are not judged.
 std::string missing_glyph_ink(const std::filesystem::path& pdf, int page, const PageGeometry& geometry,
                               const std::vector<PageGlyph>& after, const std::vector<bool>& placed);
+
+// Whether Poppler's drawing of page `page` of `pdf` shows ink at none of `glyphs` (characters
+// read from that page) though it has a box for some, or pdftoppm cannot draw the page at all:
+// then whether an edit's characters show cannot be judged by Poppler's drawing.
+bool poppler_draws_none_of(const std::filesystem::path& pdf, int page, const PageGeometry& geometry,
+                           const std::vector<PageGlyph>& glyphs);
 
 }  // namespace pdf_engine::testing
