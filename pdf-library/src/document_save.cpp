@@ -34,6 +34,24 @@ bool unchanged_since_loading(DocumentHandle& doc) {
   return changed == 0;
 }
 
+// Whether object `num` of the table is one the file cannot give (an object stream that does not
+// hold it); it is then set to null, as every reader takes it.
+bool nulled_if_unreadable(fz_context* ctx, pdf_document* doc, int num) {
+  if (guarded_call(ctx, [&]() noexcept { pdf_drop_obj(ctx, pdf_load_object(ctx, doc, num)); })) return false;
+  if (last_mupdf_failure().code == FZ_ERROR_MEMORY) return false;
+  return guarded_call(ctx, [&]() noexcept { pdf_update_object(ctx, doc, num, PDF_NULL); });
+}
+
+// Sets every object the file cannot give to null: MuPDF's writer stops at the first such object.
+// Returns how many were set.
+int null_unreadable_objects(fz_context* ctx, pdf_document* doc) {
+  int count = 0;
+  if (!guarded_call(ctx, [&]() noexcept { count = pdf_xref_len(ctx, doc); })) return 0;
+  int set = 0;
+  for (int num = 1; num < count; ++num) set += nulled_if_unreadable(ctx, doc, num) ? 1 : 0;
+  return set;
+}
+
 }  // namespace
 
 extern "C" {
@@ -85,6 +103,13 @@ FPDF_BOOL FPDF_SaveAsCopy(FPDF_DOCUMENT document, FPDF_FILEWRITE* file_write, FP
     sound = quick || written_file_is_sound(ctx, written, expected_pages);
   };
   bool ok = guarded_call(ctx, write);
+  if (!ok && last_mupdf_failure().code != FZ_ERROR_MEMORY && null_unreadable_objects(ctx, doc->doc) > 0) {
+    fz_drop_output(ctx, out);
+    fz_drop_buffer(ctx, written);
+    out = nullptr;
+    written = nullptr;
+    ok = guarded_call(ctx, write);
+  }
   if (!ok && quick && last_mupdf_failure().code != FZ_ERROR_MEMORY) {
     // A quick copy writes every object of the table, so one that no longer parses (a damaged
     // file whose table was rebuilt) fails it; written with garbage collection, only what the

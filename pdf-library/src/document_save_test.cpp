@@ -120,6 +120,68 @@ TEST_F(DocumentSave, RefusingWriterFailsTheSave) {
   EXPECT_FALSE(FPDF_SaveAsCopy(nullptr, &writer, 0));
 }
 
+// A file whose cross-reference stream places an object (the page's annotation) in an object
+// stream that does not hold it: every reader takes that object for null.
+std::vector<unsigned char> file_with_an_object_its_stream_lacks() {
+  std::string pdf = "%PDF-1.5\n";
+  std::vector<size_t> offsets(9, 0);
+  auto add = [&](int num, const std::string& body) {
+    offsets[num] = pdf.size();
+    pdf += std::to_string(num) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  auto stream = [](const std::string& dict, const std::string& data) {
+    return "<<" + dict + "/Length " + std::to_string(data.size()) + ">>\nstream\n" + data + "\nendstream";
+  };
+  add(1, "<</Type/Catalog/Pages 2 0 R>>");
+  add(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>");
+  add(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 100]/Contents 4 0 R/Annots[6 0 R]"
+         "/Resources<</Font<</F1 7 0 R>>>>>>");
+  add(4, stream("", "BT /F1 12 Tf 10 50 Td (Hello) Tj ET"));
+  const std::string held = "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>";
+  add(5, stream("/Type/ObjStm/N 1/First 4", "7 0 " + held));
+  // Entries of 1 + 4 + 2 bytes: type, offset or object stream, generation or index.
+  std::string table;
+  auto entry = [&](int type, size_t field, int index) {
+    table += static_cast<char>(type);
+    for (int shift = 24; shift >= 0; shift -= 8) table += static_cast<char>((field >> shift) & 0xff);
+    table += static_cast<char>((index >> 8) & 0xff);
+    table += static_cast<char>(index & 0xff);
+  };
+  offsets[8] = pdf.size();
+  entry(0, 0, 0xffff);
+  for (int num = 1; num <= 5; ++num) entry(1, offsets[num], 0);
+  entry(2, 5, 1);  // 6: the second object of stream 5, which holds one
+  entry(2, 5, 0);  // 7
+  entry(1, offsets[8], 0);
+  add(8, stream("/Type/XRef/Size 9/W[1 4 2]/Root 1 0 R", table));
+  pdf += "startxref\n" + std::to_string(offsets[8]) + "\n%%EOF\n";
+  return {pdf.begin(), pdf.end()};
+}
+
+TEST_F(DocumentSave, AnObjectTheFileCannotGiveIsSavedAsNull) {
+  TempDir dir;
+  for (FPDF_DWORD flags : {FPDF_DWORD{0}, FPDF_DWORD{FPDF_INCREMENTAL}}) {
+    SCOPED_TRACE(flags);
+    LoadedDocument loaded(file_with_an_object_its_stream_lacks());
+    ASSERT_NE(loaded.doc, nullptr);
+    {
+      LoadedPage page(loaded.doc, 0);
+      ASSERT_NE(page.page, nullptr);
+      FPDFPage_SetRotation(page.page, 1);  // a change, so the quick copy is written too
+    }
+    bool ok = false;
+    const std::vector<unsigned char> saved = save_to_memory(loaded.doc, &ok, flags);
+    ASSERT_TRUE(ok);
+    write_file(dir.file("saved.pdf"), saved);
+    EXPECT_TRUE(qpdf_accepts(dir.file("saved.pdf")));
+    LoadedDocument again(saved);
+    ASSERT_NE(again.doc, nullptr);
+    LoadedPage page(again.doc, 0);
+    EXPECT_EQ(FPDFPage_GetRotation(page.page), 1);
+    EXPECT_GT(ink_pixels(render_page(page.page, 100, 200)), 20u);
+  }
+}
+
 TEST_F(DocumentSave, NewDocumentWithPagesSaves) {
   FPDF_DOCUMENT doc = FPDF_CreateNewDocument();
   FPDF_PAGE page = FPDFPage_New(doc, 0, 595, 842);
