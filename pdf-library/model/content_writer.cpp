@@ -74,6 +74,17 @@ bool inline_data_unwritable(fz_context* ctx, fz_image* image) {
   return !data->buffer || data->buffer->len < row * static_cast<size_t>(image->h);
 }
 
+// Fax data as MuPDF keeps an inline image's: only the bytes its decoder read for the image's
+// rows, without the end-of-block code other readers read ahead for. Written inline, such a reader
+// would take the operators after it for data; in a stream of its own, the stream's end stops it.
+bool fax_data(fz_context* ctx, fz_image* image) {
+  fz_compressed_buffer* data = nullptr;
+  fz_var(data);
+  fz_try(ctx) { data = fz_compressed_image_buffer(ctx, image); }
+  fz_catch(ctx) { data = nullptr; }
+  return data && data->params.type == FZ_IMAGE_FAX;
+}
+
 pdf_obj* add_image_xobject(fz_context* ctx, pdf_document* doc, fz_image* image) {
   pdf_obj* ref = nullptr;
   fz_var(ref);
@@ -692,7 +703,8 @@ class Writer {
       if (inline_data_unwritable(ctx_, object.inline_image.get()))
         throw NotWritableAgain("inline image data that cannot be written again");
       const char* cs = object.inline_colorspace.empty() ? nullptr : object.inline_colorspace.c_str();
-      fz_buffer* bytes = inline_image_bytes(ctx_, object.inline_image.get(), cs);
+      fz_image* image = object.inline_image.get();
+      fz_buffer* bytes = fax_data(ctx_, image) ? nullptr : inline_image_bytes(ctx_, image, cs);
       if (bytes) {
         unsigned char* data = nullptr;
         size_t length = fz_buffer_storage(ctx_, bytes, &data);
@@ -701,7 +713,8 @@ class Writer {
         if (!out_.empty() && out_.back() != '\n') out_ += '\n';
         return;
       }
-      // MuPDF cannot write it inline (a colour space given as an array): an image XObject.
+      // MuPDF cannot write it inline (a colour space given as an array), or fax data: an image
+      // XObject.
       std::string n = fresh_name(xobject_names_, "FvIm");
       if (make_resources_) {
         pdf_obj* ref = add_image_xobject(ctx_, model_.doc(), object.inline_image.get());

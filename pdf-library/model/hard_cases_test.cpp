@@ -38,6 +38,13 @@ const HardCase kCases[] = {
       "q 50 0 0 50 100 20 cm BI /W 2 /H 2 /CS [/I /RGB 1 <FF000000FF00>] /BPC 8 ID \x00\x01\x01\x00\nEI Q "
       "q 0 0.5 0 rg 50 0 0 50 180 20 cm BI /W 8 /H 2 /IM true ID \xAA\x55\nEI Q "
       "q 60 0 0 60 20 120 cm /Im1 Do Q"s}, 4},
+    // Fax data whose last bytes (the end-of-block code) MuPDF's decoder never reads: a reader that
+    // reads ahead for them must find them, or it takes the operators after the image for data.
+    {"InlineFaxImageBeforeText",
+     {"q 0 0 1 rg 100 0 0 202 20 20 cm BI /IM true /W 100 /H 202 /BPC 1 /D [1 0] /F /CCF "
+      "/DP << /K -1 /Columns 100 >> ID "
+      "\x26\xA0\x78\x6A\x7F\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xE0\x02\x00\x20"
+      "\nEI Q BT /F1 20 Tf 150 100 Td (After the image) Tj ET"s}, 2},
     {"MarkedAndOptionalContent",
      {"/Span << /MCID 0 >> BDC BT /F1 20 Tf 20 250 Td (Marked) Tj ET EMC "
       "/OC /oc1 BDC 1 0 0 rg 20 150 80 80 re f EMC "
