@@ -42,6 +42,16 @@ EngineResult<void> shift_page_object(const PdfiumCalls& library, FPDF_PAGE page,
   return {};
 }
 
+EngineResult<void> narrow_page_object(const PdfiumCalls& library, FPDF_PAGE page, int index, float scale, float left) {
+  if (index < 0 || index >= library.FPDFPage_CountObjects(page)) {
+    return engine_failure(object_failure("find an object of the page"));
+  }
+  FPDF_PAGEOBJECT object = library.FPDFPage_GetObject(page, index);
+  if (object == nullptr) return engine_failure(object_failure("find an object of the page"));
+  library.FPDFPageObj_Transform(object, scale, 0, 0, 1, left * (1 - scale), 0);
+  return {};
+}
+
 std::vector<std::size_t> sorted_unique(std::vector<std::size_t> indices) {
   std::sort(indices.begin(), indices.end());
   indices.erase(std::unique(indices.begin(), indices.end()), indices.end());

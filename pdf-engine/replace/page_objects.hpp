@@ -22,6 +22,9 @@ EngineResult<PageRect> page_object_rect(const PdfiumCalls& library, FPDF_PAGE pa
 // Moves the object `shift` points to the right (left when negative).
 EngineResult<void> shift_page_object(const PdfiumCalls& library, FPDF_PAGE page, int index, float shift);
 
+// Makes the object `scale` times as wide, keeping the point `left` (page x) where it is.
+EngineResult<void> narrow_page_object(const PdfiumCalls& library, FPDF_PAGE page, int index, float scale, float left);
+
 // Sorted ascending, each index once.
 std::vector<std::size_t> sorted_unique(std::vector<std::size_t> indices);
 

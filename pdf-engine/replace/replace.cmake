@@ -16,6 +16,7 @@ target_sources(folvane_pdf_engine PRIVATE
   ${FOLVANE_REPLACE_DIR}/letters_layout.cpp
   ${FOLVANE_REPLACE_DIR}/line_canvas.cpp
   ${FOLVANE_REPLACE_DIR}/line_over.cpp
+  ${FOLVANE_REPLACE_DIR}/line_room.cpp
   ${FOLVANE_REPLACE_DIR}/line_spacing.cpp
   ${FOLVANE_REPLACE_DIR}/line_picture_placing.cpp
   ${FOLVANE_REPLACE_DIR}/middle_fallback.cpp
@@ -44,6 +45,7 @@ folvane_add_test(NAME pdf_replace_tests
     ${FOLVANE_REPLACE_DIR}/hidden_text_test.cpp
     ${FOLVANE_REPLACE_DIR}/in_place_reading_test.cpp
     ${FOLVANE_REPLACE_DIR}/installed_font_attempts_test.cpp
+    ${FOLVANE_REPLACE_DIR}/line_room_test.cpp
     ${FOLVANE_REPLACE_DIR}/line_picture_placing_test.cpp
     ${FOLVANE_REPLACE_DIR}/middle_fallback_test.cpp
     ${FOLVANE_REPLACE_DIR}/missing_characters_test.cpp

@@ -20,6 +20,7 @@
 #include "replace/following_runs.hpp"
 #include "replace/kept_runs.hpp"
 #include "replace/line_over.hpp"
+#include "replace/line_room.hpp"
 #include "replace/line_spacing.hpp"
 #include "replace/middle_fallback.hpp"
 #include "replace/notes.hpp"
@@ -289,6 +290,39 @@ std::string with_unshown_blanks(const std::string& text, const std::string& pick
   return utf8_from_code_points(points);
 }
 
+// New words in an installed font that would carry the line's end (its kept words after them and
+// the words that follow it along) into text that stays where it is are set narrower, if a
+// moderate narrowing keeps them clear. Gives the holder's box as it now stands.
+EngineResult<PageRect> fit_into_line_room(Rewrite& w, const app_core::BlockLine& line, const Holder& written,
+                                          std::span<const TextRun> after, const std::vector<std::size_t>& following,
+                                          float changed_right, float old_right, const PageRect& placed,
+                                          float lead_shift) {
+  // A kept end that stood further off than a word's gap stays, and is measured by its own rule.
+  std::optional<PageRect> end_rect;
+  if (written.kept_end) {
+    auto rect = page_object_rect(w.library, w.page, *written.kept_end);
+    if (!rect) return app_core::unexpected(std::move(rect).error());
+    if (rect->left - written.old_middle_right > std::fabs(line.size)) return placed;
+    end_rect = *rect;
+  }
+  const float old_end = written.kept_end ? written.old_middle_right : changed_right;
+  const float growth = placed.right + lead_shift - old_end;
+  if (!(growth > 0.01f)) return placed;
+  std::vector<std::size_t> moving(following);
+  float moving_right = std::fmax(old_right, end_rect ? end_rect->right : old_right);
+  for (const TextRun& run : after) moving.push_back(run.object);
+  for (const TextRun& run : w.runs)
+    if (std::find(following.begin(), following.end(), run.object) != following.end())
+      moving_right = std::fmax(moving_right, run.box.right);
+  const float room = room_to_grow(w.runs, line, moving, moving_right, w.page_right);
+  const float scale = narrowing_for(placed.right - placed.left, growth - room);
+  if (scale == 1.0f) return placed;
+  auto narrowed = narrow_page_object(w.library, w.page, written.index, scale, placed.left);
+  if (!narrowed) return app_core::unexpected(std::move(narrowed).error());
+  w.notes.add(kSetNarrowerNote);
+  return page_object_rect(w.library, w.page, written.index);
+}
+
 EngineResult<void> rewrite_line(Rewrite& w, const app_core::BlockLine& line, const std::string& text) {
   std::vector<TextRun> line_runs = runs_with_ids(w.runs, line.objects);
   std::stable_sort(line_runs.begin(), line_runs.end(), [](const TextRun& a, const TextRun& b) {
@@ -362,6 +396,13 @@ EngineResult<void> rewrite_line(Rewrite& w, const app_core::BlockLine& line, con
     lead_shift = alignment_shift(app_core::Align::Left, changed_left, changed_right, placed->left, placed->right);
   }
   if (!shift_is_worth_making(lead_shift)) lead_shift = 0;
+  const std::vector<std::size_t> following =
+      w.request.align == app_core::Align::Left ? following_objects(w.runs, line, old_right) : std::vector<std::size_t>{};
+  if (holder != static_cast<int>(*lead_index) && w.request.align == app_core::Align::Left) {
+    auto fitted = fit_into_line_room(w, line, *written, after, following, changed_right, old_right, *placed, lead_shift);
+    if (!fitted) return engine_failure(std::move(fitted).error());
+    placed = *fitted;
+  }
   // The rewritten runs' new extent: the holder, and the lead's own kept start and end.
   float new_left = placed->left + lead_shift, new_right = placed->right + lead_shift;
   std::optional<PageRect> kept_start, kept_end;
@@ -412,7 +453,7 @@ EngineResult<void> rewrite_line(Rewrite& w, const app_core::BlockLine& line, con
 
   const float line_right = new_right + shift, line_left = new_left + shift;
   if (w.request.align == app_core::Align::Left && std::fabs(line_right - old_right) > 0.01f) {
-    auto followed = move_objects(w, following_objects(w.runs, line, old_right), line_right - old_right);
+    auto followed = move_objects(w, following, line_right - old_right);
     if (!followed) return followed;
   } else if (grows_leftward(w.runs, line, w.request.align) && std::fabs(line_left - old_left) > 0.01f) {
     // A line of a right-to-left paragraph ends at its left: the words before it there read after it.
