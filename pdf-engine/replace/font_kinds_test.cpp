@@ -266,6 +266,37 @@ FontPage truetype_page(int first_char, Blanks blanks, int gap_thousandths = 0) {
           line};
 }
 
+// A Type 3 font as old TeX drivers wrote bitmap fonts: glyphs named by their codes ("a16"), no
+// ToUnicode map and no blank. Readers take such a name for the character of that number, so the
+// quotes at codes 16 and 17 read as control characters; they are glyphs the page draws all the
+// same. The words stand apart by gaps of 333.
+FontPage type3_numbered_page() {
+  const std::string line = "\x10Wo ab\x11 cd.";
+  std::set<unsigned char> codes;
+  for (char c : line)
+    if (c != ' ') codes.insert(static_cast<unsigned char>(c));
+  std::string differences, procs, widths;
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+      stream("", line_content(words_of(line), Blanks::ShowGaps, 333)), "", ""};
+  for (int code = *codes.begin(); code <= *codes.rbegin(); ++code) {
+    const bool shown = codes.count(static_cast<unsigned char>(code)) > 0;
+    widths += shown ? "500 " : "0 ";
+    if (!shown) continue;
+    const std::string name = "/a" + std::to_string(code);
+    differences += " " + std::to_string(code) + " " + name;
+    procs += " " + name + " " + std::to_string(objects.size() + 1) + " 0 R";
+    objects.push_back(stream("", "500 0 50 0 450 600 d1 50 0 400 600 re f"));
+  }
+  objects[4] = "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 500 700] /FontMatrix [0.001 0 0 0.001 0 0] "
+               "/CharProcs 6 0 R /Encoding << /Type /Encoding /Differences [" + differences + " ] >> /FirstChar " +
+               std::to_string(*codes.begin()) + " /LastChar " + std::to_string(*codes.rbegin()) + " /Widths [" + widths +
+               "] /Resources << >> >>";
+  objects[5] = "<<" + procs + " >>";
+  return {testing::make_pdf(objects), line};
+}
+
 std::string reversed_words(const std::string& text) {
   std::vector<std::string> words = words_of(text);
   std::reverse(words.begin(), words.end());
@@ -314,6 +345,7 @@ TEST(FontKinds, ReorderedWordsDrawEveryCharacterAndKeepTheLinesBlanks) {
       {"a TrueType subset without a blank, its words apart by gaps", truetype_page(33, Blanks::ShowGaps, 300)},
       {"a TrueType subset with a blank, its words apart by gaps", truetype_page(32, Blanks::ShowGaps, 420)},
       {"a TrueType subset with a blank, its words objects apart by moves", truetype_page(32, Blanks::ObjectMoves, 420)},
+      {"a Type 3 font whose glyph names are their codes, quotes read as control characters", type3_numbered_page()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -41,15 +41,20 @@ class NewTextCheck : public ::testing::Test {
     state.documents.clear();
     // Times in its standard encoding as /F2, where \257 is the fl ligature; as /F3 a Type 3 font
     // whose r and s draw nothing, the r without an advance, the s with one; as /F4 Helvetica whose
-    // m is given no width.
+    // m is given no width; as /F5 a Type 3 font whose glyph at code 16 is named by its code, as
+    // old TeX drivers named an opening quote (read as U+0010).
     const std::string fonts =
         "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >> "
         "/F4 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 109 /LastChar 109 /Widths [0] >> "
         "/F3 << /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
         "/FirstChar 114 /LastChar 115 /Widths [0 500] /Encoding << /Type /Encoding /Differences [114 /r /s] >> "
-        "/CharProcs << /r 6 0 R /s 7 0 R >> /Resources << >> >>";
+        "/CharProcs << /r 6 0 R /s 7 0 R >> /Resources << >> >> "
+        "/F5 << /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+        "/FirstChar 16 /LastChar 16 /Widths [500] /Encoding << /Type /Encoding /Differences [16 /a16] >> "
+        "/CharProcs << /a16 8 0 R >> /Resources << >> >>";
     const std::vector<std::string> procedures = {"<< /Length 6 >>\nstream\n0 0 d0\nendstream",
-                                                 "<< /Length 8 >>\nstream\n500 0 d0\nendstream"};
+                                                 "<< /Length 8 >>\nstream\n500 0 d0\nendstream",
+                                                 "<< /Length 29 >>\nstream\n500 0 d0 100 400 300 300 re f\nendstream"};
     testing::open_test_document(
         state, "before",
         testing::write_pdf(temp.path(), "before.pdf", testing::pdf_with_content(before, "", fonts, procedures)),
@@ -125,6 +130,11 @@ TEST_F(NewTextCheck, NamesWhatAReaderWouldSeeInsideTheBand) {
       {"typed blanks set as moves between the words", kLine + kNextLine,
        "BT /F1 12 Tf 72 700 Td [(Harbour) -278 (main) -278 (office)] TJ ET " + kNextLine, inserted,
        TextLanding::Sound},
+      {"a quote read as a control character, drawn", kLine + kNextLine,
+       "BT /F5 12 Tf 66 700 Td <10> Tj /F1 12 Tf (Harbour) Tj ET BT /F1 12 Tf 130 700 Td (office) Tj ET " + kNextLine,
+       {"\x10Harbour office"}, TextLanding::Sound},
+      {"a quote read as a control character, lost", kLine + kNextLine, kLine + kNextLine, {"\x10Harbour office"},
+       TextLanding::NotShownAsTyped},
       {"the old words covered and the new ones set over them", kLine + kNextLine,
        kLine + kNextLine + "1 1 1 rg 71 696 100 14 re f 0 g BT /F1 12 Tf 72 700 Td (Harbour main office) Tj ET ", inserted,
        TextLanding::Sound},

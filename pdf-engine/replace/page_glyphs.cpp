@@ -61,7 +61,8 @@ std::vector<PageGlyph> read_page_glyphs(const PdfiumCalls& library, FPDF_PAGE pa
   const int count = library.FPDFText_CountChars(text_page);
   for (int i = 0; i < count; ++i) {
     const auto c = static_cast<char32_t>(library.FPDFText_GetUnicode(text_page, i));
-    if (c == 0 || c < 0x20 || is_unicode_white_space(c)) continue;
+    // Control characters count too: a font whose glyph names are numbers reads as them.
+    if (c == 0 || is_unicode_white_space(c)) continue;
     const int hiding = library.FolvaneText_GetCharHiding(text_page, i);
     if (hiding == FOLVANE_CHAR_COVERED) continue;
     FS_RECTF rect{};

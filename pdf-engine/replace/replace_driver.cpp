@@ -115,7 +115,9 @@ EngineResult<app_core::EditReply> replace(EngineState& state, const std::string&
 EngineResult<app_core::EditReply> replace(EngineState& state, const std::string& id,
                                           app_core::Block block, std::vector<std::string> texts,
                                           app_core::Align align, const ReplaceAttempt& attempt) {
-  if (auto too_long = make_typed_lines_fit(texts)) return engine_failure(*too_long);
+  std::vector<std::string> picked;
+  for (const app_core::BlockLine& line : block.lines) picked.push_back(line.text);
+  if (auto too_long = make_typed_lines_fit(texts, control_characters_of(picked))) return engine_failure(*too_long);
   // The block comes back from the interface as it was sent; numbers that are not finite did
   // not come from a pick and would reach the library as nonsense.
   if (!block_numbers_are_finite(block)) return engine_failure(kUnusableBlockSentence);

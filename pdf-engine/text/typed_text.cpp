@@ -39,19 +39,20 @@ std::string with_thousands(std::size_t number) {
 
 }  // namespace
 
-std::string without_control_characters(std::string_view utf8) {
+std::string without_control_characters(std::string_view utf8, std::u32string_view shown) {
+  auto dropped = [&](char32_t c) { return is_dropped_control(c) && shown.find(c) == std::u32string_view::npos; };
   // The one-byte controls are ASCII; U+0080 to U+009F are the two bytes C2 80 to C2 9F.
   std::string kept;
   kept.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size(); ++i) {
     const auto byte = static_cast<unsigned char>(utf8[i]);
     if (byte < 0x80) {
-      if (!is_dropped_control(byte)) kept.push_back(utf8[i]);
+      if (!dropped(byte)) kept.push_back(utf8[i]);
       continue;
     }
     if (byte == 0xC2 && i + 1 < utf8.size()) {
       const auto next = static_cast<unsigned char>(utf8[i + 1]);
-      if (next >= 0x80 && next <= 0x9F) {
+      if (next >= 0x80 && next <= 0x9F && dropped(next)) {
         ++i;
         continue;
       }
@@ -59,6 +60,20 @@ std::string without_control_characters(std::string_view utf8) {
     kept.push_back(utf8[i]);
   }
   return kept;
+}
+
+std::u32string control_characters_of(const std::vector<std::string>& lines) {
+  std::u32string controls;
+  for (const std::string& line : lines) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(line[i]);
+      char32_t c = byte;
+      if (byte == 0xC2 && i + 1 < line.size()) c = static_cast<unsigned char>(line[i + 1]);
+      else if (byte >= 0x80) continue;
+      if (is_dropped_control(c) && controls.find(c) == std::u32string::npos) controls.push_back(c);
+    }
+  }
+  return controls;
 }
 
 TextRoom text_room(float longest_side) {
@@ -83,8 +98,8 @@ std::optional<std::string> longer_than_any_page(const std::vector<std::string>& 
   return "The text is longer than any page can hold: at most 72,000 characters on a line and 6,000 lines.";
 }
 
-std::optional<std::string> make_typed_lines_fit(std::vector<std::string>& lines) {
-  for (std::string& line : lines) line = without_control_characters(line);
+std::optional<std::string> make_typed_lines_fit(std::vector<std::string>& lines, std::u32string_view shown) {
+  for (std::string& line : lines) line = without_control_characters(line, shown);
   return longer_than_any_page(lines);
 }
 

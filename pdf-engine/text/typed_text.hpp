@@ -9,9 +9,11 @@
 
 namespace pdf_engine {
 
-// The text without control characters (U+0000 to U+001F, U+007F to U+009F) other than tab and
-// line feed: no font writes them, and pasted text often carries them unseen.
-std::string without_control_characters(std::string_view utf8);
+// The text without control characters (U+0000 to U+001F, U+007F to U+009F) other than tab, line
+// feed and those in `shown`: no font writes them, and pasted text often carries them unseen. A
+// page's own text may read as them (a font whose glyph names are numbers, as old TeX drivers
+// wrote them): those stand for glyphs the page draws, and stay.
+std::string without_control_characters(std::string_view utf8, std::u32string_view shown = {});
 
 // The text a page can hold, in characters (code points): its longest side filled with text at
 // the smallest size new text is set in (2 points), each character at least a tenth of that size
@@ -35,8 +37,11 @@ std::optional<std::string> longer_than_any_page(const std::vector<std::string>& 
 // then grow with what the page can show, not with what was pasted.
 std::optional<std::string> longer_than_page(const std::vector<std::string>& lines, float width, float height);
 
-// Takes the control characters out of each line; then the sentence when they do not fit on any
-// page.
-std::optional<std::string> make_typed_lines_fit(std::vector<std::string>& lines);
+// Takes the control characters out of each line (but those in `shown`); then the sentence when
+// they do not fit on any page.
+std::optional<std::string> make_typed_lines_fit(std::vector<std::string>& lines, std::u32string_view shown = {});
+
+// The control characters of the lines, each once: those a picked text reads as.
+std::u32string control_characters_of(const std::vector<std::string>& lines);
 
 }  // namespace pdf_engine
