@@ -5,9 +5,11 @@
 // once in the page's letters, each way on a document of its own. Per line it prints the accepted
 // attempt, the time, whether the tesseract command reads every new word back from Poppler's
 // rendering of the line, and whether pdftotext reads the new text; then a summary, and whether
-// qpdf finds each saved file valid.
+// qpdf finds each saved file valid. With --one-word, each line's longest inner word is turned
+// around instead and the rest left alone: the words left alone must keep their pixels, and the
+// new word's stroke is compared with the replaced word's and its neighbours' (kept_words_edit).
 //
-//   drawn_replace_harness [--lines N] [PDF ...]
+//   drawn_replace_harness [--lines N] [--one-word] [PDF ...]
 
 #include <algorithm>
 #include <cctype>
@@ -22,6 +24,7 @@
 #include "replace/drawn_block.hpp"
 #include "replace/replace_driver.hpp"
 #include "bench/bench_timing.hpp"
+#include "bench/kept_words_edit.hpp"
 #include "text/pick.hpp"
 
 namespace pdf_engine::testing {
@@ -36,6 +39,7 @@ struct Row {
   bool tesseract_reads = false;
   bool pdftotext_reads = false;
   std::string missing{};  // in the page's letters: the letters the note says the page lacks
+  std::optional<KeptWordsFigures> kept{};  // the one-word edit's judgement
 };
 
 // Every word of `text` (letters and digits of it) occurs in `read`.
@@ -80,25 +84,34 @@ ReplaceAttempt noting_attempt(std::string& last_success) {
 struct PlannedLine {
   ReadLine line;
   std::string text;
+  std::optional<OneWordPlan> word{};  // the one-word edit
 };
 
 // Up to `wanted` lines of at least three words, spread over the page.
-std::vector<PlannedLine> planned_lines(const fs::path& pdf, std::size_t wanted) {
+std::vector<PlannedLine> planned_lines(const fs::path& pdf, std::size_t wanted, bool one_word) {
   std::vector<ReadLine> usable;
+  const ReadPage words = one_word ? pdftotext_words(pdf, 0) : ReadPage{};
   for (ReadLine& line : read_lines_with_mutool(pdf, 1)) {
-    if (words_of(line.text).size() >= 3 && line.size >= 6) usable.push_back(std::move(line));
+    if (words_of(line.text).size() < 3 || line.size < 6) continue;
+    if (one_word && !one_word_plan(words, line)) continue;
+    usable.push_back(std::move(line));
   }
   std::vector<PlannedLine> out;
   for (std::size_t k = 0; k < wanted && k < usable.size(); ++k) {
     const ReadLine& line = usable[k * usable.size() / std::min(wanted, usable.size())];
-    out.push_back({line, reversed_words(line.text)});
+    if (one_word) {
+      auto plan = one_word_plan(words, line);
+      out.push_back({line, plan->new_word, std::move(plan)});
+    } else {
+      out.push_back({line, reversed_words(line.text)});
+    }
   }
   return out;
 }
 
 class DrawnHarness {
  public:
-  explicit DrawnHarness(fs::path work) : work_(std::move(work)) {}
+  DrawnHarness(fs::path work, bool one_word) : work_(std::move(work)), one_word_(one_word) {}
 
   void run_file(const fs::path& pdf, std::size_t wanted) {
     // Poppler must draw the page to scan it (a file that needs a password, for one, is left out).
@@ -106,7 +119,7 @@ class DrawnHarness {
       std::printf("%-44s not scanned: Poppler cannot read it\n", pdf.filename().c_str());
       return;
     }
-    const std::vector<PlannedLine> plan = planned_lines(pdf, wanted);
+    const std::vector<PlannedLine> plan = planned_lines(pdf, wanted, one_word_);
     if (plan.empty()) {
       std::printf("%-44s no line of three words on the first page\n", pdf.filename().c_str());
       return;
@@ -135,12 +148,40 @@ class DrawnHarness {
                 "valid (qpdf) %zu of %zu\n",
                 total, picked, accepted, in_place, tesseract, pdftotext, valid_files_, saved_files_);
     std::printf("in the page's letters %zu, of which the note names a letter the page lacks %zu\n", letters, missing);
+    if (one_word_) print_kept_words();
     for (const auto& [way, times] : times_) {
       std::printf("median time, %s: %.0f ms over %zu\n", way.c_str(), median(times), times.size());
     }
   }
 
  private:
+  void print_kept_words() const {
+    std::size_t lines = 0, kept = 0, kept_changed = 0, lines_untouched = 0, as_replaced = 0, replaced_judged = 0,
+                as_neighbours = 0, neighbours_judged = 0;
+    std::uint64_t pixels = 0;
+    for (const Row& row : rows_) {
+      if (!row.accepted || !row.kept) continue;
+      ++lines;
+      kept += row.kept->kept;
+      kept_changed += row.kept->kept_changed;
+      lines_untouched += row.kept->kept_changed == 0;
+      pixels += row.kept->pixels;
+      if (row.kept->stroke_as_replaced) {
+        ++replaced_judged;
+        as_replaced += *row.kept->stroke_as_replaced;
+      }
+      if (row.kept->stroke_as_neighbours) {
+        ++neighbours_judged;
+        as_neighbours += *row.kept->stroke_as_neighbours;
+      }
+    }
+    std::printf("one word changed: %zu lines; words left alone %zu, of which with a changed pixel %zu (%llu pixels); "
+                "lines whose words left alone are untouched %zu; new word's stroke within 15 %% of the replaced "
+                "word's %zu of %zu, of its neighbours' %zu of %zu\n",
+                lines, kept, kept_changed, static_cast<unsigned long long>(pixels), lines_untouched, as_replaced,
+                replaced_judged, as_neighbours, neighbours_judged);
+  }
+
   void run_way(const fs::path& pdf, const fs::path& scan, const std::vector<PlannedLine>& plan, double height,
                bool from_page) {
     const std::string way = from_page ? "letters" : "font";
@@ -173,9 +214,22 @@ class DrawnHarness {
       }
       app_core::Block block = *picked->block;
       block.drawn->from_page = from_page;
+      std::vector<std::string> texts{planned.text};
+      std::vector<RegionPicture> words_before;
+      if (planned.word) {
+        auto changed = texts_with_word_changed(block, *planned.word);
+        if (!changed) {
+          row.outcome = "not read as the source: " + block.lines.front().text;
+          rows_.push_back(row);
+          continue;
+        }
+        texts = std::move(*changed);
+        words_before = pictures_of_words(document, *planned.word);
+      }
       last_success.clear();
       const auto start = std::chrono::steady_clock::now();
-      auto reply = replace(state, id, block, {planned.text}, app_core::Align::Left, attempt);
+      auto reply = replace(state, id, block, texts, app_core::Align::Left, attempt);
+      if (reply && planned.word) row.kept = judge_kept_words(document, *planned.word, words_before);
       row.millis = milliseconds_since(start);
       row.accepted = static_cast<bool>(reply);
       row.outcome = reply ? last_success : error_text(reply.error());
@@ -209,6 +263,14 @@ class DrawnHarness {
                   row.way.c_str(), row.outcome.c_str(), row.millis, row.tesseract_reads ? "yes" : "no",
                   row.pdftotext_reads ? "yes" : "no", planned.text.c_str(), row.missing.empty() ? "" : "  lacks ",
                   row.missing.c_str());
+      if (row.kept) {
+        const auto verdict = [](std::optional<bool> same) { return !same ? "-" : *same ? "yes" : "no"; };
+        std::printf("%-44s %-8s words left alone with a changed pixel %zu of %zu (%llu px); stroke as the replaced "
+                    "word's %s, as the neighbours' %s\n",
+                    row.file.c_str(), row.way.c_str(), row.kept->kept_changed, row.kept->kept,
+                    static_cast<unsigned long long>(row.kept->pixels), verdict(row.kept->stroke_as_replaced),
+                    verdict(row.kept->stroke_as_neighbours));
+      }
     }
     for (const Row& row : rows_) {
       if (row.file == pdf.filename().string() && row.way == way && !row.accepted) {
@@ -226,6 +288,7 @@ class DrawnHarness {
   }
 
   fs::path work_;
+  bool one_word_ = false;
   std::vector<Row> rows_;
   std::map<std::string, std::vector<double>> times_;
   std::size_t saved_files_ = 0;
@@ -249,11 +312,14 @@ int main(int argc, char** argv) {
   using namespace pdf_engine;
   using namespace pdf_engine::testing;
   std::size_t lines = 3;
+  bool one_word = false;
   std::vector<fs::path> pdfs;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--lines" && i + 1 < argc) {
       lines = static_cast<std::size_t>(std::stoul(argv[++i]));
+    } else if (arg == "--one-word") {
+      one_word = true;
     } else {
       pdfs.emplace_back(arg);
     }
@@ -266,7 +332,7 @@ int main(int argc, char** argv) {
   const fs::path work = fs::temp_directory_path() / "folvane-drawn-harness";
   fs::remove_all(work / "undo");
   fs::create_directories(work / "scans");
-  DrawnHarness harness(work);
+  DrawnHarness harness(work, one_word);
   for (const fs::path& pdf : pdfs) harness.run_file(pdf, lines);
   harness.print_summary();
   return 0;

@@ -9,11 +9,13 @@
 #include "editor/page_geometry.hpp"
 #include "engine/document_summary.hpp"
 #include "fonts/font_aliases.hpp"
+#include "fonts/font_matching.hpp"
 #include "fonts/font_names.hpp"
 #include "fonts/unicode_text.hpp"
 #include "replace/block_letters.hpp"
 #include "replace/block_over.hpp"
 #include "replace/drawn_line.hpp"
+#include "replace/drawn_words.hpp"
 #include "replace/hidden_text.hpp"
 #include "replace/object_colours.hpp"
 #include "replace/page_letters_store.hpp"
@@ -104,7 +106,7 @@ EngineResult<DrawnLineContext> drawn_line_context(const PdfiumCalls& library, Do
 // Covers and draws every line on the loaded page, takes the old hidden words away where the
 // strategy says so, and regenerates the page's content.
 EngineResult<void> cover_and_draw_lines(const PdfiumCalls& library, const AttemptRequest& request, Document& document,
-                                        DrawnLineContext& context) {
+                                        DrawnLineContext& context, const LineWeights& weights) {
   const app_core::Block& block = request.block;
   auto page = load_document_page(library, document.pdf.handle(), block.page);
   if (!page) return engine_failure(std::move(page).error());
@@ -118,15 +120,30 @@ EngineResult<void> cover_and_draw_lines(const PdfiumCalls& library, const Attemp
     if (!line_left_as_it_was(block, request.texts, i)) boxes.push_back(line_box(block.lines[i]));
   // Found before anything is added: new objects go at the end, so these indices stay valid.
   const std::vector<std::size_t> hidden = find_hidden_text_in_boxes(library, page->get(), boxes);
+  // Words kept on a line get invisible text where they stand, unless a cover leaves the line's
+  // old invisible words in place.
+  std::vector<bool> hidden_on_line(block.lines.size(), false);
+  if (request.strategy == ReplaceStrategy::Over && !hidden.empty()) {
+    for (std::size_t i = 0; i < block.lines.size(); ++i) {
+      const PageRect one = line_box(block.lines[i]);
+      hidden_on_line[i] = !find_hidden_text_in_boxes(library, page->get(), std::span(&one, 1)).empty();
+    }
+  }
 
   const Rgba paper = parse_hex_color(block.drawn->paper);
   for (std::size_t i = 0; i < block.lines.size(); ++i) {
     if (line_left_as_it_was(block, request.texts, i)) continue;
-    auto covered = cover_rect(library, page->get(), line_box(block.lines[i]), paper);
-    if (!covered) return covered;
     const std::string text = line_text(request.texts, i);
-    if (is_blank_text(text)) continue;
     const app_core::BlockLine& line = block.lines[i];
+    // Words kept at either end of the line keep the scan's own pixels.
+    if (!is_blank_text(text)) {
+      auto kept = set_changed_words(context, weights, document, page->get(), line, text, paper, !hidden_on_line[i]);
+      if (!kept) return engine_failure(std::move(kept).error());
+      if (*kept) continue;
+    }
+    auto covered = cover_rect(library, page->get(), line_box(line), paper);
+    if (!covered) return covered;
+    if (is_blank_text(text)) continue;
     auto drawn = set_drawn_line(context, document, page->get(), text, line, line.baseline);
     if (!drawn) return drawn;
   }
@@ -153,6 +170,29 @@ EngineResult<void> cover_and_draw_lines(const PdfiumCalls& library, const Attemp
   return {};
 }
 
+// The fonts of the block's family in the weight it was not matched in: its row of the known
+// families when there is one, else the closest installed fonts of that weight.
+LineWeights line_weights(const FontIndex& index, const app_core::Block& block) {
+  LineWeights weights;
+  weights.line_bold = block.font.bold;
+  app_core::Block other = block;
+  other.font.bold = !block.font.bold;
+  other.drawn->face.clear();
+  for (const KnownFamily& row : KNOWN_FAMILIES) {
+    if (row.family == block.font.family && row.bold == other.font.bold && row.italic == block.font.italic) {
+      other.drawn->face = std::string(row.key);
+      break;
+    }
+  }
+  weights.other_fonts = drawn_block_fonts(index, other);
+  // Where the family has no face of the other weight the list starts with the same file.
+  const std::vector<InstalledFont> own = drawn_block_fonts(index, block);
+  if (!own.empty() && !weights.other_fonts.empty() && own.front().path == weights.other_fonts.front().path) {
+    weights.other_fonts.clear();
+  }
+  return weights;
+}
+
 }  // namespace
 
 EngineResult<app_core::EditReply> set_drawn_block(EngineState& state, const AttemptRequest& request) {
@@ -162,6 +202,7 @@ EngineResult<app_core::EditReply> set_drawn_block(EngineState& state, const Atte
   if (state.library == nullptr) return engine_failure(kEngineNotRunningSentence);
   const PdfiumCalls& library = *state.library;
   std::vector<InstalledFont> fonts = drawn_block_fonts(engine_font_index(state), block);
+  const LineWeights weights = line_weights(engine_font_index(state), block);
 
   auto document = attempt_document(state, request.id, block);
   if (!document) return engine_failure(std::move(document).error());
@@ -171,7 +212,7 @@ EngineResult<app_core::EditReply> set_drawn_block(EngineState& state, const Atte
   if (!context) return engine_failure(std::move(context).error());
   NoteList notes;
   context->notes = &notes;
-  auto done = cover_and_draw_lines(library, request, doc, *context);
+  auto done = cover_and_draw_lines(library, request, doc, *context, weights);
   if (!done) return engine_failure(std::move(done).error());
   record_attempt_change(doc, block.page);
   return app_core::EditReply{document_summary(doc), notes.joined()};

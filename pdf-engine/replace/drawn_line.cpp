@@ -62,21 +62,11 @@ EngineResult<void> set_real_text(DrawnLineContext& context, Document& document, 
 }
 
 // The same text as an invisible text object where the picture's pen starts, at the size and
-// stretch the letters were laid out with, so that the line can be searched and copied. No
-// installed font writing it is no failure: the picture stays without a text layer.
+// stretch the letters were laid out with, so that the line can be searched and copied.
 EngineResult<void> add_invisible_text(DrawnLineContext& context, Document& document, FPDF_PAGE page,
                                       const std::string& text, const LetterLineStyle& style, float pen_x,
                                       float baseline) {
-  const PdfiumCalls& library = pdfium();
-  auto chosen = choose_installed_font(library, document, page, text, context.fonts,
-                                      placement_for(context, style.size, style.stretch, pen_x, baseline));
-  if (!chosen) return {};
-  FPDF_PAGEOBJECT object = library.FPDFPage_GetObject(page, chosen->index);
-  if (object == nullptr) return engine_failure(object_failure("find an object of the page"));
-  if (!library.FPDFTextObj_SetTextRenderMode(object, FPDF_TEXTRENDERMODE_INVISIBLE)) {
-    return engine_failure(object_failure("make the text invisible"));
-  }
-  return {};
+  return set_invisible_text(context, document, page, text, style.size, style.stretch, pen_x, baseline);
 }
 
 EngineResult<void> draw_in_page_letters(DrawnLineContext& context, Document& document, FPDF_PAGE page,
@@ -118,6 +108,21 @@ EngineResult<void> draw_in_page_letters(DrawnLineContext& context, Document& doc
 }
 
 }  // namespace
+
+EngineResult<void> set_invisible_text(DrawnLineContext& context, Document& document, FPDF_PAGE page,
+                                      const std::string& text, float size, float stretch, float x, float baseline) {
+  // No installed font writing it is no failure: the picture stays without a text layer.
+  const PdfiumCalls& library = pdfium();
+  auto chosen = choose_installed_font(library, document, page, text, context.fonts,
+                                      placement_for(context, size, stretch, x, baseline));
+  if (!chosen) return {};
+  FPDF_PAGEOBJECT object = library.FPDFPage_GetObject(page, chosen->index);
+  if (object == nullptr) return engine_failure(object_failure("find an object of the page"));
+  if (!library.FPDFTextObj_SetTextRenderMode(object, FPDF_TEXTRENDERMODE_INVISIBLE)) {
+    return engine_failure(object_failure("make the text invisible"));
+  }
+  return {};
+}
 
 std::string font_substituted_note(const std::string& block_font, const std::string& used_family) {
   return block_font + " is not on this computer, so the text is set in " + used_family + ".";

@@ -61,6 +61,12 @@ struct DrawnLineContext {
 EngineResult<void> set_drawn_line(DrawnLineContext& context, Document& document, FPDF_PAGE page,
                                   const std::string& text, const app_core::BlockLine& line, float baseline);
 
+// `text` as an invisible text object in the first of the context's fonts that writes it, its
+// baseline starting at (`x`, `baseline`), so that words drawn as pixels can be searched and
+// copied. No font writing it is no failure: nothing is added.
+EngineResult<void> set_invisible_text(DrawnLineContext& context, Document& document, FPDF_PAGE page,
+                                      const std::string& text, float size, float stretch, float x, float baseline);
+
 // The note when the line could not be set in the family of the first installed font.
 std::string font_substituted_note(const std::string& block_font, const std::string& used_family);
 

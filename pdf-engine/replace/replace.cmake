@@ -6,6 +6,7 @@ target_sources(folvane_pdf_engine PRIVATE
   ${FOLVANE_REPLACE_DIR}/block_over.cpp
   ${FOLVANE_REPLACE_DIR}/drawn_block.cpp
   ${FOLVANE_REPLACE_DIR}/drawn_line.cpp
+  ${FOLVANE_REPLACE_DIR}/drawn_words.cpp
   ${FOLVANE_REPLACE_DIR}/edit_band.cpp
   ${FOLVANE_REPLACE_DIR}/font_chars.cpp
   ${FOLVANE_REPLACE_DIR}/font_fallback.cpp
@@ -31,7 +32,9 @@ target_sources(folvane_pdf_engine PRIVATE
   ${FOLVANE_REPLACE_DIR}/replace_attempts.cpp
   ${FOLVANE_REPLACE_DIR}/replace_driver.cpp
   ${FOLVANE_REPLACE_DIR}/rewrite_in_place.cpp
-  ${FOLVANE_REPLACE_DIR}/unchanged_lines.cpp)
+  ${FOLVANE_REPLACE_DIR}/scanned_words.cpp
+  ${FOLVANE_REPLACE_DIR}/unchanged_lines.cpp
+  ${FOLVANE_REPLACE_DIR}/word_weight.cpp)
 
 folvane_add_test(NAME pdf_replace_tests
   SOURCES
@@ -97,11 +100,14 @@ folvane_add_test(NAME pdf_drawn_replace_tests
   SOURCES
     ${FOLVANE_REPLACE_DIR}/drawn_block_test.cpp
     ${FOLVANE_REPLACE_DIR}/drawn_replace_test.cpp
+    ${FOLVANE_REPLACE_DIR}/kept_scan_words_test.cpp
     ${FOLVANE_REPLACE_DIR}/producer_scan_letters_test.cpp
     ${FOLVANE_REPLACE_DIR}/replace_test_pages.cpp
     ${FOLVANE_REPLACE_DIR}/../testing/ocr_test_pages.cpp
     ${FOLVANE_REPLACE_DIR}/../testing/engine_fixture.cpp
     ${FOLVANE_REPLACE_DIR}/../testing/dispatch_fixture.cpp
+    ${FOLVANE_REPLACE_DIR}/../testing/kept_words_measure.cpp
+    ${FOLVANE_REPLACE_DIR}/../testing/line_read_back.cpp
   LIBS folvane_pdf_engine folvane_app_core PNG::PNG ZLIB::ZLIB
   LABELS ocr)
 add_dependencies(pdf_drawn_replace_tests pdfium producer_pdfs)
