@@ -92,6 +92,7 @@ struct Outcome {
   bool line_edit = false;
   std::string verdict;  // of a line edit: "right in place", "right covered", "refused" or "wrong"
   std::string problem;  // why a line edit is wrong
+  std::string note;     // the accepted reply's note
 };
 
 std::string run(const std::string& command) {
@@ -310,6 +311,7 @@ class Harness {
     o.millis = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     o.accepted = reply.has_value();
     o.strategy = reply ? last_tried : "refused: " + error_text(reply.error());
+    if (reply && reply->note) o.note = *reply->note;
     if (edit.line_edit) {
       const bool past_edge = reply && reply->note && reply->note->find(kPastTheEdgeNote) != std::string::npos;
       judge_line_edit(o, reply.has_value(), past_edge, page, *geometry, band, block, texts, original,
@@ -459,9 +461,11 @@ class Harness {
   }
 
   void report_line_edit(const Outcome& o, PagePoint at) {
-    std::printf("edit\t%s\t%d\t%.2f\t%.2f\t%s\t%s\t%s\t%s\n", o.file.c_str(), o.page - 1, at.x, at.y, o.kind.c_str(),
+    // The accepted attempt and its note close the row, for looking into a wrong one.
+    std::printf("edit\t%s\t%d\t%.2f\t%.2f\t%s\t%s\t%s\t%s\t%s\t%s\n", o.file.c_str(), o.page - 1, at.x, at.y, o.kind.c_str(),
                 o.verdict.c_str(), o.lines_judged ? "judged" : "unjudged",
-                (o.verdict == "refused" ? o.strategy.substr(std::string("refused: ").size()) : o.problem).c_str());
+                (o.verdict == "refused" ? o.strategy.substr(std::string("refused: ").size()) : o.problem).c_str(),
+                o.accepted ? o.strategy.c_str() : "-", o.note.c_str());
     std::fflush(stdout);
   }
 

@@ -360,12 +360,26 @@ class Landing {
       if (end >= start + wanted_points.size()) break;
       const std::size_t a = owner[end - 1], b = owner[end];
       if (a == b) return false;  // one glyph across a typed blank
-      if (!is_fresh(shown[a]) && !is_fresh(shown[b])) continue;  // as the page had it
-      const PageGlyph& left = with_advance(shown, a, -1);
-      const PageGlyph& right = with_advance(shown, b, +1);
-      if (ink_gap(left, right) < 0.1f * std::fmax(std::fabs(left.size), std::fabs(right.size))) return false;
+      if (!apart(shown, a, b, false)) return false;
     }
+    // Other text on the same baseline (the next table cell, a column beside) must stay a word of
+    // its own: the typed text may not come to touch it at either end.
+    const std::size_t end = start + wanted_points.size();
+    if (start > 0 && owner[start - 1] != owner[start] && !apart(shown, owner[start - 1], owner[start], true)) return false;
+    if (end < read.size() && owner[end - 1] != owner[end] && !apart(shown, owner[end - 1], owner[end], true)) return false;
     return true;
+  }
+
+  // Two neighbouring shown characters read as separate words: a tenth of the size between their
+  // ink (of the smaller one's size when they are of different texts, so that a tall symbol beside
+  // the line asks no more room than the line's own letters), unless both stand where the page had
+  // them.
+  bool apart(const std::vector<std::size_t>& shown, std::size_t a, std::size_t b, bool of_different_texts) const {
+    if (!is_fresh(shown[a]) && !is_fresh(shown[b])) return true;
+    const PageGlyph& left = with_advance(shown, a, -1);
+    const PageGlyph& right = with_advance(shown, b, +1);
+    const float l = std::fabs(left.size), r = std::fabs(right.size);
+    return ink_gap(left, right) >= 0.1f * (of_different_texts ? std::fmin(l, r) : std::fmax(l, r));
   }
 
   bool reads_as_typed() const {

@@ -18,6 +18,9 @@ namespace {
 const std::string kLine = "BT /F1 12 Tf 72 700 Td (Harbour) Tj ET BT /F1 12 Tf 130 700 Td (office) Tj ET ";
 const std::string kNextLine = "BT /F1 12 Tf 72 685 Td (next line) Tj ET ";
 const std::string kFollowing = "BT /F1 12 Tf 500 700 Td (twelve) Tj ET ";
+// Text of other blocks on the same baseline: a table cell after the line, a word before it.
+const std::string kCell = "BT /F1 12 Tf 168 700 Td (Cell) Tj ET ";
+const std::string kBefore = "BT /F1 12 Tf 40 700 Td (Pre) Tj ET ";
 
 app_core::Block harbour_block() {
   app_core::BlockLine line;
@@ -135,6 +138,14 @@ TEST_F(NewTextCheck, NamesWhatAReaderWouldSeeInsideTheBand) {
        {"\x10Harbour office"}, TextLanding::Sound},
       {"a quote read as a control character, lost", kLine + kNextLine, kLine + kNextLine, {"\x10Harbour office"},
        TextLanding::NotShownAsTyped},
+      {"a pushed word come to touch the next cell's text", kLine + kCell,
+       "BT /F1 12 Tf 72 700 Td (Harbours) Tj ET BT /F1 12 Tf 139.32 700 Td (office) Tj ET " + kCell,
+       {"Harbours office"}, TextLanding::NotShownAsTyped},
+      {"a pushed word still apart from the next cell's text", kLine + kCell,
+       "BT /F1 12 Tf 72 700 Td (Harbours) Tj ET BT /F1 12 Tf 134 700 Td (office) Tj ET " + kCell, {"Harbours office"},
+       TextLanding::Sound},
+      {"a line grown leftward onto the text before it", kBefore + kLine,
+       kBefore + "BT /F1 12 Tf 58.7 700 Td (Wharbour office) Tj ET ", {"Wharbour office"}, TextLanding::NotShownAsTyped},
       {"the old words covered and the new ones set over them", kLine + kNextLine,
        kLine + kNextLine + "1 1 1 rg 71 696 100 14 re f 0 g BT /F1 12 Tf 72 700 Td (Harbour main office) Tj ET ", inserted,
        TextLanding::Sound},

@@ -13,6 +13,7 @@
 #include "editor/document_page.hpp"
 #include "editor/page_geometry.hpp"
 #include "raster/page_render.hpp"
+#include "replace/new_text_check.hpp"
 #include "replace/producer_page_test.hpp"
 #include "replace/replace_driver.hpp"
 #include "replace/replace_test_pages.hpp"
@@ -87,10 +88,14 @@ std::uint64_t differing_pixels(const RegionPicture& a, const RegionPicture& b) {
 struct BoxedPage {
   const char* file;
   float low = 0.4f, high = 0.6f;
+  // The sentence a change of the block's first line is refused with, where the page's text
+  // cannot take it: cairo's justified line keeps its ligatures in a second font the rewrite
+  // drops, so the line would read "flMoved iers and aws in the nal draft".
+  const char* first_line_refused = nullptr;
 };
 const BoxedPage kBoxedPages[] = {{"groff/report-gropdf.pdf"},
                                  {"groff/report-ps2pdf.pdf"},
-                                 {"cairo-pango/cairo-mixed-styles.pdf"},
+                                 {"cairo-pango/cairo-mixed-styles.pdf", 0.4f, 0.6f, kNotShownAsTypedSentence},
                                  {"groff/man-ps2pdf.pdf", 0.7f, 0.85f},
                                  {"chromium/article.pdf"},
                                  {"libreoffice/columns.pdf", 0.72f, 0.88f}};
@@ -164,6 +169,13 @@ TEST_F(UnchangedBlocks, OnlyTheChangedLineOfABlockIsWritten) {
           return EngineResult<app_core::EditReply>(engine_failure("painting failed"));
         return done;
       });
+      if (c.first_line_refused) {
+        // Refused, and the page is exactly as it was.
+        ASSERT_FALSE(reply);
+        EXPECT_EQ(reply.error().message, c.first_line_refused);
+        EXPECT_EQ(differing_pixels(before, page_now()), 0u);
+        continue;
+      }
       EXPECT_TRUE(reply) << error_text(reply.error());
       if (!reply) continue;
       if (covered) EXPECT_EQ(taken, ReplaceStrategy::Over) << testing::take_logged_warnings();

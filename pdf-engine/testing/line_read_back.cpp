@@ -58,8 +58,9 @@ std::string joined(const std::vector<const ReadWord*>& row) {
 }
 
 // The typed words stand in the row one after another. When the text runs past the page's edge
-// (and the reply said so), pdftotext stops at the edge: the row may end inside the typed words,
-// its last word the start of the typed one there.
+// (and the reply said so), pdftotext stops at the edge: the row may begin inside the typed words,
+// its first word the end of a typed one (past the left edge), or end inside them, its last word
+// the start of one (past the right edge).
 bool row_reads(const std::vector<const ReadWord*>& row, const std::vector<std::string>& words, bool cut_at_edge) {
   if (words.empty()) return true;
   std::vector<std::string> read;
@@ -67,12 +68,17 @@ bool row_reads(const std::vector<const ReadWord*>& row, const std::vector<std::s
     for (std::string& part : typed_words(w->text)) read.push_back(std::move(part));
   }
   if (std::search(read.begin(), read.end(), words.begin(), words.end()) != read.end()) return true;
-  if (!cut_at_edge) return false;
-  for (std::size_t start = 0; start < read.size(); ++start) {
-    const std::size_t shown = read.size() - start;
-    if (shown > words.size()) continue;
-    if (std::equal(read.begin() + start, read.end() - 1, words.begin()) && words[shown - 1].starts_with(read.back()))
-      return true;
+  if (!cut_at_edge || read.empty()) return false;
+  for (std::size_t first = 0; first < words.size(); ++first) {
+    // Cut at the left: the row's first word is typed word `first` or its end.
+    if (first > 0 || read[0] != words[0]) {
+      if (!words[first].ends_with(read[0])) continue;
+    }
+    std::size_t k = 1;
+    while (k < read.size() && first + k < words.size() && read[k] == words[first + k]) ++k;
+    // Every typed word from there on read, or the row ends at a typed word's end or inside the next.
+    if (first + k == words.size() || k == read.size()) return true;
+    if (k == read.size() - 1 && words[first + k].starts_with(read[k])) return true;
   }
   return false;
 }
@@ -132,9 +138,9 @@ LineReading judge_edited_lines(const ReadPage& page, const app_core::Block& bloc
     const ReadWord& w = *in_band[a];
     if (w.right > page.width + 1 || w.left < -1) {
       const auto parts = typed_words(w.text);
-      // pdftotext cuts a word at the page's edge: the start of a new word is one of them.
+      // pdftotext cuts a word at the page's edge: the start or end of a new word is one of them.
       const bool is_new = parts.size() == 1 && std::any_of(new_words.begin(), new_words.end(), [&](const std::string& n) {
-                            return n.starts_with(parts[0]);
+                            return n.starts_with(parts[0]) || n.ends_with(parts[0]);
                           });
       if (!(past_edge_noted && is_new)) {
         verdict.outside_page = true;

@@ -1,9 +1,16 @@
 // The harness's reading judge must not call a sound edit wrong: words of a font whose box stands
-// above its glyphs' bodies still read on their line, and a covered word pdftotext breaks where
-// the new words cross it is still left out as covered.
+// above its glyphs' bodies still read on their line, a covered word pdftotext breaks where the
+// new words cross it is still left out as covered, and text a reply says runs past the page's
+// edge reads as typed up to that edge, on either side (pdftotext reads only the visible box).
 #include "testing/line_read_back.hpp"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "replace/replace_test_pages.hpp"
+#include "testing/temp_folder.hpp"
 
 namespace pdf_engine::testing {
 namespace {
@@ -51,6 +58,30 @@ TEST(LineReadBack, LeavesOutTheCoveredWordsAndOnlyThem) {
     SCOPED_TRACE(c.what);
     const ReadPage after{612, 792, {c.word}};
     EXPECT_EQ(without_covered_words(after, before, block).words.empty(), c.left_out);
+  }
+}
+
+TEST(LineReadBack, TextPastAnEdgeReadsUpToItWhenTheReplySaysSo) {
+  TempFolder temp;
+  struct Case {
+    const char* name;
+    std::string content;
+    bool noted;
+    bool reads;
+  } cases[] = {
+      {"cut at the left edge, noted", "BT /F1 12 Tf -30 700 Td (Harbourmaster office hours) Tj ET", true, true},
+      {"cut at the left edge between words, noted", "BT /F1 12 Tf -90 700 Td (Harbourmaster office hours) Tj ET", true,
+       true},
+      {"cut at the left edge, not noted", "BT /F1 12 Tf -30 700 Td (Harbourmaster office hours) Tj ET", false, false},
+      {"cut at the right edge, noted", "BT /F1 12 Tf 500 700 Td (Harbourmaster office hours) Tj ET", true, true},
+      {"a typed word missing inside the page, noted", "BT /F1 12 Tf -30 700 Td (Harbourmaster hours) Tj ET", true, false},
+  };
+  const app_core::Block block = one_line({0, 697.4f, 612, 708.6f}, 700, 12);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto file = write_pdf(temp.path(), "line.pdf", pdf_with_content(c.content));
+    const LineReading reading = judge_edited_lines(pdftotext_words(file, 0), block, {"Harbourmaster office hours"}, c.noted);
+    EXPECT_EQ(reading.reads_typed && !reading.outside_page, c.reads) << reading.problem;
   }
 }
 
