@@ -156,6 +156,34 @@ TEST_F(DamagedFiles, APageListedHundredsOfThousandsOfTimesOpensWithinTheBudget) 
   EXPECT_EQ(FPDF_GetLastError(), static_cast<unsigned long>(FPDF_ERR_MEMORY_BUDGET));
 }
 
+TEST_F(DamagedFiles, AValueTensOfThousandsOfPagesInheritIsFreedWithTheDocument) {
+  // MuPDF stops counting an object's holders past 32,767 and never frees it then. A damaged tree
+  // is rebuilt flat with every page given what it inherits: the tree's own box, turn and
+  // resources, held by 40,000 pages, outlived the document (the sanitizer build's leak check
+  // fails this test when they do).
+  constexpr int kPages = 40000;
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "", kFont};
+  std::string kids;
+  for (int i = 0; i < kPages; ++i) {
+    kids += std::to_string(i + 4) + " 0 R ";
+    objects.push_back("<< /Type /Page /Parent 2 0 R >>");
+  }
+  // A /Count short of the pages: the tree is rebuilt.
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count 1 /MediaBox [0 0 612 792] /Rotate 90 " +
+               "/Resources << /Font << /F1 3 0 R >> >> >>";
+  LoadedDocument loaded(make_pdf(objects));
+  ASSERT_NE(loaded.doc, nullptr);
+  ASSERT_EQ(FPDF_GetPageCount(loaded.doc), kPages);
+  for (const int index : {0, kPages / 2, kPages - 1}) {
+    LoadedPage page(loaded.doc, index);
+    ASSERT_NE(page.page, nullptr) << index;
+    EXPECT_EQ(FPDFPage_GetRotation(page.page), 1) << index;
+    FS_RECTF box{};
+    ASSERT_TRUE(FPDFPage_GetMediaBox(page.page, &box.left, &box.bottom, &box.right, &box.top)) << index;
+    EXPECT_EQ(box.right, 612.0f) << index;
+  }
+}
+
 // Pages read only in part, as FPDF_GetPagesKeptInPart lists them.
 std::vector<int> pages_kept_in_part(FPDF_DOCUMENT doc) {
   std::vector<int> pages(8, -1);

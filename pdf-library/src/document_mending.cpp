@@ -49,7 +49,85 @@ struct TreeWalk {
   const CutOffPages* cut_off = nullptr;  // branches to walk where the tree lost their node
   int found_outside = 0;                 // pages reached through them
   int listed_again = 0;                  // listings of pages reached before
+  int spare_next = 0;                    // object numbers set aside for the copies of pages
+  int spare_end = 0;                     // listed again: [spare_next, spare_end)
 };
+
+// Sets aside `count` object numbers at the end of the table in one step. MuPDF grows its table
+// by one entry per new object, and an allocator that cannot grow a block in place copies the
+// whole table each time: hundreds of thousands of copies made opening take hours.
+void set_aside_numbers(fz_context* ctx, pdf_document* doc, int count, TreeWalk* walk) {
+  const int first = pdf_xref_len(ctx, doc);
+  if (count <= 0 || first > PDF_MAX_OBJECT_NUMBER - count) return;
+  pdf_get_incremental_xref_entry(ctx, doc, first + count - 1);
+  // Free entries, as a new object's entry stands until the object is stored in it.
+  for (int num = first; num < first + count; ++num) {
+    pdf_xref_entry* entry = pdf_get_incremental_xref_entry(ctx, doc, num);
+    entry->type = 'f';
+    entry->ofs = -1;
+    entry->num = num;
+  }
+  walk->spare_next = first;
+  walk->spare_end = first + count;
+}
+
+// MuPDF counts an object's holders in 16 bits and stops counting past 32,767: such an object is
+// never freed again. A value about to be held by this many more is given a copy of its own.
+constexpr int kMaxHolders = 20000;
+
+bool widely_held(fz_context* ctx, pdf_obj* obj) { return pdf_obj_refs(ctx, obj) >= kMaxHolders; }
+
+// A copy of `value` that shares no holder count with it: containers copied one level deep,
+// whatever else made anew.
+pdf_obj* fresh_copy(fz_context* ctx, pdf_document* doc, pdf_obj* value) {
+  if (pdf_is_indirect(ctx, value))
+    return pdf_new_indirect(ctx, doc, pdf_to_num(ctx, value), pdf_to_gen(ctx, value));
+  if (pdf_is_dict(ctx, value)) return pdf_copy_dict(ctx, value);
+  if (pdf_is_array(ctx, value)) return pdf_copy_array(ctx, value);
+  if (pdf_is_int(ctx, value)) return pdf_new_int(ctx, pdf_to_int64(ctx, value));
+  if (pdf_is_real(ctx, value)) return pdf_new_real(ctx, pdf_to_real(ctx, value));
+  if (pdf_is_string(ctx, value)) return pdf_new_string(ctx, pdf_to_str_buf(ctx, value), pdf_to_str_len(ctx, value));
+  if (pdf_is_name(ctx, value)) return pdf_new_name(ctx, pdf_to_name(ctx, value));
+  return pdf_keep_obj(ctx, value);  // null and booleans are not counted
+}
+
+// Every entry of `from` into `to`, keys (made from their text) and values fresh copies.
+void copy_fresh_entries(fz_context* ctx, pdf_document* doc, pdf_obj* from, pdf_obj* to) {
+  const int length = pdf_dict_len(ctx, from);
+  for (int i = 0; i < length; ++i) {
+    pdf_dict_puts_drop(ctx, to, pdf_to_name(ctx, pdf_dict_get_key(ctx, from, i)),
+                       fresh_copy(ctx, doc, pdf_dict_get_val(ctx, from, i)));
+  }
+}
+
+// Page object `num` (`page`) in place of itself with keys and values of its own, once a copy of
+// it made for every further listing would share any of them with too many others. `page` is
+// freed by it.
+void renew_widely_shared_page(fz_context* ctx, pdf_document* doc, int num, pdf_obj* page) {
+  const int length = pdf_dict_len(ctx, page);
+  bool renew = false;
+  for (int i = 0; i < length && !renew; ++i)
+    renew = widely_held(ctx, pdf_dict_get_key(ctx, page, i)) || widely_held(ctx, pdf_dict_get_val(ctx, page, i));
+  if (!renew) return;
+  pdf_obj* renewed = pdf_new_dict(ctx, doc, length);
+  fz_try(ctx) {
+    copy_fresh_entries(ctx, doc, page, renewed);
+    pdf_update_object(ctx, doc, num, renewed);
+  }
+  fz_always(ctx) pdf_drop_obj(ctx, renewed);
+  fz_catch(ctx) fz_rethrow(ctx);
+}
+
+// A new indirect object holding `dict` (dropped), numbered from the set-aside numbers while any
+// are left.
+pdf_obj* add_object_drop(fz_context* ctx, pdf_document* doc, pdf_obj* dict, TreeWalk* walk) {
+  if (walk->spare_next >= walk->spare_end) return pdf_add_object_drop(ctx, doc, dict);
+  const int num = walk->spare_next++;
+  fz_try(ctx) pdf_update_object(ctx, doc, num, dict);
+  fz_always(ctx) pdf_drop_obj(ctx, dict);
+  fz_catch(ctx) fz_rethrow(ctx);
+  return pdf_new_indirect(ctx, doc, num, 0);
+}
 
 bool is_leaf(fz_context* ctx, pdf_obj* node) {
   pdf_obj* type = pdf_dict_get(ctx, node, PDF_NAME(Type));
@@ -59,12 +137,12 @@ bool is_leaf(fz_context* ctx, pdf_obj* node) {
 }
 
 int walk_tree(fz_context* ctx, pdf_document* doc, pdf_obj* ref, TreeWalk* walk, int depth,
-              pdf_obj* const* inherited);
+              pdf_obj** inherited);
 
 // Walks the cut-off branches whose way up ended at object `cut` (every branch when `cut` is 0),
 // in their order, where the node they lost stood.
 int walk_cut_off(fz_context* ctx, pdf_document* doc, int cut, TreeWalk* walk, int depth,
-                 pdf_obj* const* inherited) {
+                 pdf_obj** inherited) {
   const CutOffPages* cut_off = walk->cut_off;
   if (cut_off == nullptr || depth >= kMaxTreeDepth) return 0;
   int pages = 0;
@@ -82,7 +160,7 @@ int walk_cut_off(fz_context* ctx, pdf_document* doc, int cut, TreeWalk* walk, in
 // The number of pages under `ref`. When collecting, a page gets the inherited attributes it
 // lacks and is appended to walk->found.
 int walk_tree(fz_context* ctx, pdf_document* doc, pdf_obj* ref, TreeWalk* walk, int depth,
-              pdf_obj* const* inherited) {
+              pdf_obj** inherited) {
   pdf_obj* node = pdf_resolve_indirect(ctx, ref);
   // Salvaged only once the table was rebuilt from the file: a later rebuild (MuPDF makes one
   // when any object is found elsewhere than its entry says) would drop the salvaged object.
@@ -116,7 +194,8 @@ int walk_tree(fz_context* ctx, pdf_document* doc, pdf_obj* ref, TreeWalk* walk, 
         fz_throw(ctx, FZ_ERROR_MEMORY, "a page listed more times than the engine keeps");
       if (walk->found != nullptr) {
         pdf_obj* copy = pdf_copy_dict(ctx, node);
-        pdf_array_push_drop(ctx, walk->found, pdf_add_object_drop(ctx, doc, copy));
+        pdf_array_push_drop(ctx, walk->found, add_object_drop(ctx, doc, copy, walk));
+        renew_widely_shared_page(ctx, doc, num, node);  // `node` may be freed
       }
       return 1;
     }
@@ -138,7 +217,13 @@ int walk_tree(fz_context* ctx, pdf_document* doc, pdf_obj* ref, TreeWalk* walk, 
     if (walk->found != nullptr) {
       for (int i = 0; i < kInheritedCount; ++i) {
         if (inherited[i] != nullptr && !pdf_dict_get(ctx, node, inherited_key(i))) {
-          pdf_dict_put(ctx, node, inherited_key(i), inherited[i]);
+          // The pages after this one under the same node share this page's copy.
+          if (widely_held(ctx, inherited[i])) {
+            pdf_dict_put_drop(ctx, node, inherited_key(i), fresh_copy(ctx, doc, inherited[i]));
+            inherited[i] = pdf_dict_get(ctx, node, inherited_key(i));
+          } else {
+            pdf_dict_put(ctx, node, inherited_key(i), inherited[i]);
+          }
         }
       }
       if (!pdf_is_indirect(ctx, ref)) {
@@ -207,17 +292,22 @@ int walk_pages(fz_context* ctx, pdf_document* doc, TreeWalk* walk) {
 
 // One flat page tree over the pages found, under a new /Pages object; the cut-off branches
 // stand where their lost node stood. `report` learns what was left out and what was found.
-void rebuild_flat(fz_context* ctx, pdf_document* doc, const CutOffPages* cut_off, MendReport* report) {
+// `listed_again` is how many listings of pages reached before the check's walk found.
+void rebuild_flat(fz_context* ctx, pdf_document* doc, const CutOffPages* cut_off, int listed_again,
+                  MendReport* report) {
   TreeWalk walk;
   walk.cut_off = cut_off;
   pdf_obj* tree = nullptr;
   pdf_obj* tree_ref = nullptr;
+  pdf_obj* parent = nullptr;  // the /Parent the pages are given
   int pages = 0;
   fz_var(tree);
   fz_var(tree_ref);
+  fz_var(parent);
   fz_var(pages);
   fz_try(ctx) {
     walk.found = pdf_new_array(ctx, doc, 8);
+    set_aside_numbers(ctx, doc, listed_again, &walk);
     walk_pages(ctx, doc, &walk);
     // With no page found the tree becomes empty, and opening says the PDF has no pages
     // rather than listing pages that cannot be shown or saved.
@@ -229,15 +319,22 @@ void rebuild_flat(fz_context* ctx, pdf_document* doc, const CutOffPages* cut_off
       pdf_dict_put(ctx, tree, PDF_NAME(Kids), walk.found);
       pdf_dict_put_int(ctx, tree, PDF_NAME(Count), pages);
       tree_ref = pdf_add_object(ctx, doc, tree);
+      parent = pdf_keep_obj(ctx, tree_ref);
       for (int i = 0; i < pages; ++i) {
+        if (widely_held(ctx, parent)) {
+          pdf_drop_obj(ctx, parent);
+          parent = nullptr;
+          parent = fresh_copy(ctx, doc, tree_ref);
+        }
         pdf_obj* page = pdf_array_get(ctx, walk.found, i);
-        pdf_dict_put(ctx, page, PDF_NAME(Parent), tree_ref);
+        pdf_dict_put(ctx, page, PDF_NAME(Parent), parent);
         pdf_dict_put(ctx, page, PDF_NAME(Type), PDF_NAME(Page));
       }
       pdf_dict_put(ctx, catalog, PDF_NAME(Pages), tree_ref);
     }
   }
   fz_always(ctx) {
+    pdf_drop_obj(ctx, parent);
     pdf_drop_obj(ctx, tree_ref);
     pdf_drop_obj(ctx, tree);
     pdf_drop_obj(ctx, walk.found);
@@ -406,7 +503,7 @@ void mend_page_tree(fz_context* ctx, pdf_document* doc, const unsigned char* byt
       walk_pages(ctx, doc, &reach);
       find_cut_off_pages(ctx, doc, reach.seen, reach.seen_length, &cut_off);
     }
-    rebuild_flat(ctx, doc, &cut_off, report);
+    rebuild_flat(ctx, doc, &cut_off, check.listed_again, report);
   }
   fz_always(ctx) {
     fz_free(ctx, reach.seen);
