@@ -30,6 +30,7 @@ import re
 import subprocess
 import sys
 import time
+import zlib
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -249,6 +250,34 @@ def damaged_at_places(source, data, inputs, boundaries_limit, spread, rng):
     return made
 
 
+# ---- bytes changed at seeded places -----------------------------------------------------------
+
+FLIP_VALUES = b" \n\r0123456789/<>[]()%RJ\x00\x1c\x7f\xff"
+
+
+def flipped_copy(data, name, n, seed):
+    """`data` with 1 to 8 bytes changed, at places and to values chosen by (seed, name, n) alone, so
+    that any one case can be made again by itself. Half the places are in the 200 bytes after an
+    object's start (dictionaries, tables, stream heads), half anywhere; half the values any byte,
+    half one that means something to a PDF parser."""
+    rng = random.Random("%d:%s:%d" % (seed, name, n))
+    boundaries = object_boundaries(data)
+    data = bytearray(data)
+    for _ in range(rng.randint(1, 8)):
+        if boundaries and rng.random() < 0.5:
+            at = min(rng.choice(boundaries) + rng.randrange(200), len(data) - 1)
+        else:
+            at = rng.randrange(len(data))
+        data[at] = rng.randrange(256) if rng.random() < 0.5 else rng.choice(FLIP_VALUES)
+    return bytes(data)
+
+
+def byte_flip_sources(only):
+    """Every viewer-corpus and corpus PDF, whatever its size."""
+    sources = sorted(p for p in VIEWER_CORPUS.glob("*.pdf") if chosen(p, only))
+    return sources + sorted(p for p in CORPUS.rglob("*.pdf") if chosen(p, only))
+
+
 # ---- judging ----------------------------------------------------------------------------
 
 def qpdf_pages(path):
@@ -274,16 +303,21 @@ def qpdf_pages(path):
                if isinstance(values.get("obj:%s %s R" % (num.decode(), gen.decode()), {}).get("value"), dict))
 
 
+def sanitizer_report(text):
+    """Whether a round's output holds a sanitizer build's report (it exits with an error then)."""
+    return "Sanitizer" in text or "runtime error:" in text
+
+
 def chosen(path, only):
     return not only or any(word and word in path.name for word in only.split(","))
 
 
-def judge(round_program, path, out_dir, choice, every_page=False):
+def judge(round_program, path, out_dir, choice, every_page=False, round_limit=ROUND_LIMIT):
     saved = out_dir / (path.stem + ".saved.pdf")
     started = time.monotonic()
     try:
         result = subprocess.run([str(round_program), str(path), str(saved), str(choice)] +
-                                (["every-page"] if every_page else []), capture_output=True, timeout=ROUND_LIMIT)
+                                (["every-page"] if every_page else []), capture_output=True, timeout=round_limit)
         code, output = result.returncode, result.stdout.decode(errors="replace") + result.stderr.decode(errors="replace")[-2000:]
     except subprocess.TimeoutExpired:
         code, output = "timeout", ""
@@ -294,7 +328,7 @@ def judge(round_program, path, out_dir, choice, every_page=False):
     if "refusal=" in first_line:  # a sentence, with spaces
         report["refusal"] = first_line.split("refusal=", 1)[1]
     if code == "timeout":
-        problems.append("hung: killed after %d s" % ROUND_LIMIT)
+        problems.append("hung: killed after %d s" % round_limit)
     elif code != 0:
         problems.append("crashed (%s): %s" % (code, output.strip()[-400:]))
     slowest = int(report.get("slowest_ms", "0") or 0) / 1000.0
@@ -408,6 +442,11 @@ def main():
     parser.add_argument("--places", type=int, default=16, help="places damaged in a larger corpus file")
     parser.add_argument("--viewer-places", type=int, default=4, help="places damaged in each viewer-corpus file")
     parser.add_argument("--only", default="", help="only source files whose name holds one of these words (commas between)")
+    parser.add_argument("--round-limit", type=int, default=ROUND_LIMIT, help="seconds before a round counts as hung")
+    parser.add_argument("--byte-flips", type=int, default=0,
+                        help="instead: every viewer-corpus and corpus file as it is and this many copies with "
+                             "bytes changed at places chosen by --seed and the file's name (--only NAME makes one "
+                             "file's cases again)")
     parser.add_argument("--viewer-originals", action="store_true",
                         help="instead: the viewer corpus undamaged, every page drawn and picked, judged beside mutool")
     args = parser.parse_args()
@@ -417,6 +456,19 @@ def main():
     out_dir = Path(args.out)
     inputs = out_dir / "inputs"
     inputs.mkdir(parents=True, exist_ok=True)
+    if args.byte_flips:
+        made = []
+        for source in byte_flip_sources(args.only):
+            data = source.read_bytes()
+            path = inputs / source.name
+            path.write_bytes(data)  # the file as it is, then its flipped copies
+            made.append(path)
+            for n in range(1, args.byte_flips + 1 if len(data) >= 64 else 1):
+                path = inputs / ("%s-flips-%d.pdf" % (source.stem, n))
+                path.write_bytes(flipped_copy(data, source.name, n, args.seed))
+                made.append(path)
+        # The round's choices follow from the file's name, so that a case run alone runs the same.
+        return judge_all(args, made, out_dir, hand_made_count=0, choose=lambda index, path: zlib.crc32(path.name.encode()) % 256)
     rng = random.Random(args.seed)
     made = []
     for name, data in hand_made().items():
@@ -443,10 +495,19 @@ def main():
         if len(data) < 64:
             continue
         made += damaged_at_places(source, data, inputs, args.viewer_places, args.viewer_places, rng)
+    return judge_all(args, made, out_dir, hand_made_count=len(hand_made()))
 
+
+def judge_all(args, made, out_dir, hand_made_count, choose=lambda index, path: index % 256):
+    """Runs every file through the round (`choose` gives the round's choice byte), then prints the
+    summary and each failure."""
     results = []
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool, open(out_dir / "results.jsonl", "w") as log:
-        futures = [pool.submit(judge, args.round, path, out_dir, index % 256) for index, path in enumerate(made)]
+        # In an order of their own, so that a run cut short has judged a fair sample.
+        order = list(enumerate(made))
+        random.Random(args.seed).shuffle(order)
+        futures = [pool.submit(judge, args.round, path, out_dir, choose(index, path), round_limit=args.round_limit)
+                   for index, path in order]
         for future in concurrent.futures.as_completed(futures):
             results.append(future.result())
             log.write(json.dumps(results[-1]) + "\n")  # kept as they come, for a run cut short
@@ -464,13 +525,14 @@ def main():
 
     def count(word):
         return sum(1 for r in results if any(word in p for p in r["problems"]))
-    print("damaged files: %d (%d hand-made), opened %d, saved %d, failed %d" % (len(results), len(hand_made()), opened, saved, len(failed)))
+    print("damaged files: %d (%d hand-made), opened %d, saved %d, failed %d" % (len(results), hand_made_count, opened, saved, len(failed)))
     print("text commands: a block picked in %d, replaced in %d, text added in %d" %
           (reported("picked"), reported("replaced"), reported("added")))
-    print("crashed %d, hung %d, failed without a sentence %d, saved files failing qpdf --check %d, "
-          "with qpdf warnings only %d, lost pages %d" % (count("crashed"), count("hung"), count("without a sentence"),
-                                                       count("fails in qpdf"), count("warns in qpdf"),
-                                                       count("lost pages") + count(" pages, qpdf reads")))
+    print("crashed %d (sanitizer findings %d), hung %d, failed without a sentence %d, saved files failing "
+          "qpdf --check %d, with qpdf warnings only %d, lost pages %d" %
+          (count("crashed"), sum(1 for r in results if any("crashed" in p and sanitizer_report(p) for p in r["problems"])),
+           count("hung"), count("without a sentence"), count("fails in qpdf"), count("warns in qpdf"),
+           count("lost pages") + count(" pages, qpdf reads")))
     print("slowest: %s %.1f s; rounds over %.0f s: %d" % (slowest["file"], slowest["seconds"], SLOW_ROUND, len(slow)))
     for r in sorted(slow, key=lambda r: -r["seconds"])[:10]:
         print("  slow %s %.1f s (slowest command: %s %.1f s)" % (r["file"], r["seconds"], r["report"].get("slowest"),
