@@ -187,6 +187,16 @@ class Landing {
     });
   }
 
+  // A character of the page's own text that stood in sight on this baseline and now stands, moved
+  // along its line, outside the visible box: no note covers old words carried off the page.
+  bool moved_out_of_view(const PageGlyph& g) const {
+    return std::any_of(left_place_.begin(), left_place_.end(), [&](std::size_t b) {
+      const PageGlyph& was = in_.glyphs_before[b];
+      return was.c == g.c && std::fabs(was.origin_y - g.origin_y) <= kSamePlace &&
+             std::fabs(was.size - g.size) <= kSamePlace && in_view(in_.before, was.box);
+    });
+  }
+
   // Where a character's ink may be: its advance across, and from a quarter of its size below the
   // baseline to four fifths above. The font's own ascender and descender can reach far into the
   // lines around it.
@@ -235,7 +245,7 @@ class Landing {
       const PageGlyph& g = in_.glyphs_after[f];
       const bool was_pushed = pushed(g);
       if (!in_view(in_.after, g.box)) {
-        if (was_pushed) return TextLanding::PushesTextOutOfSight;
+        if (was_pushed || moved_out_of_view(g)) return TextLanding::PushesTextOutOfSight;
         continue;  // new text past the page's edge has a note of its own
       }
       if (in_.picture_text || draws_nothing(g.c)) continue;
