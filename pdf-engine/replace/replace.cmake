@@ -67,6 +67,8 @@ folvane_add_test(NAME pdf_replace_tests
     ${CMAKE_CURRENT_LIST_DIR}/../testing/engine_fixture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../testing/line_read_back.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../testing/line_read_back_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../testing/new_glyph_ink.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../testing/new_glyph_ink_test.cpp
   LIBS folvane_pdf_engine folvane_app_core)
 add_dependencies(pdf_replace_tests pdfium producer_pdfs)
 

@@ -117,9 +117,11 @@ std::vector<GlyphInk> glyph_ink(const std::filesystem::path& pdf, int page, cons
     const PageGlyph& g = after[i];
     if (!judged[i] || may_have_no_advance(g.c)) continue;
     const float size = std::fabs(g.size);
-    if (g.box.right < geometry.left || g.box.left > geometry.left + geometry.width || g.origin_y < geometry.bottom ||
+    // Past or across the page's edge: its ink may all stand in the part cut off (the reading says
+    // whether text may stand there).
+    if (g.box.left < geometry.left || g.box.right > geometry.left + geometry.width || g.origin_y < geometry.bottom ||
         g.origin_y > top)
-      continue;  // past the page's edge: out of sight either way
+      continue;
     if (draws_without_advancing(after, i)) {
       ink[i] = GlyphInk::PenStays;
       continue;

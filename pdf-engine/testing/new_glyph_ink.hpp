@@ -16,8 +16,8 @@ std::vector<bool> moved_or_new_glyphs(const std::vector<PageGlyph>& before, cons
 
 // What is wrong with the placed characters of `after` in pdftoppm's drawing of page `page` (from
 // 0) of `pdf`, its annotations left out: a visible character with no advance (other than a later
-// letter of a ligature) or with no ink in its box. Empty when every one shows. Characters outside
-// the visible box are not judged.
+// letter of a ligature) or with no ink in its box. Empty when every one shows. Characters not
+// wholly inside the visible box are not judged.
 std::string missing_glyph_ink(const std::filesystem::path& pdf, int page, const PageGeometry& geometry,
                               const std::vector<PageGlyph>& after, const std::vector<bool>& placed);
 
