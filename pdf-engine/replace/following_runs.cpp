@@ -124,6 +124,29 @@ std::vector<std::size_t> following_objects(const std::vector<TextRun>& page_runs
   return moving;
 }
 
+std::vector<LineMark> marks_inside_line(const std::vector<TextRun>& page_runs, const app_core::BlockLine& line,
+                                        const std::vector<TextRun>& line_runs) {
+  std::vector<LineMark> marks;
+  const float size = std::fabs(line.size);
+  for (const TextRun& run : page_runs) {
+    if (is_blank(run.text) || on_line(line, run.object)) continue;
+    const float off_baseline = std::fabs(run.baseline - line.baseline);
+    if (!(off_baseline > 0.3f * size && off_baseline <= 0.6f * size && std::fabs(run.size) <= size)) continue;
+    const float start = run_start(run);
+    std::optional<std::size_t> before;
+    bool after = false;
+    for (std::size_t k = 0; k < line_runs.size(); ++k) {
+      if (run_start(line_runs[k]) < start) before = k;
+      else after = true;
+    }
+    if (!before || !after) continue;
+    const TextRun& word = line_runs[*before];
+    if (!(start - word.box.right <= 0.5f * size)) continue;
+    marks.push_back(LineMark{run.object, *before, start - word.box.right <= 0.2f * size});
+  }
+  return marks;
+}
+
 bool grows_leftward(const std::vector<TextRun>& page_runs, const app_core::BlockLine& line, app_core::Align align) {
   return align == app_core::Align::Right && !is_number_like(line.text) &&
          line_reads_right_to_left(page_runs, line.baseline, line.size);
@@ -154,6 +177,13 @@ EditBand band_over_following_runs(EditBand band, const std::vector<TextRun>& pag
     } else if (grows_leftward(page_runs, line, align)) {
       moving = preceding_objects(page_runs, line, old_left);
     }
+    // Marks inside the line move with the words they follow.
+    std::vector<TextRun> line_runs;
+    for (const TextRun& run : page_runs)
+      if (on_line(line, run.object)) line_runs.push_back(run);
+    std::stable_sort(line_runs.begin(), line_runs.end(),
+                     [](const TextRun& a, const TextRun& b) { return total_order_less(run_start(a), run_start(b)); });
+    for (const LineMark& mark : marks_inside_line(page_runs, line, line_runs)) moving.push_back(mark.object);
     // No further than letters of the line reach (a quarter of its size below the baseline, four
     // fifths above) and the margin: a glyph that also paints far off its line moves that paint
     // outside the band.

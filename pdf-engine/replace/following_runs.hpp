@@ -33,6 +33,19 @@ LineFooting line_footing(const std::vector<TextRun>& page_runs, const app_core::
 std::vector<std::size_t> following_objects(const std::vector<TextRun>& page_runs, const app_core::BlockLine& line,
                                            float old_right);
 
+// A raised or lowered mark set inside a line (a footnote's number, an exponent): its page object
+// and the run of the line it follows, as an index into the line's runs sorted by start.
+struct LineMark {
+  std::size_t object = 0;
+  std::size_t follows = 0;
+  bool touches = false;  // it stands closer to the end of that run than a blank would
+};
+
+// The marks a line holds between its runs: no larger than its letters, off its baseline by more
+// than 0.3 × size and at most 0.6 × size, with a run of the line before and after them.
+std::vector<LineMark> marks_inside_line(const std::vector<TextRun>& page_runs, const app_core::BlockLine& line,
+                                        const std::vector<TextRun>& line_runs);
+
 // Whether a line kept at its right edge grows leftward, moving what stands before it: a line of
 // a right-to-left paragraph, which grows the way it reads, but not an amount, whose column keeps
 // its right edge while the column before it stays where it is.

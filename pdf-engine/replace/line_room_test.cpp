@@ -22,29 +22,10 @@ namespace pdf_engine {
 namespace {
 
 namespace fs = std::filesystem;
-using app_core::Block;
 
 const fs::path kProducers = FOLVANE_PRODUCER_PDF_DIR;
 
-class LineRoom : public testing::ProducerPageTest {
- protected:
-  // Picks the line holding `old_part`, types it with that part replaced, and judges the saved
-  // page where a reader looks.
-  void edit_and_read(const std::string& run_text, const std::string& old_part, const std::string& new_part) {
-    auto block = testing::pick_run_line(
-        state, "pdf_1", [&](const TextRun& run) { return run.text.find(run_text) != std::string::npos; });
-    ASSERT_TRUE(block) << "no run holds " << run_text;
-    ASSERT_EQ(block->lines.size(), 1u);
-    std::string text = block->lines[0].text;
-    text.replace(text.find(old_part), old_part.size(), new_part);
-    auto reply = replace(state, "pdf_1", *block, {text}, block->align);
-    ASSERT_TRUE(reply) << new_part << ": " << error_text(reply.error()) << "\n" << testing::take_logged_warnings();
-    const fs::path saved = temp / "saved.pdf";
-    ASSERT_TRUE(save_document(state, "pdf_1", saved));
-    const testing::LineReading reading = testing::judge_edited_lines(testing::pdftotext_words(saved, 0), *block, {text});
-    EXPECT_TRUE(reading.reads_typed && !reading.words_overlap) << reading.problem;
-  }
-};
+using LineRoom = testing::ProducerPageTest;
 
 // A line of Helvetica at 50, 700 (size 10, ending at 210.6) and text that stays where it is
 // beside it: on the same baseline, or on lines half a line off (the other column of a page whose
@@ -116,6 +97,47 @@ TEST_F(LineRoom, WiderNewWordsKeepClearOfTheTextBesideTheLine) {
   }
 }
 
+// groff's footnote number stands raised right after its word, apart from the line the pick reads.
+// Words added after that word start after the number; a word rewritten under it takes the number
+// along at its new end. Before, the new words were set over the number, or beside it with the
+// number read into the line.
+TEST_F(LineRoom, AMarkInsideTheLineStaysWithTheWordItFollows) {
+  struct Case {
+    const char* old_part;
+    const char* new_part;
+    const char* read;     // as pdftotext reads the line afterwards, the raised numbers as words
+    const char* carrier;  // the word the footnote's number stands on
+  } cases[] = {
+      {"footnotes", "footnotes \u00a9", "Superscripts such as x2 and footnotes 1 \u00a9 end this paragraph.", "footnotes"},
+      {"footnote", "footnote \u00a9", "Superscripts such as x2 and footnote \u00a9s 1 end this paragraph.", "\u00a9s"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.new_part);
+    open(kProducers / "groff/report-ps2pdf.pdf");
+    auto block = testing::pick_run_line(
+        state, "pdf_1", [&](const TextRun& run) { return run.text.find("and footnotes") != std::string::npos; });
+    ASSERT_TRUE(block);
+    ASSERT_EQ(block->lines.size(), 1u);
+    std::string text = block->lines[0].text;
+    text.replace(text.find(c.old_part), std::string(c.old_part).size(), c.new_part);
+    auto reply = replace(state, "pdf_1", *block, {text}, block->align);
+    ASSERT_TRUE(reply) << error_text(reply.error()) << "\n" << testing::take_logged_warnings();
+    const fs::path saved = temp / "saved.pdf";
+    ASSERT_TRUE(save_document(state, "pdf_1", saved));
+    const testing::ReadPage after = testing::pdftotext_words(saved, 0);
+    const testing::LineReading reading = testing::judge_edited_lines(after, *block, {c.read});
+    EXPECT_TRUE(reading.reads_typed && !reading.words_overlap) << reading.problem;
+    // The number stands on its word's end, and what follows a blank after it.
+    const auto carrier = std::find_if(after.words.begin(), after.words.end(), [&](const testing::ReadWord& w) {
+      return w.text == c.carrier && w.bottom < block->lines[0].rect.top && w.top > block->lines[0].rect.bottom;
+    });
+    ASSERT_NE(carrier, after.words.end());
+    const auto number = std::find_if(after.words.begin(), after.words.end(), [&](const testing::ReadWord& w) {
+      return w.text == "1" && w.left >= carrier->right - 0.5f && w.left <= carrier->right + 1.5f;
+    });
+    EXPECT_NE(number, after.words.end()) << "no footnote number on " << c.carrier;
+  }
+}
 
 }  // namespace
 }  // namespace pdf_engine

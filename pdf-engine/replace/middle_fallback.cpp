@@ -112,6 +112,7 @@ EngineResult<std::optional<MiddleFallback>> append_in_installed_font(const Pdfiu
   MiddleFallback fallback;
   fallback.middle = chosen->index;
   fallback.start_kept = true;
+  fallback.appended = true;
   fallback.old_middle_right = lead_rect->right;
   fallback.note = std::move(chosen->note);
   return std::optional<MiddleFallback>{std::move(fallback)};

@@ -35,6 +35,7 @@ struct MiddleFallback {
   int middle = 0;                // the new object in the installed font: the page's last but one or last
   std::optional<int> end;        // the object holding the kept end, appended after it
   bool start_kept = false;       // the old object still holds the kept start
+  bool appended = false;         // the middle only adds words after the whole old object
   float old_middle_right = 0;    // where the replaced middle's ink ended
   std::optional<std::string> note;
 };

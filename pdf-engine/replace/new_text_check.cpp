@@ -295,6 +295,16 @@ class Landing {
     return shown;
   }
 
+  // A character of this size stood at this height before the attempt, inside the line's old
+  // extent (from `left` to `right`).
+  bool was_a_mark_of_the_line(const PageGlyph& g, float left, float right) const {
+    return std::any_of(in_.glyphs_before.begin(), in_.glyphs_before.end(), [&](const PageGlyph& b) {
+      const float middle = (b.box.left + b.box.right) / 2;
+      return !b.clipped && b.c == g.c && std::fabs(b.origin_y - g.origin_y) <= kSamePlace &&
+             std::fabs(b.size - g.size) <= kSamePlace && middle >= left && middle <= right;
+    });
+  }
+
   bool is_fresh(std::size_t i) const { return std::binary_search(fresh_.begin(), fresh_.end(), i); }
 
   // The nearest character from `at` on (step +1) or back (step -1) that has an advance of its own:
@@ -333,12 +343,20 @@ class Landing {
 
   // The typed line's letters stand in order among those shown, and every typed blank between
   // words the attempt placed leaves a gap a reader sees: a tenth of the size between the ink.
-  bool line_reads(const std::string& typed, float low, float high) const {
+  bool line_reads(const std::string& typed, float low, float high, float baseline, float size, float left,
+                  float right) const {
     const std::u32string points = utf8_code_points(typed);
     if (std::any_of(points.begin(), points.end(), right_to_left)) return true;  // read right to left: not judged
     const std::string wanted = comparable_letters(points);
     if (wanted.empty()) return true;
-    const std::vector<std::size_t> shown = glyphs_between(low, high);
+    std::vector<std::size_t> shown = glyphs_between(low, high);
+    // A raised or lowered mark the line held (a footnote's number, an exponent) is not read as
+    // part of it, as the pick does not read it so, wherever along the line it now stands.
+    std::erase_if(shown, [&](std::size_t i) {
+      const PageGlyph& g = in_.glyphs_after[i];
+      const float off = std::fabs(g.origin_y - baseline);
+      return off > 0.3f * size && off <= 0.6f * size && was_a_mark_of_the_line(g, left, right);
+    });
     std::u32string letters, read;
     std::vector<std::size_t> owner;  // which of `shown` each code point of `read` comes from
     for (std::size_t k = 0; k < shown.size(); ++k) {
@@ -401,7 +419,7 @@ class Landing {
       const float size = std::fabs(line.size);
       const float low = std::fmin(line.rect.bottom, line.baseline - 0.3f * size) - 0.1f;
       const float high = std::fmax(line.rect.top, line.baseline + 0.3f * size) + 0.1f;
-      if (!line_reads(text, low, high)) return false;
+      if (!line_reads(text, low, high, line.baseline, size, line.rect.left, line.rect.right)) return false;
     }
     // Texts below the last line: from the last line, or from the last line that was written.
     app_core::Block written = block;
@@ -410,7 +428,9 @@ class Landing {
     const std::vector<ExtraText> from_written = extra_texts_below(written, in_.texts);
     const float size = block.lines.empty() ? 0 : std::fabs(block.lines.back().size);
     auto reads_at = [&](const ExtraText& extra) {
-      return line_reads(extra.text, extra.baseline - 0.3f * size, extra.baseline + 0.3f * size);
+      // Nothing the page had is read out of a text set below the block.
+      return line_reads(extra.text, extra.baseline - 0.3f * size, extra.baseline + 0.3f * size, extra.baseline, size,
+                        0.0f, -1.0f);
     };
     for (std::size_t i = 0; i < extras.size(); ++i) {
       if (!reads_at(extras[i]) && !(i < from_written.size() && reads_at(from_written[i]))) return false;

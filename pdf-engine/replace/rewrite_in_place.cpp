@@ -124,6 +124,7 @@ struct Holder {
   bool lead_keeps_start = false;
   std::optional<int> kept_end{};
   float old_middle_right = 0;
+  bool appended = false;  // the middle only adds words after the lead's whole text
 };
 
 // Sets an object's text; false when the library refuses it or it does not read back.
@@ -163,7 +164,7 @@ EngineResult<std::optional<Holder>> write_middle_elsewhere(Rewrite& w, std::size
   const std::size_t slot = set.start_kept ? lead_index + 1 : lead_index;
   w.slots.push_back(slot);
   if (set.end) w.slots.push_back(slot);
-  return std::optional<Holder>{Holder{set.middle, set.start_kept, set.end, set.old_middle_right}};
+  return std::optional<Holder>{Holder{set.middle, set.start_kept, set.end, set.old_middle_right, set.appended}};
 }
 
 // The holder of the line's text. `alone` says the lead is the only object the text replaces, so
@@ -396,6 +397,17 @@ EngineResult<void> rewrite_line(Rewrite& w, const app_core::BlockLine& line, con
     lead_shift = alignment_shift(app_core::Align::Left, changed_left, changed_right, placed->left, placed->right);
   }
   if (!shift_is_worth_making(lead_shift)) lead_shift = 0;
+  // A raised or lowered mark inside the line (a footnote's number) stays with the word it
+  // follows: words added after a word that carries one start after the mark.
+  const std::vector<LineMark> marks = marks_inside_line(w.runs, line, line_runs);
+  const std::size_t last_changed = kept.end - 1;
+  if (written->appended) {
+    for (const LineMark& mark : marks) {
+      if (mark.follows != last_changed || !mark.touches) continue;
+      for (const TextRun& run : w.runs)
+        if (run.object == mark.object) lead_shift = std::fmax(lead_shift, run.box.right - changed_right);
+    }
+  }
   const std::vector<std::size_t> following =
       w.request.align == app_core::Align::Left ? following_objects(w.runs, line, old_right) : std::vector<std::size_t>{};
   if (holder != static_cast<int>(*lead_index) && w.request.align == app_core::Align::Left) {
@@ -449,6 +461,15 @@ EngineResult<void> rewrite_line(Rewrite& w, const app_core::BlockLine& line, con
   }
   if (auto moved = shift_runs(w, before, shift); !moved) return moved;
   if (auto moved = shift_runs(w, after, follow + shift); !moved) return moved;
+  // The other marks go where the words they follow went; one on the end of rewritten words
+  // follows their new end.
+  for (const LineMark& mark : marks) {
+    const bool with_end = mark.follows > last_changed || (mark.follows == last_changed && !written->appended);
+    const float by = shift + (with_end ? follow : 0.0f);
+    if (!shift_is_worth_making(by)) continue;
+    auto moved = shift_page_object(w.library, w.page, static_cast<int>(mark.object), by);
+    if (!moved) return moved;
+  }
   if (runs_past_edge(new_left, new_right, shift, w.page_left, w.page_right)) w.notes.add(kPastTheEdgeNote);
 
   const float line_right = new_right + shift, line_left = new_left + shift;
