@@ -266,10 +266,11 @@ class DrawnHarness {
       if (row.kept) {
         const auto verdict = [](std::optional<bool> same) { return !same ? "-" : *same ? "yes" : "no"; };
         std::printf("%-44s %-8s words left alone with a changed pixel %zu of %zu (%llu px); stroke as the replaced "
-                    "word's %s, as the neighbours' %s\n",
+                    "word's %s, as the neighbours' %s (%.2f, %.2f, %.2f px)\n",
                     row.file.c_str(), row.way.c_str(), row.kept->kept_changed, row.kept->kept,
                     static_cast<unsigned long long>(row.kept->pixels), verdict(row.kept->stroke_as_replaced),
-                    verdict(row.kept->stroke_as_neighbours));
+                    verdict(row.kept->stroke_as_neighbours), row.kept->new_stroke, row.kept->replaced_stroke,
+                    row.kept->neighbours_stroke);
       }
     }
     for (const Row& row : rows_) {

@@ -85,11 +85,19 @@ KeptWordsFigures judge_kept_words(const Document& document, const OneWordPlan& p
     if (const auto stroke = ink_stroke(before[i])) kept_strokes.push_back(*stroke);
   }
   const auto replaced = ink_stroke(before[plan.changed]);
-  const auto drawn = ink_stroke(word_picture(document, plan.words[plan.changed], kScale));
+  // The new word is as long as the old one give or take its kerning: all of the room between
+  // the words beside it is looked at, so none of its ink is missed.
+  ReadWord room = plan.words[plan.changed];
+  room.left = plan.words[plan.changed - 1].right + 0.5f;
+  room.right = plan.words[plan.changed + 1].left - 0.5f;
+  const auto drawn = ink_stroke(word_picture(document, room, kScale));
+  figures.new_stroke = drawn.value_or(0);
+  figures.replaced_stroke = replaced.value_or(0);
   if (replaced && drawn) figures.stroke_as_replaced = same_stroke(*drawn, *replaced);
   if (drawn && !kept_strokes.empty()) {
     std::sort(kept_strokes.begin(), kept_strokes.end());
-    figures.stroke_as_neighbours = same_stroke(*drawn, kept_strokes[kept_strokes.size() / 2]);
+    figures.neighbours_stroke = kept_strokes[kept_strokes.size() / 2];
+    figures.stroke_as_neighbours = same_stroke(*drawn, figures.neighbours_stroke);
   }
   return figures;
 }

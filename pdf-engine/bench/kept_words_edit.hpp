@@ -36,6 +36,8 @@ struct KeptWordsFigures {
   std::uint64_t pixels = 0;      // changed pixels over all of them
   std::optional<bool> stroke_as_replaced;    // the new word's stroke within 15 % of the old word's
   std::optional<bool> stroke_as_neighbours;  // ... of the middle stroke of the words left alone
+  // The strokes themselves, in pixels at 4 to the point (0 where there is no ink).
+  float new_stroke = 0, replaced_stroke = 0, neighbours_stroke = 0;
 };
 KeptWordsFigures judge_kept_words(const Document& document, const OneWordPlan& plan,
                                   const std::vector<RegionPicture>& before);

@@ -25,6 +25,10 @@ constexpr float kCoverIntoGap = 0.6f;
 // New words may come this share of the old blank nearer to a kept word than the old ones did.
 constexpr float kBlankGiven = 0.4f;
 
+// New words may be set this much narrower than the scan's letters to keep the words after them.
+constexpr float kNarrowestSetting = 0.85f;
+constexpr int kNarrowingRounds = 4;
+
 struct Word {
   std::size_t start = 0;  // code points of the text
   std::size_t end = 0;
@@ -169,6 +173,14 @@ SpanPlace place_of(const std::vector<ScannedWord>& scanned, Span span, const Pag
   return place;
 }
 
+// How much narrower the placed words must be to stand within the room, a little to spare.
+float share_that_fits(const PageRect& placed, const SpanPlace& place) {
+  const float width = placed.right - placed.left;
+  if (!(width > 0)) return 0;
+  const float room = std::fmin(place.room_right, placed.right) - std::fmax(place.room_left, placed.left);
+  return 0.99f * room / width;
+}
+
 // The kept words again as invisible text, each where it stands and as wide as its ink (its
 // letters then lie over its own ink), so that the line still reads, searches and copies whole.
 EngineResult<void> rewrite_kept_words(DrawnLineContext& context, Document& document, FPDF_PAGE page,
@@ -253,36 +265,50 @@ EngineResult<bool> set_changed_words(DrawnLineContext& context, const LineWeight
           new_text.substr(new_places[new_from].start, new_places[new_to - 1].end - new_places[new_from].start));
     }
     const SpanPlace place = place_of(*scanned, span, box);
-    const int before = library.FPDFPage_CountObjects(page);
-    const std::u32string missing_before = context.missing_letters;
-    const NoteList notes_before = context.notes != nullptr ? *context.notes : NoteList{};
+    // New words a little wider than the room they replace are set a little narrower first,
+    // so that the words after them can stay as the scan shows them.
+    // Letters cut from the page keep their own width, so their line narrows less than its pen's
+    // steps: a few rounds close in on the setting that fits.
+    float narrowing = 1;
+    for (int round = 0; round < kNarrowingRounds; ++round) {
+      const int before = library.FPDFPage_CountObjects(page);
+      const std::u32string missing_before = context.missing_letters;
+      const NoteList notes_before = context.notes != nullptr ? *context.notes : NoteList{};
 
-    auto covered = cover_rect(library, page, place.cover, paper);
-    if (!covered) return engine_failure(std::move(covered).error());
-    bool fits = true;
-    if (!piece.empty()) {
-      app_core::BlockLine part = line;
-      part.text = piece;
-      part.rect.left = (*scanned)[span.from].left;
-      part.rect.right = (*scanned)[span.to - 1].right;
-      std::optional<DrawnLineContext> other = other_weight_context(context, weights, *scanned, old_words, span);
-      DrawnLineContext& used = other ? *other : context;
-      auto drawn = set_drawn_line(used, document, page, piece, part, line.baseline);
-      if (other) context.missing_letters = other->missing_letters;
-      const auto placed = drawn ? union_of_objects(library, page, before + 1, library.FPDFPage_CountObjects(page))
-                                : std::nullopt;
-      fits = placed && placed->left >= place.room_left && placed->right <= place.room_right;
+      auto covered = cover_rect(library, page, place.cover, paper);
+      if (!covered) return engine_failure(std::move(covered).error());
+      bool fits = true;
+      std::optional<PageRect> placed;
+      if (!piece.empty()) {
+        app_core::BlockLine part = line;
+        part.text = piece;
+        part.rect.left = (*scanned)[span.from].left;
+        part.rect.right = (*scanned)[span.to - 1].right;
+        std::optional<DrawnLineContext> other = other_weight_context(context, weights, *scanned, old_words, span);
+        DrawnLineContext& used = other ? *other : context;
+        const float stretch = used.stretch;
+        used.stretch = stretch * narrowing;
+        auto drawn = set_drawn_line(used, document, page, piece, part, line.baseline);
+        used.stretch = stretch;
+        if (other) context.missing_letters = other->missing_letters;
+        if (drawn) placed = union_of_objects(library, page, before + 1, library.FPDFPage_CountObjects(page));
+        fits = placed && placed->left >= place.room_left && placed->right <= place.room_right;
+      }
+      if (fits) {
+        if (!write_kept_words) return true;
+        auto rewritten = rewrite_kept_words(context, document, page, line, *scanned, old_words, span);
+        if (!rewritten) return engine_failure(std::move(rewritten).error());
+        return true;
+      }
+      auto removed = remove_from(library, page, before);
+      if (!removed) return engine_failure(std::move(removed).error());
+      context.missing_letters = missing_before;
+      if (context.notes != nullptr) *context.notes = notes_before;
+      if (!placed) break;
+      const float factor = narrowing * share_that_fits(*placed, place);
+      if (!(factor >= kNarrowestSetting) || factor >= narrowing) break;
+      narrowing = factor;
     }
-    if (fits) {
-      if (!write_kept_words) return true;
-      auto rewritten = rewrite_kept_words(context, document, page, line, *scanned, old_words, span);
-      if (!rewritten) return engine_failure(std::move(rewritten).error());
-      return true;
-    }
-    auto removed = remove_from(library, page, before);
-    if (!removed) return engine_failure(std::move(removed).error());
-    context.missing_letters = missing_before;
-    if (context.notes != nullptr) *context.notes = notes_before;
   }
   return false;
 }

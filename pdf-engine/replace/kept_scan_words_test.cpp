@@ -46,6 +46,8 @@ constexpr Change kChanges[] = {
     {"company", "many", "removal"},
     {"removal", "moral", "company"},
     {"seven", "seen", "close"},
+    // A little wider: set a little narrower, the words after it stay.
+    {"signed", "singled", nullptr},
     {"keys", "passwords", nullptr, true},
 };
 
