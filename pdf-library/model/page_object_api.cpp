@@ -7,6 +7,7 @@
 
 #include "bitmap_handle.hpp"
 #include "budgets.hpp"
+#include "content_cost.hpp"
 #include "guarded_call.hpp"
 #include "model/page_model.hpp"
 #include "model/opaque_fill.hpp"
@@ -33,11 +34,19 @@ model::PageModel* page_model(FPDF_PAGE handle) {
   PageHandle* page = from_handle(handle);
   if (!page || !page->usable()) return nullptr;
   if (!page->model) {
+    fz_context* ctx = page->ctx();
+    bool too_costly = false;
+    if (!guarded_call(ctx, [&]() noexcept { too_costly = content_costs_too_much(ctx, page->page_obj); }, FPDF_ERR_PAGE))
+      return nullptr;
+    if (too_costly) {
+      set_last_error(FPDF_ERR_CHANGE_TIME_BUDGET);
+      return nullptr;
+    }
     std::string error;
     fz_cookie cookie{};
     std::optional<Deadline> deadline;
     deadline.emplace(cookie, kChangeTimeLimit);
-    auto parsed = model::PageModel::parse(page->ctx(), page->doc(), page->page_obj, &error, &cookie);
+    auto parsed = model::PageModel::parse(ctx, page->doc(), page->page_obj, &error, &cookie);
     const bool out_of_time = deadline->expired();
     deadline.reset();
     if (!parsed) {

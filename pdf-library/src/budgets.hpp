@@ -30,6 +30,9 @@ inline constexpr std::chrono::seconds kRenderTimeLimit{15};
 // every change of a page's content.
 inline constexpr std::chrono::seconds kChangeTimeLimit{15};
 
+// How long opening a document may take (reading, repairing and mending it).
+inline constexpr std::chrono::seconds kOpenTimeLimit{15};
+
 // How long reading a page's characters (the text page) may take: the same walk as drawing it.
 inline constexpr std::chrono::seconds kTextTimeLimit = kRenderTimeLimit;
 

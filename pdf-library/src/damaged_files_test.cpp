@@ -164,6 +164,34 @@ TEST_F(DamagedFiles, AFileWhoseTableAndRebuildBothFailOpensFromItsObjectsHeaders
   EXPECT_EQ(page_texts(loaded.doc), (std::vector<std::string>{"Page one", "Page two"}));
 }
 
+TEST_F(DamagedFiles, AnObjectStreamBrokenHalfwayEndsTheRebuildAndOpensFromHeaders) {
+  // MuPDF's rebuild of a lost table loads every object, and an object stream that breaks halfway
+  // is decoded and parsed again for each object listed after the break: a few hours for the
+  // 65,000 objects of a real 1.5 MB file. The open reads within a budget, ends the rebuild once it
+  // is spent, and reads the file by its objects' headers instead, with both pages.
+  std::vector<std::string> objects = two_pages("<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>");
+  constexpr int kListed = 60000;
+  const int first_number = static_cast<int>(objects.size()) + 2;
+  std::string numbers, bodies;
+  for (int i = 0; i < kListed; ++i) {
+    numbers += std::to_string(first_number + i) + " " + std::to_string(bodies.size()) + " ";
+    bodies += i == kListed / 2 ? "<< 5 >> " : "<< /A [1 2] >> ";  // a key that is no name
+  }
+  objects.push_back("<< /Type /ObjStm /N " + std::to_string(kListed) + " /First " + std::to_string(numbers.size()) +
+                    " /Length " + std::to_string(numbers.size() + bodies.size()) + " >>\nstream\n" + numbers +
+                    bodies + "\nendstream");
+  std::vector<unsigned char> bytes = make_pdf(objects);
+  // An object numbered above every listed one, as in a file whose table was a stream written last:
+  // the rebuilt table then has room for the listed objects.
+  const std::string last = "70000 0 obj\nnull\nendobj\n";
+  bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(place_of(bytes, "xref\n0 ")), last.begin(), last.end());
+  const size_t startxref = place_of(bytes, "startxref\n") + 10;
+  bytes[startxref] = '9';  // the table's offset now points into nothing
+  LoadedDocument loaded(bytes);
+  ASSERT_NE(loaded.doc, nullptr) << FPDF_GetLastError();
+  EXPECT_EQ(page_texts(loaded.doc), (std::vector<std::string>{"Page one", "Page two"}));
+}
+
 TEST_F(DamagedFiles, APageWhoseTypeALostChunkRanIntoIsKept) {
   // 64 bytes lost inside page one's dictionary join "/Type /Page" to the bytes after the chunk
   // ("/Type /PageIm0 8 0 R >>", "/Type /P<< /Im1 24 0 R >>"): what reads of it no longer says it

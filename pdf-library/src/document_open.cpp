@@ -6,9 +6,11 @@
 
 #include "document_handle.hpp"
 #include "document_mending.hpp"
+#include "budgets.hpp"
 #include "form_handle.hpp"
 #include "guarded_call.hpp"
 #include "hidden_objects.hpp"
+#include "open_reading.hpp"
 #include "page_handle.hpp"
 
 namespace folvane_pdf {
@@ -86,8 +88,13 @@ FPDF_DOCUMENT load_document(const void* data_buf, size_t size, FPDF_BYTESTRING p
     int kept_in_part_count = 0;
     const char* pw = password;
     bool from_headers = false;
+    OpenReading reading;
+    const Deadline deadline(reading.cookie, kOpenTimeLimit);
     const auto open = [&]() noexcept {
-      handle->stream = fz_open_memory(ctx, handle->bytes.data(), handle->bytes.size());
+      reading.allowed = kOpenReadsPerFileByte * handle->bytes.size() + kOpenReadsBeyondFile;
+      reading.read = 0;
+      reading.spent = false;
+      handle->stream = open_reading_stream(ctx, handle->bytes, &reading);
       handle->doc = pdf_open_document_with_stream(ctx, handle->stream);
       // Asked once only: asking again after authenticating resets the decryption key.
       if (pdf_needs_password(ctx, handle->doc)) {
@@ -129,7 +136,11 @@ FPDF_DOCUMENT load_document(const void* data_buf, size_t size, FPDF_BYTESTRING p
       handle->doc->repair_attempted = 1;
     };
     bool opened = guarded_call(ctx, open, FPDF_ERR_FORMAT);
-    const MupdfFailure failure = opened ? MupdfFailure{} : last_mupdf_failure();
+    end_open_reading(handle->stream);
+    // A read past the budget ends MuPDF's repair as if the file ended there: the open is no good.
+    const bool spent = reading.spent;
+    if (spent) opened = false;
+    const MupdfFailure failure = opened || spent ? MupdfFailure{} : last_mupdf_failure();
     if (!opened && failure.code != FZ_ERROR_MEMORY && !other_security_handler(failure)) {
       // The file's own table and MuPDF's rebuild of it both failed: read it by its objects' headers.
       std::vector<unsigned char> rebuilt = with_table_of_headers(handle->bytes);
@@ -146,8 +157,11 @@ FPDF_DOCUMENT load_document(const void* data_buf, size_t size, FPDF_BYTESTRING p
         kept_in_part_count = 0;
         from_headers = true;
         opened = guarded_call(ctx, open, FPDF_ERR_FORMAT);
+        end_open_reading(handle->stream);
+        if (reading.spent) opened = false;
       }
     }
+    if (!opened && reading.spent) set_last_error(FPDF_ERR_FORMAT);
     if (!opened && other_security_handler(failure)) set_last_error(FPDF_ERR_SECURITY);
     if (opened && step != OpenStep::kOpened) {
       set_last_error(step == OpenStep::kNotPdf ? FPDF_ERR_FORMAT : FPDF_ERR_PASSWORD);

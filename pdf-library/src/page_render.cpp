@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "budgets.hpp"
+#include "content_cost.hpp"
 #include "guarded_call.hpp"
 
 namespace folvane_pdf {
@@ -126,12 +127,17 @@ bool render_into_bitmap(BitmapHandle& bitmap, PageHandle& page, int start_x, int
   fz_device* device = nullptr;
   set_last_error(FPDF_ERR_SUCCESS);
   bool too_many_tiles = false;
+  bool too_costly = false;
   fz_cookie cookie{};
   fz_cookie* timer = &cookie;
   std::optional<Deadline> deadline;
   deadline.emplace(cookie, kRenderTimeLimit);
   const bool ok = guarded_call(ctx, [&]() noexcept {
     loaded = load_pdf_page(page);
+    if (layer == RenderLayer::kPage && content_costs_too_much(ctx, loaded->obj)) {
+      too_costly = true;
+      return;
+    }
     fz_rect bounds;
     fz_matrix page_ctm;
     pdf_page_transform(ctx, loaded, &bounds, &page_ctm);
@@ -171,7 +177,7 @@ bool render_into_bitmap(BitmapHandle& bitmap, PageHandle& page, int start_x, int
     }
     fz_close_device(ctx, device);
   });
-  const bool out_of_time = deadline->expired() || too_many_tiles;
+  const bool out_of_time = deadline->expired() || too_many_tiles || too_costly;
   deadline.reset();
   fz_drop_device(ctx, device);
   fz_drop_pixmap(ctx, pixmap);

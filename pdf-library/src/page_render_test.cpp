@@ -39,6 +39,81 @@ TEST_F(PageRender, MatchesAnIndependentRenderer) {
   }
 }
 
+// JBIG2 data of one page and one generic region, both `width` by `height`, whose coded bits go
+// on for `coded` bytes: the decoder fills the whole region before anything reads a byte of it.
+std::string jbig2_picture(std::uint32_t width, std::uint32_t height, size_t coded) {
+  const auto four = [](std::uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+  };
+  std::string region = four(width) + four(height) + four(0) + four(0) + '\0';  // size, place, how combined
+  region += std::string("\0\x03\xff\xfd\xff\x02\xfe\xfe\xfe", 9);               // template 0 and its pixels
+  region += "\xac\x01";
+  for (size_t i = 0; i < coded / 2; ++i) region += "\xff\x7f";
+  const std::string page_info = four(width) + four(height) + four(0) + four(0) + std::string(3, '\0');
+  return four(0) + "\x30" + '\0' + '\x01' + four(static_cast<std::uint32_t>(page_info.size())) + page_info +
+         four(1) + "\x26" + '\0' + '\x01' + four(static_cast<std::uint32_t>(region.size())) + region;
+}
+
+std::string hex_of(const std::string& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char c : bytes) hex += {digits[c >> 4], digits[c & 15]};
+  return hex + ">";
+}
+
+TEST_F(PageRender, ContentDeclaringAHugePictureIsRefusedBeforeItIsDecoded) {
+  // A content stream filtered as a JBIG2 picture is decoded whole before its first operator is
+  // read, by a decoder nothing can stop: 100,000 by 100,000 pixels held the engine for a minute
+  // at every drawing, reading and change of the page. Such a page is refused at once, with the
+  // sentence of the budget it would have run past; a small picture is still read.
+  const std::string huge = jbig2_picture(100000, 100000, 20000);
+  struct Case {
+    const char* name;
+    std::string filter;
+    std::string data;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"a huge picture", "/JBIG2Decode", huge, true},
+      {"a huge picture behind another filter", "[/ASCIIHexDecode /JBIG2Decode]", hex_of(huge), true},
+      {"a region of open height", "/JBIG2Decode", jbig2_picture(100, 0xffffffffu, 20), true},
+      {"a small picture", "/JBIG2Decode", jbig2_picture(64, 64, 20), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = "BT /F1 24 Tf 20 100 Td (Page one) Tj ET";
+    LoadedDocument loaded(make_pdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents [4 0 R 5 0 R] "
+         "/Resources << /Font << /F1 6 0 R >> >> >>",
+         "<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream",
+         "<< /Length " + std::to_string(c.data.size()) + " /Filter " + c.filter + " >>\nstream\n" + c.data +
+             "\nendstream",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}));
+    ASSERT_NE(loaded.doc, nullptr);
+    LoadedPage page(loaded.doc, 0);
+    ASSERT_NE(page.page, nullptr);
+    const Picture picture = render_page(page.page, 200, 200);
+    const unsigned long render_error = FPDF_GetLastError();
+    FPDF_TEXTPAGE text_page = FPDFText_LoadPage(page.page);
+    if (c.refused) {
+      EXPECT_EQ(render_error, static_cast<unsigned long>(FPDF_ERR_TIME_BUDGET));
+      ASSERT_NE(text_page, nullptr);  // its characters are read on first use
+      EXPECT_EQ(FPDFText_CountChars(text_page), -1);
+      EXPECT_EQ(FPDF_GetLastError(), static_cast<unsigned long>(FPDF_ERR_TEXT_TIME_BUDGET));
+      EXPECT_EQ(FPDFPage_CountObjects(page.page), -1);
+      EXPECT_EQ(FPDF_GetLastError(), static_cast<unsigned long>(FPDF_ERR_CHANGE_TIME_BUDGET));
+    } else {
+      EXPECT_GT(ink_pixels(picture), 50u);
+      ASSERT_NE(text_page, nullptr);
+      EXPECT_GE(FPDFText_CountChars(text_page), 8);
+      EXPECT_GE(FPDFPage_CountObjects(page.page), 1);
+    }
+    if (text_page != nullptr) FPDFText_ClosePage(text_page);
+  }
+}
+
 // A page filled with a tiling pattern of blue squares (`step` apart, uncoloured, blue given by the
 // content) by `fill`, then a black square at (10, 10) to show drawing went on.
 std::vector<unsigned char> pattern_page(const std::string& fill, const std::string& step) {

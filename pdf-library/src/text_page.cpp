@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "budgets.hpp"
+#include "content_cost.hpp"
 #include "guarded_call.hpp"
 #include "model/type3_em.hpp"
 #include "shown_text.hpp"
@@ -84,12 +85,17 @@ fz_stext_page* walk_page_text(PageHandle& page, fz_matrix* to_page, ShownText* s
   fz_stext_page* stext = nullptr;
   fz_device* device = nullptr;
   fz_device* watcher = nullptr;
+  bool too_costly = false;
   fz_cookie cookie{};
   fz_cookie* timer = &cookie;
   std::optional<Deadline> deadline;
   deadline.emplace(cookie, kTextTimeLimit);
   const bool ok = guarded_call(ctx, [&]() noexcept {
     loaded = load_pdf_page(page);
+    if (content_costs_too_much(ctx, loaded->obj)) {
+      too_costly = true;
+      return;
+    }
     fz_rect unused;
     fz_matrix page_ctm;
     pdf_page_transform(ctx, loaded, &unused, &page_ctm);
@@ -106,7 +112,7 @@ fz_stext_page* walk_page_text(PageHandle& page, fz_matrix* to_page, ShownText* s
   });
   // MuPDF's interpreter ends a stream quietly when the cookie aborts it: a walk cut short is a
   // failure, never a page read in part.
-  const bool out_of_time = deadline->expired();
+  const bool out_of_time = deadline->expired() || too_costly;
   deadline.reset();
   fz_drop_device(ctx, watcher);
   fz_drop_device(ctx, device);
