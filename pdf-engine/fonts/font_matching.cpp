@@ -17,6 +17,9 @@ constexpr float kProbePixelHeight = 64.0f;
 constexpr float kLeastStretch = 0.7f;
 constexpr float kMostStretch = 1.45f;
 constexpr float kStretchPenalty = 1.2f;
+// A face set so that its text stands this many times taller than the line's ink is not the
+// line's face (the ink is words spread far apart, or a rule read as text).
+constexpr float kMostHeightOverInk = 3.0f;
 // How much wider a scan's strokes come out than a crisp rendering's, in pixels.
 constexpr float kScanThickening = 0.75f;
 // Below these the page text is too small to judge a face by.
@@ -257,6 +260,10 @@ std::optional<Scored> score_file(const std::filesystem::path& path, std::string_
       size_by == SizeBy::Ascent
           ? static_cast<float>(ascent) * kProbePixelHeight / static_cast<float>(std::max<std::uint64_t>(probe->baseline, 1))
           : static_cast<float>(page.width) * kProbePixelHeight / static_cast<float>(std::max<std::uint64_t>(probe->mask.width, 1));
+  // Set at the ink's width, words spread far apart would be set thousands of pixels tall, and
+  // rendering every installed face at that size takes minutes.
+  if (static_cast<float>(probe->mask.height) * size / kProbePixelHeight > kMostHeightOverInk * static_cast<float>(page.height))
+    return std::nullopt;
   const auto fitted = render_text_mask(*font, text, size);
   if (!fitted) return std::nullopt;
   const float stretch = static_cast<float>(page.width) / static_cast<float>(fitted->mask.width);

@@ -108,6 +108,31 @@ TEST(MatchInstalledFont, TooLittleToJudgeReadsNoFont) {
   EXPECT_FALSE(match_installed_font(TableFinder{}, "Total", analysis, 12)) << "none of the families installed";
 }
 
+// A picked line whose few letters lie far apart (a letter at each end of a wide box): no face
+// set to that width fits the ink's height, so none is claimed at a size many times the line's.
+TEST(MatchInstalledFont, LettersFarApartAreNotSetAtTheWidthTheySpan) {
+  struct Case {
+    const char* text;
+    std::uint64_t width;
+  };
+  const Case cases[] = {{"J en", 3000}, {"a b", 1800}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    constexpr std::uint64_t kHeight = 40;
+    InkAnalysis analysis;
+    analysis.mask = InkMask{std::vector<std::uint8_t>(c.width * kHeight, 0), c.width, kHeight};
+    for (std::uint64_t y = 0; y < 33; ++y)
+      for (std::uint64_t x = 0; x < 12; ++x) analysis.mask.pixels[y * c.width + x] = 1;
+    for (std::uint64_t y = 12; y < 33; ++y)
+      for (std::uint64_t x = c.width - 60; x < c.width; ++x) analysis.mask.pixels[y * c.width + x] = 1;
+    analysis.right = c.width;
+    analysis.bottom = kHeight;
+    analysis.baseline = 33;
+    const auto match = match_installed_font(linux_like_finder(), c.text, analysis, 33);
+    if (match) EXPECT_LT(match->size, 3.0f * kHeight) << match->family->key;
+  }
+}
+
 // Each pixel the mean of its 3 x 3 neighbourhood, turned grey and a little lighter, like a
 // print read back by a scanner.
 void soften(RegionPicture& page) {
