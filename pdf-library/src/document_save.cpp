@@ -52,6 +52,43 @@ int null_unreadable_objects(fz_context* ctx, pdf_document* doc) {
   return set;
 }
 
+// Whether `obj` (its direct parts; references are not followed) holds the empty name "/".
+bool holds_empty_name(fz_context* ctx, pdf_obj* obj, int depth) {
+  if (depth > 64 || obj == nullptr || pdf_is_indirect(ctx, obj)) return false;
+  if (pdf_is_name(ctx, obj)) return pdf_to_name(ctx, obj)[0] == '\0';
+  if (pdf_is_array(ctx, obj)) {
+    for (int i = 0; i < pdf_array_len(ctx, obj); ++i)
+      if (holds_empty_name(ctx, pdf_array_get(ctx, obj, i), depth + 1)) return true;
+  } else if (pdf_is_dict(ctx, obj)) {
+    for (int i = 0; i < pdf_dict_len(ctx, obj); ++i)
+      if (holds_empty_name(ctx, pdf_dict_get_key(ctx, obj, i), depth + 1) ||
+          holds_empty_name(ctx, pdf_dict_get_val(ctx, obj, i), depth + 1))
+        return true;
+  }
+  return false;
+}
+
+// MuPDF's compact writing puts nothing between a name and a number after it, as "/" ends a name:
+// the empty name as a key ("/" then "15 0 R", a Type 3 glyph's name in /CharProcs) would read
+// back as the name /15. A document holding one is written spaced out. Objects that cannot be
+// read are skipped: the writer makes them null.
+bool document_holds_empty_name(fz_context* ctx, pdf_document* doc) {
+  const int count = pdf_xref_len(ctx, doc);
+  bool found = false;
+  fz_var(found);
+  for (int num = 1; num < count && !found; ++num) {
+    pdf_obj* obj = nullptr;
+    fz_var(obj);
+    fz_try(ctx) {
+      obj = pdf_load_object(ctx, doc, num);
+      found = holds_empty_name(ctx, obj, 0);
+    }
+    fz_always(ctx) pdf_drop_obj(ctx, obj);
+    fz_catch(ctx) fz_rethrow_if(ctx, FZ_ERROR_MEMORY);
+  }
+  return found;
+}
+
 }  // namespace
 
 extern "C" {
@@ -96,6 +133,7 @@ FPDF_BOOL FPDF_SaveAsCopy(FPDF_DOCUMENT document, FPDF_FILEWRITE* file_write, FP
     // The garbage collector's marking recurses without end on self-referring lengths.
     if (options.do_garbage) mend_stream_lengths(ctx, doc->doc, doc->bytes.data(), doc->bytes.size());
     expected_pages = pdf_count_pages(ctx, doc->doc);
+    options.do_pretty = document_holds_empty_name(ctx, doc->doc) ? 1 : 0;
     written = fz_new_buffer(ctx, 64 * 1024);
     out = fz_new_output_with_buffer(ctx, written);
     pdf_write_document(ctx, doc->doc, out, &options);

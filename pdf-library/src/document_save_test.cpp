@@ -111,6 +111,45 @@ TEST_F(DocumentSave, QuickCopyReopensAsTheDocumentStands) {
   EXPECT_EQ(FPDF_GetPageCount(unlocked.doc), 1);
 }
 
+TEST_F(DocumentSave, AnEmptyNameIsWrittenSoItReadsBackAsItself) {
+  // A Type 3 font whose only glyph is named by the empty name "/": written compactly, the key of
+  // its /CharProcs ran into the reference after it ("/15 0 R"), which reads back as the name /15,
+  // so qpdf warned and the glyph was lost from the saved file.
+  const std::string glyph = "100 0 0 0 100 100 d1 0 0 100 100 re f";
+  const std::string text = "BT /F1 1 Tf 100 0 0 100 50 50 Tm <00> Tj ET";
+  const std::vector<unsigned char> bytes = make_pdf(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+       "<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream",
+       "<< /Type /Font /Subtype /Type3 /FontMatrix [0.01 0 0 0.01 0 0] /FontBBox [0 0 100 100] /FirstChar 0 "
+       "/LastChar 0 /Widths [100] /Encoding << /Type /Encoding /Differences [0 /] >> /CharProcs 6 0 R >>",
+       "<< / 7 0 R >>",
+       "<< /Length " + std::to_string(glyph.size()) + " >>\nstream\n" + glyph + "\nendstream"});
+  LoadedDocument loaded(bytes);
+  ASSERT_NE(loaded.doc, nullptr);
+  {
+    LoadedPage page(loaded.doc, 0);
+    ASSERT_GT(ink_pixels(render_page(page.page, 200, 200)), 5000u) << "the glyph draws in the file as made";
+  }
+  TempDir dir;
+  for (FPDF_DWORD flags : {FPDF_DWORD{0}, FPDF_DWORD{FPDF_INCREMENTAL}}) {
+    SCOPED_TRACE(flags);
+    if (flags == FPDF_INCREMENTAL) {  // a quick copy of a changed document is written too
+      LoadedPage page(loaded.doc, 0);
+      FPDFPage_SetRotation(page.page, 2);
+    }
+    bool ok = false;
+    const std::vector<unsigned char> saved = save_to_memory(loaded.doc, &ok, flags);
+    ASSERT_TRUE(ok);
+    write_file(dir.file("saved.pdf"), saved);
+    EXPECT_TRUE(qpdf_accepts(dir.file("saved.pdf")));
+    LoadedDocument again(saved);
+    ASSERT_NE(again.doc, nullptr);
+    LoadedPage page(again.doc, 0);
+    EXPECT_GT(ink_pixels(render_page(page.page, 200, 200)), 5000u) << "the glyph is still found by its name";
+  }
+}
+
 TEST_F(DocumentSave, RefusingWriterFailsTheSave) {
   LoadedDocument loaded(corpus_path("001-trivial/minimal-document.pdf"));
   FPDF_FILEWRITE writer{1, [](FPDF_FILEWRITE*, const void*, unsigned long) -> int { return 0; }};
