@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/page_object.hpp"
+#include "model/show_learning.hpp"
 
 namespace folvane_pdf::model {
 
@@ -24,6 +25,8 @@ struct PageFont {
   // The advance of the font's space in em (0 when it has none), read on first need.
   mutable bool space_read = false;
   mutable float space_em = 0;
+  // What setting text in this font learned from each of the page's shows in it, by show.
+  mutable std::unordered_map<const TextShow*, ShowLearning> learned;
 };
 
 class PageModel {

@@ -90,42 +90,56 @@ struct PageLearning {
   float gap = model::kDefaultGapThousandths;  // the size of a blank made by a move
 };
 
-// How one show makes its blanks.
-struct BlankKinds {
-  bool moves = false;   // a word gap reads as a blank
-  bool glyphs = false;  // a glyph reads as a blank
-};
-
-// Only a TJ move as wide as a word gap counts as a blank made by a move: letter spacing (Tc) may
-// read as a blank too, and it says nothing of how the producer makes blanks.
-BlankKinds blank_kinds(const model::TextShow& show, const std::vector<model::DecodedGlyph>& glyphs) {
-  BlankKinds kinds;
+// How one show makes its blanks. Only a TJ move as wide as a word gap counts as a blank made by a
+// move: letter spacing (Tc) may read as a blank too, and it says nothing of how the producer
+// makes blanks.
+void learn_blank_kinds(const model::TextShow& show, model::ShowLearning& out) {
   bool gap_read = false;
-  for (const model::DecodedGlyph& glyph : glyphs) {
+  out.blank_glyphs = false;
+  for (const model::DecodedGlyph& glyph : out.glyphs) {
     gap_read = gap_read || glyph.space_before;
-    for (char32_t c : glyph.chars) kinds.glyphs = kinds.glyphs || model::is_white_space(c);
+    for (char32_t c : glyph.chars) out.blank_glyphs = out.blank_glyphs || model::is_white_space(c);
   }
-  kinds.moves = gap_read && model::has_word_gaps(show);
-  return kinds;
+  out.blanks_by_moves = gap_read && model::has_word_gaps(show);
 }
 
-// `refused`: the codes already found not to draw their character, each tried once.
+// The code the show writes each character with, where that code draws it. `refused`: the codes
+// already found not to draw their character, each tried once.
 void learn_codes(fz_context* ctx, pdf_font_desc* font, const model::FontCodes& codes, const model::TextShow& show,
-                 const std::vector<model::DecodedGlyph>& glyphs, std::unordered_map<char32_t, model::FontCode>& shown,
-                 std::unordered_set<uint64_t>& refused) {
-  if (glyphs.size() != show.glyphs.size()) return;
-  for (size_t g = 0; g < glyphs.size(); ++g) {
-    if (glyphs[g].chars.size() != 1) continue;
-    const char32_t c = glyphs[g].chars.front();
+                 model::ShowLearning& out, std::unordered_set<char32_t>& seen, std::unordered_set<uint64_t>& refused) {
+  if (out.glyphs.size() != show.glyphs.size()) return;
+  for (size_t g = 0; g < out.glyphs.size(); ++g) {
+    if (out.glyphs[g].chars.size() != 1) continue;
+    const char32_t c = out.glyphs[g].chars.front();
     const model::Glyph& written = show.glyphs[g];
     const uint64_t pair = (uint64_t{written.code} << 32) | c;
-    if (shown.count(c) || refused.count(pair)) continue;
+    if (seen.count(c) || refused.count(pair)) continue;
     if (!model::code_draws(ctx, font, codes, written.code, written.length, written.cid, c)) {
       refused.insert(pair);
       continue;
     }
-    shown.emplace(c, model::FontCode{written.code, written.length, written.cid});
+    seen.insert(c);
+    out.codes.emplace_back(c, model::FontCode{written.code, written.length, written.cid});
   }
+}
+
+// Reads what one show of the font teaches into `out`; out.read says whether it could.
+void learn_show(fz_context* ctx, pdf_font_desc* font, const model::FontCodes& codes, const PageObject& shown,
+                model::ShowLearning& out) {
+  out = model::ShowLearning{};
+  out.show = shown.text;
+  out.state = shown.state;
+  std::unordered_set<char32_t> seen;
+  std::unordered_set<uint64_t> refused;
+  guarded_call(ctx, [&]() noexcept {
+    try {
+      out.glyphs = model::decoded_glyphs(ctx, shown);
+      learn_codes(ctx, font, codes, *shown.text, out, seen, refused);
+      learn_blank_kinds(*shown.text, out);
+      out.read = true;
+    } catch (...) {
+    }
+  });
 }
 
 // The median of the shows' word gaps; the default without any.
@@ -140,7 +154,8 @@ float median_gap_of(const std::vector<const model::TextShow*>& shows) {
 bool learn_from_page(const PageObject& object, const model::FontCodes& codes, PageLearning& learning) {
   pdf_font_desc* font = object.state->text.font.get();
   std::vector<const PageObject*> same_font{&object};
-  if (const auto* owner = static_cast<const model::PageModel*>(object.owner)) {
+  const auto* owner = static_cast<const model::PageModel*>(object.owner);
+  if (owner) {
     for (const auto& other : owner->objects) {
       if (other.get() != &object && other->type == FPDF_PAGEOBJ_TEXT && other->text && other->state &&
           other->state->text.font.get() == font)
@@ -151,29 +166,34 @@ bool learn_from_page(const PageObject& object, const model::FontCodes& codes, Pa
   learning.kerning.settle();
   fz_context* ctx = library_context();
   if (!ctx) return false;
-  bool read = false;
-  bool fine = guarded_call(ctx, [&]() noexcept {
-    try {
-      BlankKinds own, page;
-      std::vector<const model::TextShow*> gapped;
-      std::unordered_set<uint64_t> refused;
-      for (const PageObject* shown : same_font) {
-        std::vector<model::DecodedGlyph> glyphs = model::decoded_glyphs(ctx, *shown);
-        learn_codes(ctx, font, codes, *shown->text, glyphs, learning.shown, refused);
-        const BlankKinds kinds = blank_kinds(*shown->text, glyphs);
-        if (kinds.moves) gapped.push_back(shown->text.get());
-        page.moves = page.moves || kinds.moves, page.glyphs = page.glyphs || kinds.glyphs;
-        if (shown == &object) own = kinds, learning.glyphs = std::move(glyphs);
-      }
-      // The object's own blanks say how new ones are made; an object of one word goes by the page.
-      const BlankKinds& rule = own.moves || own.glyphs ? own : page;
-      learning.blanks_by_moves = rule.moves && !rule.glyphs;
-      learning.gap = own.moves ? model::median_word_gap(*object.text) : median_gap_of(gapped);
-      read = true;
-    } catch (...) {
+  // What the page's font already learned from a show stands while the show does; an object
+  // outside a page learns afresh.
+  const model::PageFont* page_font = owner ? owner->font_of(font) : nullptr;
+  if (page_font) std::erase_if(page_font->learned, [](const auto& entry) { return entry.second.show.expired(); });
+  std::vector<model::ShowLearning> unkept;
+  unkept.reserve(same_font.size());
+  bool own_moves = false, own_glyphs = false, page_moves = false, page_glyphs = false;
+  std::vector<const model::TextShow*> gapped;
+  for (const PageObject* shown : same_font) {
+    model::ShowLearning* taught = nullptr;
+    if (page_font) {
+      taught = &page_font->learned[shown->text.get()];
+      if (!taught->learned_from(*shown) || !taught->read) learn_show(ctx, font, codes, *shown, *taught);
+    } else {
+      taught = &unkept.emplace_back();
+      learn_show(ctx, font, codes, *shown, *taught);
     }
-  });
-  return fine && read;
+    if (!taught->read) return false;
+    for (const auto& [c, code] : taught->codes) learning.shown.emplace(c, code);
+    if (taught->blanks_by_moves) gapped.push_back(shown->text.get());
+    page_moves = page_moves || taught->blanks_by_moves;
+    page_glyphs = page_glyphs || taught->blank_glyphs;
+    if (shown == &object) own_moves = taught->blanks_by_moves, own_glyphs = taught->blank_glyphs, learning.glyphs = taught->glyphs;
+  }
+  // The object's own blanks say how new ones are made; an object of one word goes by the page.
+  learning.blanks_by_moves = own_moves || own_glyphs ? own_moves && !own_glyphs : page_moves && !page_glyphs;
+  learning.gap = own_moves ? model::median_word_gap(*object.text) : median_gap_of(gapped);
+  return true;
 }
 
 // Sets the object's text; the glyphs written anew are spaced by `char_spacing` and `word_spacing`
@@ -195,7 +215,8 @@ bool set_text(FPDF_PAGEOBJECT handle, const FPDF_WCHAR* text, float char_spacing
     spacing.letter = (state.char_space - char_spacing) * 1000.0f / state.size;
     spacing.word = (state.word_space - word_spacing) * 1000.0f / state.size;
   }
-  PageLearning learning{.kerning = model::PairKerning(space_advance(ctx, state.font.get(), *codes))};
+  PageLearning learning;
+  learning.kerning = model::PairKerning(space_advance(ctx, state.font.get(), *codes));
   if (!learn_from_page(*object, *codes, learning)) return false;
   spacing.blanks_by_moves = learning.blanks_by_moves || blank_em > 0;
   if (blank_em > 0) learning.gap = blank_em * 1000.0f;

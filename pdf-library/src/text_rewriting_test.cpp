@@ -140,6 +140,38 @@ TEST_F(LibraryTest, SetTextLearnsKernsOnlyFromGapsNarrowerThanAThinSpace) {
   }
 }
 
+// What setting a text learns from the page's other shows in its font is the page as it stands
+// at that change, however much of it was learned at an earlier one.
+TEST_F(LibraryTest, SetTextLearnsFromThePageAsItStandsAtEachChange) {
+  // A word alone in its object goes by the other shows of its font: here blanks made by moves.
+  LoadedDocument document(helvetica_page("BT /F1 10 Tf 40 500 Td (One) Tj ET\n"
+                                         "BT /F1 10 Tf 40 450 Td [(Cost)-333(for)-333(two)] TJ ET\n"));
+  ASSERT_NE(document.doc, nullptr);
+  LoadedPage page(document.doc, 0);
+  FPDF_PAGEOBJECT one = FPDFPage_GetObject(page.page, 0), other = FPDFPage_GetObject(page.page, 1);
+  auto written = [&]() {
+    EXPECT_TRUE(FPDFPage_GenerateContent(page.page));
+    TempDir folder;
+    write_file(folder.file("set.pdf"), save_to_memory(document.doc));
+    std::string content;
+    EXPECT_EQ(run_command("mutool show -b " + folder.file("set.pdf") + " pages/1/Contents", &content), 0);
+    return content;
+  };
+  const std::u16string first = u"a b", again = u"c d";
+  ASSERT_TRUE(FPDFText_SetText(one, reinterpret_cast<const FPDF_WCHAR*>(first.c_str())));
+  std::string content = written();
+  EXPECT_NE(content.find("(a)-333(b)"), std::string::npos) << content;
+  // A word alone again, and the show of moves gone: nothing on the page makes blanks by moves
+  // any more, and the font's blank is used.
+  const std::u16string word = u"One";
+  ASSERT_TRUE(FPDFText_SetText(one, reinterpret_cast<const FPDF_WCHAR*>(word.c_str())));
+  ASSERT_TRUE(FPDFPage_RemoveObject(page.page, other));
+  FPDFPageObj_Destroy(other);
+  ASSERT_TRUE(FPDFText_SetText(one, reinterpret_cast<const FPDF_WCHAR*>(again.c_str())));
+  content = written();
+  EXPECT_NE(content.find("(c d)"), std::string::npos) << content;
+}
+
 double object_width(FPDF_PAGEOBJECT object) {
   float left = 0, bottom = 0, right = 0, top = 0;
   EXPECT_TRUE(FPDFPageObj_GetBounds(object, &left, &bottom, &right, &top));
