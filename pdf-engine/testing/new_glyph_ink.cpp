@@ -117,10 +117,10 @@ std::vector<GlyphInk> glyph_ink(const std::filesystem::path& pdf, int page, cons
     const PageGlyph& g = after[i];
     if (!judged[i] || may_have_no_advance(g.c)) continue;
     const float size = std::fabs(g.size);
-    // Past or across the page's edge: its ink may all stand in the part cut off (the reading says
-    // whether text may stand there).
+    // Past or across the page's edge (at the top, well above the baseline): its ink may all stand
+    // in the part cut off (the reading says whether text may stand there).
     if (g.box.left < geometry.left || g.box.right > geometry.left + geometry.width || g.origin_y < geometry.bottom ||
-        g.origin_y > top)
+        g.origin_y > top || std::fmin(g.box.top, g.origin_y + size) > top + 0.25f * size)
       continue;
     if (draws_without_advancing(after, i)) {
       ink[i] = GlyphInk::PenStays;

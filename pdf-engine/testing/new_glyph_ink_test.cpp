@@ -1,5 +1,6 @@
 // The harness's ink judge on a small page drawn by the real pdftoppm: a character whose box
-// crosses the page's edge may have all its ink past it, and is not called missing.
+// crosses the page's edge (a side, or the top well above its baseline) may have all its ink past
+// it, and is not called missing.
 #include "testing/new_glyph_ink.hpp"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,8 @@ TEST(NewGlyphInk, ACharacterCrossingThePagesEdgeIsNotJudged) {
   } cases[] = {
       // Helvetica 12: "a" from 601.8, a blank, "b" from 611.8 on, its ink from about 612.5.
       {"a letter's box crosses the edge, its ink beyond it", "BT /F1 12 Tf 601.8 700 Td (a b) Tj ET", false},
+      // Quotes on a baseline 4 points below the top: their ink stands above the page.
+      {"a mark's box crosses the top edge, its ink beyond it", "BT /F1 12 Tf 72 788 Td (' ') Tj ET", false},
       {"a letter inside the page drawn invisibly", "BT /F1 12 Tf 3 Tr 500 700 Td (ab) Tj ET", true},
   };
   for (const Case& c : cases) {
@@ -35,7 +38,7 @@ TEST(NewGlyphInk, ACharacterCrossingThePagesEdgeIsNotJudged) {
     const auto file = write_pdf(temp.path(), "edge.pdf", pdf_with_content(c.content));
     open_test_document(state, "pdf_1", file, temp.path());
     auto geometry = document_page_geometry(state, "pdf_1", 0);
-    auto glyphs = document_page_glyphs(state, "pdf_1", 0, EditBand{690, 715});
+    auto glyphs = document_page_glyphs(state, "pdf_1", 0, EditBand{680, 792});
     ASSERT_TRUE(geometry && glyphs);
     ASSERT_GE(glyphs->size(), 2u);
     const std::string problem = missing_glyph_ink(file, 0, *geometry, *glyphs, std::vector<bool>(glyphs->size(), true));
