@@ -66,6 +66,10 @@ std::pair<float, float> line_ends(const std::vector<TextRun>& page_runs, const a
 
 float run_start(const TextRun& run) { return std::fmax(run.box.left, run.origin_x); }
 
+bool starts_column(const std::vector<TextRun>& page_runs, const TextRun& run, float size) {
+  return starts_a_column(page_runs, run, size);
+}
+
 LineFooting line_footing(const std::vector<TextRun>& page_runs, const app_core::BlockLine& line, float old_right) {
   float old_left = old_right;
   for (const TextRun& run : page_runs)

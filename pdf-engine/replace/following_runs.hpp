@@ -17,6 +17,10 @@ namespace pdf_engine {
 // Where a run starts: the larger of its box's left and its origin (the other when one is NaN).
 float run_start(const TextRun& run);
 
+// Whether words of at least two other lines start where the run starts: it begins a column (or
+// stands at a tab stop), and text aligned there stays aligned.
+bool starts_column(const std::vector<TextRun>& page_runs, const TextRun& run, float size);
+
 // The baseline and size of the line a picked line is read on.
 struct LineFooting {
   float baseline = 0;

@@ -17,7 +17,8 @@ bool listed(const std::vector<std::size_t>& objects, std::size_t object) {
 }  // namespace
 
 float room_to_grow(const std::vector<TextRun>& page_runs, const app_core::BlockLine& line,
-                   const std::vector<std::size_t>& moving, float moving_right, float page_right) {
+                   const std::vector<std::size_t>& moving, const std::vector<std::size_t>& staying,
+                   float moving_right, float page_right) {
   const float size = std::fabs(line.size);
   // Where the line's letters are drawn: a quarter of its size below the baseline, four fifths above.
   const float low = line.baseline - 0.25f * size, high = line.baseline + 0.8f * size;
@@ -25,7 +26,8 @@ float room_to_grow(const std::vector<TextRun>& page_runs, const app_core::BlockL
   const float gap = 0.5f * size;
   float room = page_right - moving_right;
   for (const TextRun& run : page_runs) {
-    if (is_blank(run.text) || listed(line.objects, run.object) || listed(moving, run.object)) continue;
+    if (is_blank(run.text) || listed(moving, run.object)) continue;
+    if (listed(line.objects, run.object) && !listed(staying, run.object)) continue;
     const float start = run_start(run);
     if (!(start >= moving_right - 0.5f)) continue;
     const float run_size = std::fabs(run.size);

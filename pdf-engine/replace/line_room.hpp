@@ -19,10 +19,11 @@ inline constexpr const char* kSetNarrowerNote =
     "The new words are set narrower than their font so that the line keeps clear of the text beside it.";
 
 // How many points the line may grow. `moving` are the page objects that move with its end (as
-// loaded), `moving_right` the rightmost point they and the line reach before the change. Never
-// below 0.
+// loaded), `staying` those of the line's own that keep their place (a table's next cell),
+// `moving_right` the rightmost point what moves reaches before the change. Never below 0.
 float room_to_grow(const std::vector<TextRun>& page_runs, const app_core::BlockLine& line,
-                   const std::vector<std::size_t>& moving, float moving_right, float page_right);
+                   const std::vector<std::size_t>& moving, const std::vector<std::size_t>& staying,
+                   float moving_right, float page_right);
 
 // The horizontal scale that takes `excess` points off a text `width` points wide; none (1) when
 // nothing needs taking off or the text would have to be narrower than kNarrowestSetting.

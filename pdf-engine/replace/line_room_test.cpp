@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "editor/save_document.hpp"
@@ -16,6 +17,7 @@
 #include "replace/replace_driver.hpp"
 #include "replace/replace_test_pages.hpp"
 #include "testing/line_read_back.hpp"
+#include "text/pick.hpp"
 #include "text/text_runs.hpp"
 
 namespace pdf_engine {
@@ -136,6 +138,55 @@ TEST_F(LineRoom, AMarkInsideTheLineStaysWithTheWordItFollows) {
       return w.text == "1" && w.left >= carrier->right - 0.5f && w.left <= carrier->right + 1.5f;
     });
     EXPECT_NE(number, after.words.end()) << "no footnote number on " << c.carrier;
+  }
+}
+
+// A table's row read as one line, its cells objects of their own in columns. A wider first cell
+// leaves the others in their columns: before, every later cell moved along by the growth, the
+// last one past the page's edge.
+TEST_F(LineRoom, TheOtherCellsOfATableRowKeepTheirPlace) {
+  struct Case {
+    const char* name;
+    float second_x;  // the first cell, "Hydrogen", ends at 93.4
+  } cases[] = {
+      {"cells far apart", 300},
+      {"the next cell closer than the new word reaches", 110},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state.documents.clear();
+    std::string content;
+    for (const auto& [y, element, weight, state_of] : {std::tuple{"700", "Hydrogen", "1.008", "gas"},
+                                                        std::tuple{"685", "Helium", "4.0026", "gas"},
+                                                        std::tuple{"670", "Lithium", "6.94", "solid"}})
+      content += std::string("BT /F1 10 Tf 50 ") + y + " Td (" + element + ") Tj ET\nBT /F1 10 Tf " +
+                 std::to_string(c.second_x) + " " + y + " Td (" + weight + ") Tj ET\nBT /F1 10 Tf 590 " + y +
+                 " Td (" + state_of + ") Tj ET\n";
+    const fs::path file = testing::write_pdf(temp.path(), "row.pdf", testing::pdf_with_content(content));
+    testing::open_test_document(state, "pdf_1", file, temp.path());
+    const testing::ReadPage before = testing::pdftotext_words(file, 0);
+    auto picked = pick(state, "pdf_1", 0, app_core::RectArea{app_core::Rect{40, 697, 608, 708}});
+    ASSERT_TRUE(picked && picked->block);
+    const app_core::Block block = *picked->block;
+    ASSERT_EQ(block.lines.size(), 1u);
+    ASSERT_EQ(block.lines[0].objects.size(), 3u) << block.lines[0].text;
+    std::string text = block.lines[0].text;
+    text.replace(text.find("Hydrogen"), 8, "\u03a9\u0436\u2603\u03a9\u0436\u2603\u03a9\u0436");
+    auto reply = replace(state, "pdf_1", block, {text}, app_core::Align::Left);
+    ASSERT_TRUE(reply) << error_text(reply.error()) << "\n" << testing::take_logged_warnings();
+    const fs::path saved = temp / "saved.pdf";
+    ASSERT_TRUE(save_document(state, "pdf_1", saved));
+    const testing::ReadPage after = testing::pdftotext_words(saved, 0);
+    const testing::LineReading reading = testing::judge_edited_lines(after, block, {text});
+    EXPECT_TRUE(reading.reads_typed && !reading.words_overlap) << reading.problem;
+    for (const char* cell : {"1.008", "gas"}) {
+      auto in_row = [&](const testing::ReadWord& w) { return w.text == cell && w.bottom < 705 && w.top > 695; };
+      const auto was = std::find_if(before.words.begin(), before.words.end(), in_row);
+      const auto now = std::find_if(after.words.begin(), after.words.end(), in_row);
+      ASSERT_NE(was, before.words.end());
+      ASSERT_NE(now, after.words.end()) << cell;
+      EXPECT_NEAR(now->left, was->left, 0.01) << cell;
+    }
   }
 }
 

@@ -254,6 +254,19 @@ std::optional<std::pair<float, float>> runs_place(std::span<const TextRun> runs)
   return place;
 }
 
+// How many of the kept runs after a change (sorted by start) follow it: all but the first that
+// stands further than 1.5 × size from what is before it and starts a column, and those after it.
+std::size_t runs_within_reach(const std::vector<TextRun>& page_runs, std::span<const TextRun> after,
+                              float changed_right, float size) {
+  float edge = changed_right;
+  std::size_t k = 0;
+  for (; k < after.size(); ++k) {
+    if (after[k].box.left - edge > 1.5f * std::fabs(size) && starts_column(page_runs, after[k], size)) break;
+    edge = std::fmax(edge, after[k].box.right);
+  }
+  return k;
+}
+
 EngineResult<void> shift_runs(Rewrite& w, std::span<const TextRun> runs, float shift) {
   if (!shift_is_worth_making(shift)) return {};
   for (const TextRun& run : runs) {
@@ -295,9 +308,9 @@ std::string with_unshown_blanks(const std::string& text, const std::string& pick
 // the words that follow it along) into text that stays where it is are set narrower, if a
 // moderate narrowing keeps them clear. Gives the holder's box as it now stands.
 EngineResult<PageRect> fit_into_line_room(Rewrite& w, const app_core::BlockLine& line, const Holder& written,
-                                          std::span<const TextRun> after, const std::vector<std::size_t>& following,
-                                          float changed_right, float old_right, const PageRect& placed,
-                                          float lead_shift) {
+                                          std::span<const TextRun> near, std::span<const TextRun> apart,
+                                          const std::vector<std::size_t>& following, float changed_right,
+                                          float old_right, const PageRect& placed, float lead_shift) {
   // A kept end that stood further off than a word's gap stays, and is measured by its own rule.
   std::optional<PageRect> end_rect;
   if (written.kept_end) {
@@ -309,13 +322,20 @@ EngineResult<PageRect> fit_into_line_room(Rewrite& w, const app_core::BlockLine&
   const float old_end = written.kept_end ? written.old_middle_right : changed_right;
   const float growth = placed.right + lead_shift - old_end;
   if (!(growth > 0.01f)) return placed;
-  std::vector<std::size_t> moving(following);
-  float moving_right = std::fmax(old_right, end_rect ? end_rect->right : old_right);
-  for (const TextRun& run : after) moving.push_back(run.object);
-  for (const TextRun& run : w.runs)
-    if (std::find(following.begin(), following.end(), run.object) != following.end())
-      moving_right = std::fmax(moving_right, run.box.right);
-  const float room = room_to_grow(w.runs, line, moving, moving_right, w.page_right);
+  // What moves with the new end: the kept runs close after it and, unless some of the line's runs
+  // stay apart (a table's next cell), what follows the line.
+  std::vector<std::size_t> moving, staying;
+  float moving_right = end_rect ? end_rect->right : old_end;
+  for (const TextRun& run : near) moving.push_back(run.object), moving_right = std::fmax(moving_right, run.box.right);
+  for (const TextRun& run : apart) staying.push_back(run.object);
+  if (apart.empty()) {
+    moving.insert(moving.end(), following.begin(), following.end());
+    moving_right = std::fmax(moving_right, old_right);
+    for (const TextRun& run : w.runs)
+      if (std::find(following.begin(), following.end(), run.object) != following.end())
+        moving_right = std::fmax(moving_right, run.box.right);
+  }
+  const float room = room_to_grow(w.runs, line, moving, staying, moving_right, w.page_right);
   const float scale = narrowing_for(placed.right - placed.left, growth - room);
   if (scale == 1.0f) return placed;
   auto narrowed = narrow_page_object(w.library, w.page, written.index, scale, placed.left);
@@ -370,6 +390,11 @@ EngineResult<void> rewrite_line(Rewrite& w, const app_core::BlockLine& line, con
   // When the lead is not where the rewritten runs start, the new text would otherwise open with
   // a gap where the removed runs were.
   const bool lead_starts = !changed.empty() && changed.front().object == *lead_index;
+  // Cells of a table the pick read as one line: of the kept runs after the change, those close
+  // after it follow it; the first that stands apart at a column, and those after it, keep it.
+  const std::size_t near_count =
+      w.request.align == app_core::Align::Left ? runs_within_reach(w.runs, after, changed_right, line.size) : after.size();
+  const std::span<const TextRun> near = after.first(near_count), apart = after.subspan(near_count);
 
   const bool lead_alone = std::all_of(changed.begin(), changed.end(), [&](const TextRun& run) {
     return run.object == *lead_index || is_blank(run.text);
@@ -411,7 +436,8 @@ EngineResult<void> rewrite_line(Rewrite& w, const app_core::BlockLine& line, con
   const std::vector<std::size_t> following =
       w.request.align == app_core::Align::Left ? following_objects(w.runs, line, old_right) : std::vector<std::size_t>{};
   if (holder != static_cast<int>(*lead_index) && w.request.align == app_core::Align::Left) {
-    auto fitted = fit_into_line_room(w, line, *written, after, following, changed_right, old_right, *placed, lead_shift);
+    auto fitted =
+        fit_into_line_room(w, line, *written, near, apart, following, changed_right, old_right, *placed, lead_shift);
     if (!fitted) return engine_failure(std::move(fitted).error());
     placed = *fitted;
   }
@@ -434,13 +460,27 @@ EngineResult<void> rewrite_line(Rewrite& w, const app_core::BlockLine& line, con
     new_right = std::fmax(new_right, kept_end->right + end_shift);
   }
   const float follow = keeps_runs && !after.empty() ? new_right - changed_right : 0.0f;
+  // A cell that stands apart moves only as far as keeps the new words a little short of it.
+  float apart_shift = 0;
+  if (!apart.empty()) {
+    float near_now = new_right, near_before = changed_right;
+    if (auto reach = runs_extent(near)) near_before = std::fmax(near_before, reach->second);
+    if (auto reach = runs_extent(near, follow)) near_now = std::fmax(near_now, reach->second);
+    const float apart_left = apart.front().box.left;
+    const float least_gap = std::fmax(0.0f, std::fmin(apart_left - near_before, 0.3f * std::fabs(line.size)));
+    apart_shift = std::fmax(0.0f, near_now + least_gap - apart_left);
+    if (!shift_is_worth_making(apart_shift)) apart_shift = 0;
+  }
 
   // The whole line's new extent, then the shift that keeps its chosen edge.
   if (auto kept_before = runs_extent(before)) {
     new_left = std::fmin(new_left, kept_before->first), new_right = std::fmax(new_right, kept_before->second);
   }
-  if (auto kept_after = runs_extent(after, follow)) {
+  if (auto kept_after = runs_extent(near, follow)) {
     new_left = std::fmin(new_left, kept_after->first), new_right = std::fmax(new_right, kept_after->second);
+  }
+  if (auto kept_apart = runs_extent(apart, apart_shift)) {
+    new_left = std::fmin(new_left, kept_apart->first), new_right = std::fmax(new_right, kept_apart->second);
   }
   float shift = 0;
   if (w.request.align != app_core::Align::Left) {
@@ -460,12 +500,14 @@ EngineResult<void> rewrite_line(Rewrite& w, const app_core::BlockLine& line, con
     if (!shifted) return shifted;
   }
   if (auto moved = shift_runs(w, before, shift); !moved) return moved;
-  if (auto moved = shift_runs(w, after, follow + shift); !moved) return moved;
+  if (auto moved = shift_runs(w, near, follow + shift); !moved) return moved;
+  if (auto moved = shift_runs(w, apart, apart_shift + shift); !moved) return moved;
   // The other marks go where the words they follow went; one on the end of rewritten words
   // follows their new end.
   for (const LineMark& mark : marks) {
     const bool with_end = mark.follows > last_changed || (mark.follows == last_changed && !written->appended);
-    const float by = shift + (with_end ? follow : 0.0f);
+    const bool with_apart = mark.follows >= kept.end + near_count;
+    const float by = shift + (with_apart ? apart_shift : with_end ? follow : 0.0f);
     if (!shift_is_worth_making(by)) continue;
     auto moved = shift_page_object(w.library, w.page, static_cast<int>(mark.object), by);
     if (!moved) return moved;
