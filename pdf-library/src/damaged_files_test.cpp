@@ -192,6 +192,51 @@ TEST_F(DamagedFiles, AnObjectStreamBrokenHalfwayEndsTheRebuildAndOpensFromHeader
   EXPECT_EQ(page_texts(loaded.doc), (std::vector<std::string>{"Page one", "Page two"}));
 }
 
+TEST_F(DamagedFiles, ACatalogueAChunkOfDamageMovedIntoAStreamIsFoundByItsHeader) {
+  // MuPDF's rebuild skips what lies inside a stream, so a catalogue that a swapped chunk carried
+  // into a picture's data, or whose reference a lost chunk took, is not found: the file opened
+  // without pages ("This PDF has no pages.") or not at all, where qpdf finds the page by the
+  // catalogue's header. A file read without pages is read again by its objects' headers.
+  std::vector<unsigned char> attachment = read_file(corpus_path("025-attachment/with-attachment.pdf"));
+  ASSERT_EQ(attachment.size(), 24296u);
+  // The first 812 bytes after the header (the page tree, the catalogue and the page) swapped with
+  // 812 bytes of an image's data.
+  std::swap_ranges(attachment.begin() + 74, attachment.begin() + 74 + 812, attachment.begin() + 7824);
+  const std::vector<unsigned char> pdfa = read_file(corpus_path("021-pdfa/crazyones-pdfa.pdf"));
+  ASSERT_EQ(pdfa.size(), 16368u);
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> bytes;
+  };
+  const Case cases[] = {
+      {"the catalogue swapped into an image", attachment},
+      {"294 bytes lost at the first object", without_chunk(pdfa, 309, 294)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadedDocument loaded(c.bytes);
+    ASSERT_NE(loaded.doc, nullptr) << FPDF_GetLastError();
+    ASSERT_EQ(FPDF_GetPageCount(loaded.doc), 1);
+    bool ok = false;
+    const std::vector<unsigned char> saved = save_to_memory(loaded.doc, &ok);
+    ASSERT_TRUE(ok);
+    // The swapped chunk also broke the page's content stream; that damage is carried over as it
+    // is, and qpdf warns of it alone.
+    const SavedCheck check = check_saved(saved);
+    std::string warnings = check.qpdf_output;
+    for (size_t at = 0; (at = warnings.find("WARNING: page object 4 0 stream 5 0 (content", at)) != std::string::npos;)
+      warnings.erase(at, warnings.find('\n', at) - at + 1);
+    EXPECT_EQ(warnings.find("WARNING"), std::string::npos) << check.qpdf_output;
+    EXPECT_EQ(warnings.find("ERROR"), std::string::npos) << check.qpdf_output;
+    LoadedDocument again(saved);
+    EXPECT_EQ(FPDF_GetPageCount(again.doc), 1);
+  }
+  // Where the headers hold no page either, the file still opens as having none.
+  LoadedDocument pageless(make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"}));
+  ASSERT_NE(pageless.doc, nullptr);
+  EXPECT_EQ(FPDF_GetPageCount(pageless.doc), 0);
+}
+
 TEST_F(DamagedFiles, APageWhoseTypeALostChunkRanIntoIsKept) {
   // 64 bytes lost inside page one's dictionary join "/Type /Page" to the bytes after the chunk
   // ("/Type /PageIm0 8 0 R >>", "/Type /P<< /Im1 24 0 R >>"): what reads of it no longer says it

@@ -88,6 +88,7 @@ FPDF_DOCUMENT load_document(const void* data_buf, size_t size, FPDF_BYTESTRING p
     int kept_in_part_count = 0;
     const char* pw = password;
     bool from_headers = false;
+    int page_count = 0;
     OpenReading reading;
     const Deadline deadline(reading.cookie, kOpenTimeLimit);
     const auto open = [&]() noexcept {
@@ -121,6 +122,7 @@ FPDF_DOCUMENT load_document(const void* data_buf, size_t size, FPDF_BYTESTRING p
       }
       mend_page_tree(ctx, handle->doc, handle->bytes.data(), handle->bytes.size(), &mended);
       const int pages = pdf_count_pages(ctx, handle->doc);
+      page_count = pages;
       if (!headed && pages == 0) {
         step = OpenStep::kNotPdf;
         return;
@@ -141,12 +143,26 @@ FPDF_DOCUMENT load_document(const void* data_buf, size_t size, FPDF_BYTESTRING p
     const bool spent = reading.spent;
     if (spent) opened = false;
     const MupdfFailure failure = opened || spent ? MupdfFailure{} : last_mupdf_failure();
-    if (!opened && failure.code != FZ_ERROR_MEMORY && !other_security_handler(failure)) {
+    // Read without a catalogue or without a page, the file may still hold them where MuPDF's
+    // rebuild does not look (a chunk of it moved over the catalogue, into another object's
+    // stream): its objects' headers are tried, and the first reading stands if they hold no page.
+    const bool pageless =
+        opened && (step == OpenStep::kNotPdf || (step == OpenStep::kOpened && page_count == 0));
+    if (pageless || (!opened && failure.code != FZ_ERROR_MEMORY && !other_security_handler(failure))) {
       // The file's own table and MuPDF's rebuild of it both failed: read it by its objects' headers.
       std::vector<unsigned char> rebuilt = with_table_of_headers(handle->bytes);
       if (!rebuilt.empty()) {
-        pdf_drop_document(ctx, handle->doc);
-        fz_drop_stream(ctx, handle->stream);
+        pdf_document* first_doc = handle->doc;
+        fz_stream* first_stream = handle->stream;
+        std::vector<unsigned char> first_owned = std::move(handle->owned_bytes);
+        const std::span<const unsigned char> first_bytes = handle->bytes;
+        const OpenStep first_step = step;
+        const bool first_user_password = user_password;
+        const MendReport first_mended = mended;
+        if (!pageless) {
+          pdf_drop_document(ctx, first_doc);
+          fz_drop_stream(ctx, first_stream);
+        }
         handle->doc = nullptr;
         handle->stream = nullptr;
         handle->owned_bytes = std::move(rebuilt);
@@ -156,9 +172,28 @@ FPDF_DOCUMENT load_document(const void* data_buf, size_t size, FPDF_BYTESTRING p
         mended = MendReport{};
         kept_in_part_count = 0;
         from_headers = true;
+        page_count = 0;
         opened = guarded_call(ctx, open, FPDF_ERR_FORMAT);
         end_open_reading(handle->stream);
         if (reading.spent) opened = false;
+        if (pageless) {
+          if (opened && step == OpenStep::kOpened && page_count > 0) {
+            pdf_drop_document(ctx, first_doc);
+            fz_drop_stream(ctx, first_stream);
+          } else {
+            pdf_drop_document(ctx, handle->doc);
+            fz_drop_stream(ctx, handle->stream);
+            handle->doc = first_doc;
+            handle->stream = first_stream;
+            handle->owned_bytes = std::move(first_owned);
+            handle->bytes = first_bytes;
+            step = first_step;
+            user_password = first_user_password;
+            mended = first_mended;
+            kept_in_part_count = 0;
+            opened = true;
+          }
+        }
       }
     }
     if (!opened && reading.spent) set_last_error(FPDF_ERR_FORMAT);
