@@ -213,8 +213,22 @@ ReadPage without_covered_words(ReadPage page, const ReadPage& before, const app_
       if (std::fabs(b.left + letter * static_cast<float>(k) - a.left) <= letter) return true;
     return false;
   };
+  // Or old words read as one: neighbours at one height that it spans end to end, their texts its.
+  auto joined_old = [&](const ReadWord& w) {
+    std::vector<const ReadWord*> inside;
+    for (const ReadWord& b : before.words)
+      if (std::fabs(w.bottom - b.bottom) < 0.05f && std::fabs(w.top - b.top) < 0.05f && b.left > w.left - 0.05f &&
+          b.right < w.right + 0.05f)
+        inside.push_back(&b);
+    if (inside.size() < 2) return false;
+    std::sort(inside.begin(), inside.end(), [](const ReadWord* a, const ReadWord* b) { return a->left < b->left; });
+    std::string text;
+    for (const ReadWord* b : inside) text += b->text;
+    return text == w.text && std::fabs(inside.front()->left - w.left) < 0.05f && std::fabs(inside.back()->right - w.right) < 0.05f;
+  };
   std::erase_if(page.words, [&](const ReadWord& w) {
-    return on_a_line(w) && std::any_of(before.words.begin(), before.words.end(), [&](const ReadWord& b) { return same(w, b); });
+    return on_a_line(w) && (joined_old(w) || std::any_of(before.words.begin(), before.words.end(),
+                                                          [&](const ReadWord& b) { return same(w, b); }));
   });
   return page;
 }

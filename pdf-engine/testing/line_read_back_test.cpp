@@ -59,6 +59,16 @@ TEST(LineReadBack, LeavesOutTheCoveredWordsAndOnlyThem) {
     const ReadPage after{612, 792, {c.word}};
     EXPECT_EQ(without_covered_words(after, before, block).words.empty(), c.left_out);
   }
+  // Old words set far apart by letter spacing, read as one beneath the new ones.
+  const ReadPage spaced{612, 792, {{"e", 55.3f, 742.3f, 58.9f, 752.5f}, {"s", 61.4f, 742.3f, 65.0f, 752.5f}}};
+  const Case joined[] = {
+      {"two of them read as one", {"es", 55.3f, 742.3f, 65.0f, 752.5f}, true},
+      {"the same letters reaching further (a new word)", {"es", 55.3f, 742.3f, 66.0f, 752.5f}, false},
+  };
+  for (const Case& c : joined) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(without_covered_words(ReadPage{612, 792, {c.word}}, spaced, block).words.empty(), c.left_out);
+  }
 }
 
 TEST(LineReadBack, TextPastAnEdgeReadsUpToItWhenTheReplySaysSo) {
