@@ -429,59 +429,78 @@ TEST_F(AddText, AnInstalledFontIsOneTaggedProgramThatGrowsWithEachEdit) {
   EXPECT_NE(text.find("Delta \u0143"), std::string::npos) << text;
 }
 
-TEST_F(AddText, AfterAnUndoTheFontInTheDocumentGrowsAgain) {
-  app_core::NewText first = new_text("Kept line", "DejaVu Serif");
-  app_core::NewText second = new_text("Undone \u0142\u0105", "DejaVu Serif");
-  app_core::NewText third = new_text("Later \u015B\u017A", "DejaVu Serif");
-  second.y = 560, third.y = 520;
-  ASSERT_TRUE(add_text(state, "pdf_1", 0, first));
-  ASSERT_TRUE(add_text(state, "pdf_1", 0, second));
-  ASSERT_TRUE(undo_last_step(state, "pdf_1"));
-  fs::path undone = save("undone.pdf");
-  expect_one_tagged_subset(undone, "DejaVuSerif");
-  std::string text = tool("pdftotext -raw " + testing::quoted(undone) + " -");
-  EXPECT_NE(text.find("Kept line"), std::string::npos) << text;
-  EXPECT_EQ(text.find("Undone"), std::string::npos) << text;
+// DejaVu Serif and Liberation Serif are TrueType files; Nimbus Roman is an OpenType file of CFF
+// outlines, whose program the library hands back without its character map, so a subset of it
+// found in the document again tells nothing of the characters it holds.
+struct GrownFamily {
+  const char* family;
+  const char* program;  // in pdffonts' list
+};
 
-  ASSERT_TRUE(add_text(state, "pdf_1", 0, third));
-  fs::path out = save("later.pdf");
-  expect_one_tagged_subset(out, "DejaVuSerif");
-  text = tool("pdftotext -raw " + testing::quoted(out) + " -");
-  EXPECT_NE(text.find("Kept line"), std::string::npos) << text;
-  EXPECT_NE(text.find("Later \u015B\u017A"), std::string::npos) << text;
-  // The undone letters are not in the font that was grown for the third line.
-  EXPECT_EQ(text.find("\u0142"), std::string::npos) << text;
+TEST_F(AddText, AfterAnUndoTheFontInTheDocumentGrowsAgain) {
+  for (const GrownFamily f : {GrownFamily{"DejaVu Serif", "DejaVuSerif"}, GrownFamily{"Nimbus Roman", "NimbusRoman"}}) {
+    SCOPED_TRACE(f.family);
+    state.documents.clear();
+    testing::open_test_document(state, "pdf_1", corpus_file(minimal), temp.path());
+    app_core::NewText first = new_text("Kept line", f.family);
+    app_core::NewText second = new_text("Undone \u0142\u0105", f.family);
+    app_core::NewText third = new_text("Later \u015B\u017A", f.family);
+    second.y = 560, third.y = 520;
+    ASSERT_TRUE(add_text(state, "pdf_1", 0, first));
+    ASSERT_TRUE(add_text(state, "pdf_1", 0, second));
+    ASSERT_TRUE(undo_last_step(state, "pdf_1"));
+    fs::path undone = save("undone.pdf");
+    expect_one_tagged_subset(undone, f.program);
+    std::string text = tool("pdftotext -raw " + testing::quoted(undone) + " -");
+    EXPECT_NE(text.find("Kept line"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Undone"), std::string::npos) << text;
+
+    ASSERT_TRUE(add_text(state, "pdf_1", 0, third));
+    fs::path out = save("later.pdf");
+    expect_one_tagged_subset(out, f.program);
+    text = tool("pdftotext -raw " + testing::quoted(out) + " -");
+    EXPECT_NE(text.find("Kept line"), std::string::npos) << text;
+    EXPECT_NE(text.find("Later \u015B\u017A"), std::string::npos) << text;
+    // The undone letters are not in the font that was grown for the third line.
+    EXPECT_EQ(text.find("\u0142"), std::string::npos) << text;
+  }
 }
 
 TEST_F(AddText, ACallTakenBackLeavesTheFontAsItWasForTheNextToGrow) {
-  app_core::NewText first = new_text("First \u0105", "Liberation Serif");
-  ASSERT_TRUE(add_text(state, "pdf_1", 0, first));
-  // The first line of this call grows the font; no font writes the second, so the whole call is
-  // taken back, grown font and all.
-  app_core::NewText failing = new_text("Second \u017C\nHieroglyph \U00013000", "Liberation Serif");
-  failing.y = 560;
-  ASSERT_FALSE(add_text(state, "pdf_1", 0, failing));
-  app_core::NewText third = new_text("Third \u0119", "Liberation Serif");
-  third.y = 520;
-  ASSERT_TRUE(add_text(state, "pdf_1", 0, third));
-  fs::path out = save("taken-back.pdf");
-  expect_one_tagged_subset(out, "LiberationSerif");
-  std::string text = tool("pdftotext -raw " + testing::quoted(out) + " -");
-  EXPECT_NE(text.find("First \u0105"), std::string::npos) << text;
-  EXPECT_NE(text.find("Third \u0119"), std::string::npos) << text;
-  EXPECT_EQ(text.find("Second"), std::string::npos) << text;
-  // Poppler draws the first line's letters from the program grown after the roll-back, as we do.
-  EngineState again;
-  testing::Picture ours = testing::render_with_library(testing::open_test_document(again, "pdf_2", out, temp.path()), 0, 595);
-  testing::Picture poppler = testing::render_with_poppler(out, 1);
-  size_t ink_ours = 0, ink_poppler = 0;
-  for (int y = 842 - 600 - 14; y < 842 - 600 + 4; ++y)
-    for (int x = 95; x < 200; ++x) {
-      ink_ours += ours.at(x, y)[1] < 128;
-      ink_poppler += poppler.at(x, y)[1] < 128;
-    }
-  EXPECT_GT(ink_poppler, 40u);
-  EXPECT_NEAR(static_cast<double>(ink_ours), static_cast<double>(ink_poppler), ink_poppler * 0.15);
+  for (const GrownFamily f : {GrownFamily{"Liberation Serif", "LiberationSerif"}, GrownFamily{"Nimbus Roman", "NimbusRoman"}}) {
+    SCOPED_TRACE(f.family);
+    state.documents.clear();
+    testing::open_test_document(state, "pdf_1", corpus_file(minimal), temp.path());
+    app_core::NewText first = new_text("First \u0105", f.family);
+    ASSERT_TRUE(add_text(state, "pdf_1", 0, first));
+    // The first line of this call grows the font; no font writes the second, so the whole call is
+    // taken back, grown font and all.
+    app_core::NewText failing = new_text("Second \u017C\nHieroglyph \U00013000", f.family);
+    failing.y = 560;
+    ASSERT_FALSE(add_text(state, "pdf_1", 0, failing));
+    app_core::NewText third = new_text("Third \u0119", f.family);
+    third.y = 520;
+    ASSERT_TRUE(add_text(state, "pdf_1", 0, third));
+    fs::path out = save("taken-back.pdf");
+    expect_one_tagged_subset(out, f.program);
+    std::string text = tool("pdftotext -raw " + testing::quoted(out) + " -");
+    EXPECT_NE(text.find("First \u0105"), std::string::npos) << text;
+    EXPECT_NE(text.find("Third \u0119"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Second"), std::string::npos) << text;
+    // Poppler draws the first line's letters from the program grown after the roll-back, as we do.
+    EngineState again;
+    testing::Picture ours =
+        testing::render_with_library(testing::open_test_document(again, "pdf_2", out, temp.path()), 0, 595);
+    testing::Picture poppler = testing::render_with_poppler(out, 1);
+    size_t ink_ours = 0, ink_poppler = 0;
+    for (int y = 842 - 600 - 14; y < 842 - 600 + 4; ++y)
+      for (int x = 95; x < 200; ++x) {
+        ink_ours += ours.at(x, y)[1] < 128;
+        ink_poppler += poppler.at(x, y)[1] < 128;
+      }
+    EXPECT_GT(ink_poppler, 40u);
+    EXPECT_NEAR(static_cast<double>(ink_ours), static_cast<double>(ink_poppler), ink_poppler * 0.15);
+  }
 }
 
 // A file can carry any program under the mark of an installed font: what the document's edits

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "fonts/font_index.hpp"
 #include "pdfium_interface.h"
@@ -32,6 +33,10 @@ struct DocumentFonts {
   // The name each installed file's subsets are marked with in the document (from its content);
   // it outlives the library document.
   std::unordered_map<std::filesystem::path, std::string, FontPathHash> sources;
+  // The characters each subset cut here was cut for, by its mark and tag; it outlives the library
+  // document, so a subset found again after an undo or a roll-back is known whole even when the
+  // library hands its program back without a character map (a CFF one).
+  std::map<std::pair<std::string, std::string>, std::u32string> cuts;
   void clear() {
     installed.clear();
     standard.clear();

@@ -9,6 +9,7 @@
 #include "engine/log_target.hpp"
 #include "fonts/font_subset.hpp"
 #include "fonts/unicode_text.hpp"
+#include "replace/font_chars.hpp"
 
 namespace pdf_engine {
 
@@ -64,6 +65,17 @@ EmbeddedFont found_subset(const PdfiumCalls& library, FPDF_FONT font) {
   return found;
 }
 
+// The characters the document's text shows in the font, ascending: they must keep drawing when
+// the font is cut again.
+std::u32string shown_in(const PdfiumCalls& library, Document& document, FPDF_FONT font) {
+  const RewritingCache& shown = document_font_chars(library, document);
+  const auto found = shown.find(font_identity(library, font));
+  if (found == shown.end()) return {};
+  std::u32string chars = printable_chars(std::u32string(found->second.begin(), found->second.end()));
+  std::sort(chars.begin(), chars.end());
+  return chars;
+}
+
 FPDF_FONT load_whole(const PdfiumCalls& library, FPDF_DOCUMENT document, const FontBytes& bytes) {
   return library.FPDFText_LoadFont(document, bytes.data(), static_cast<unsigned>(bytes.size()),
                                    FPDF_FONT_TRUETYPE, 1);
@@ -95,9 +107,14 @@ FPDF_FONT embed_font_for_text(const PdfiumCalls& library, Document& document,
     if (FPDF_FONT found = library.FolvaneText_FindSubsetFont(pdf, source.c_str())) {
       document.pdf.keep_font(found);
       held = fonts.installed.emplace(path, found_subset(library, found)).first;
-      // Of what it maps, only what the installed font has can be cut again.
-      const std::u32string installed = mapped_characters(*bytes);
+      // The library hands a CFF program back without the character map of its OpenType file, so
+      // what it was cut for here, and what the document's text shows in it, count too.
       std::u32string& chars = held->second.chars;
+      if (auto cut = fonts.cuts.find({source, held->second.tag}); cut != fonts.cuts.end())
+        chars = united(chars, cut->second);
+      chars = united(chars, shown_in(library, document, found));
+      // Of those, only what the installed font has can be cut again.
+      const std::u32string installed = mapped_characters(*bytes);
       std::u32string both;
       std::set_intersection(chars.begin(), chars.end(), installed.begin(), installed.end(), std::back_inserter(both));
       chars = std::move(both);
@@ -119,11 +136,13 @@ FPDF_FONT embed_font_for_text(const PdfiumCalls& library, Document& document,
         grown.chars = chars;
         grown.tag = tag;
         grown.cut_here = true;
+        fonts.cuts.insert_or_assign({source, tag}, chars);
         return grown.font;
       }
     } else if (FPDF_FONT font = library.FolvaneText_LoadSubsetFont(pdf, cut->data(), size, tag.c_str(), source.c_str())) {
       document.pdf.keep_font(font);
       fonts.installed.insert_or_assign(path, EmbeddedFont{font, chars, false, tag, true});
+      fonts.cuts.insert_or_assign({source, tag}, chars);
       return font;
     }
   }

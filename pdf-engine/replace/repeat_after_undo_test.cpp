@@ -49,21 +49,31 @@ class RepeatAfterUndo : public testing::ProducerPageTest {
 };
 
 // groff's man and ms pages through Ghostscript: a character none of the page's fonts has, undone
-// and typed again, then other new characters on the same page.
+// and typed again, then other new characters on the same page. With an earlier edit, the
+// document already holds a subset of the installed font the edit grows (URW's Nimbus Roman, an
+// OpenType file of CFF outlines): after the undo that subset is found in the file, and growing
+// it again must keep the glyphs of the earlier edit.
 TEST_F(RepeatAfterUndo, TheSameEditAfterAnUndoGivesTheSamePage) {
   struct Case {
     const char* file;
+    const char* earlier_old;  // nullptr: no earlier edit
+    const char* earlier_new;
     const char* old_part;
     const char* new_part;
     const char* later_old;
     const char* later_new;
   } cases[] = {
-      {"groff/man-ps2pdf.pdf", "time zone.", "time zone \u00a9", "directory", "directory \u2248"},
-      {"groff/report-ps2pdf.pdf", "smaller", "smaller \u00a9", "abstract", "abstract \u00bd"},
+      {"groff/man-ps2pdf.pdf", nullptr, nullptr, "time zone.", "time zone \u00a9", "directory", "directory \u2248"},
+      {"groff/report-ps2pdf.pdf", nullptr, nullptr, "smaller", "smaller \u00a9", "abstract", "abstract \u00bd"},
+      {"groff/man-ps2pdf.pdf", "directory", "directory \u2248", "time zone.", "time zone \u00a9", "harbour named",
+       "harbour named \u00bd"},
+      {"groff/report-ps2pdf.pdf", "abstract", "abstract \u2248", "smaller", "smaller \u00a9", "Flyers",
+       "Flyers \u00bd"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
+    SCOPED_TRACE(std::string(c.file) + (c.earlier_old ? " after an earlier edit" : ""));
     open(kProducers / c.file);
+    if (c.earlier_old) edit(c.earlier_old, c.earlier_new);
     const RegionPicture first = edit(c.old_part, c.new_part);
     auto undone = undo_last_step(state, "pdf_1");
     ASSERT_TRUE(undone) << error_text(undone.error());
