@@ -74,6 +74,89 @@ std::vector<std::string> lines_from_characters(const std::vector<char32_t>& char
   return lines;
 }
 
+namespace {
+
+void widen(std::optional<app_core::Rect>& box, const FS_RECTF& add) {
+  const app_core::Rect r{std::fmin(add.left, add.right), std::fmin(add.bottom, add.top), std::fmax(add.left, add.right),
+                         std::fmax(add.bottom, add.top)};
+  if (!box) {
+    box = r;
+    return;
+  }
+  box->left = std::fmin(box->left, r.left);
+  box->bottom = std::fmin(box->bottom, r.bottom);
+  box->right = std::fmax(box->right, r.right);
+  box->top = std::fmax(box->top, r.top);
+}
+
+// Words stand over a covered place when their middle height lies within it and they share some
+// of its width.
+bool stands_over(const app_core::Rect& words, const app_core::Rect& covered) {
+  const float middle = (words.bottom + words.top) / 2;
+  return middle >= covered.bottom && middle <= covered.top && words.left < covered.right &&
+         words.right > covered.left;
+}
+
+// The page's characters as lines, without those that do not show. Boxes are read only on a page
+// where something is covered: only there can a line move.
+std::vector<ShownLine> shown_lines(const PdfiumCalls& library, FPDF_TEXTPAGE text_page, int count) {
+  std::vector<int> hiding(static_cast<std::size_t>(count));
+  bool any_covered = false;
+  for (int i = 0; i < count; ++i) {
+    hiding[i] = library.FolvaneText_GetCharHiding(text_page, i);
+    any_covered = any_covered || hiding[i] == FOLVANE_CHAR_COVERED;
+  }
+  std::vector<ShownLine> lines(1);
+  for (int i = 0; i < count; ++i) {
+    const char32_t c = library.FPDFText_GetUnicode(text_page, i);
+    if (c == U'\r' || c == U'\n') {
+      if (!lines.back().text.empty() || lines.back().covered) lines.emplace_back();
+      continue;
+    }
+    if (hiding[i] == FOLVANE_CHAR_CLIPPED) continue;
+    FS_RECTF box{};
+    const bool placed = any_covered && !is_white_space(c) && library.FPDFText_GetLooseCharBox(text_page, i, &box);
+    if (hiding[i] == FOLVANE_CHAR_COVERED) {
+      if (placed) widen(lines.back().covered, box);
+      continue;
+    }
+    lines.back().text += c;
+    if (placed) widen(lines.back().shown, box);
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::vector<ShownLine> in_reading_order(std::vector<ShownLine> lines) {
+  std::vector<bool> placed(lines.size(), false);
+  std::vector<ShownLine> ordered;
+  ordered.reserve(lines.size());
+  std::vector<std::size_t> next;  // a stack: the lines to place next, the first on top
+  for (std::size_t start = 0; start < lines.size(); ++start) {
+    if (placed[start]) continue;
+    placed[start] = true;
+    next.push_back(start);
+    while (!next.empty()) {
+      const std::size_t k = next.back();
+      next.pop_back();
+      // The later lines over this one's covered words follow it, in their own order, each
+      // followed in turn by the lines over its own covered words.
+      std::vector<std::size_t> over;
+      if (lines[k].covered) {
+        for (std::size_t j = k + 1; j < lines.size(); ++j) {
+          if (placed[j] || !lines[j].shown || !stands_over(*lines[j].shown, *lines[k].covered)) continue;
+          placed[j] = true;
+          over.push_back(j);
+        }
+      }
+      next.insert(next.end(), over.rbegin(), over.rend());
+      ordered.push_back(std::move(lines[k]));
+    }
+  }
+  return ordered;
+}
+
 EngineResult<std::vector<std::vector<std::string>>> read_page_lines(const PdfiumCalls& library,
                                                                     Document& document,
                                                                     const PageRecognizer& recognizer) {
@@ -90,13 +173,12 @@ EngineResult<std::vector<std::vector<std::string>>> read_page_lines(const Pdfium
       library.FPDFText_ClosePage(text_page);
       return engine_failure(text_read_failure(library, index));
     }
+    // What the page shows, as it reads: characters under a later opaque fill or outside their
+    // clip are left out, and words set over covered ones read in their place.
     std::vector<char32_t> characters;
-    characters.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
-    // What the page shows: characters under a later opaque fill or outside their clip are left out.
-    for (int i = 0; i < count; ++i) {
-      const int hiding = library.FolvaneText_GetCharHiding(text_page, i);
-      if (hiding == FOLVANE_CHAR_COVERED || hiding == FOLVANE_CHAR_CLIPPED) continue;
-      characters.push_back(library.FPDFText_GetUnicode(text_page, i));
+    for (const ShownLine& line : in_reading_order(shown_lines(library, text_page, count))) {
+      characters.insert(characters.end(), line.text.begin(), line.text.end());
+      characters.push_back(U'\n');
     }
     library.FPDFText_ClosePage(text_page);
 

@@ -2,8 +2,11 @@
 // Reading the text of every page of a document, line by line, for the text export.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "records/geometry.hpp"
 
 #include "engine/engine_error.hpp"
 #include "engine/engine_state.hpp"
@@ -27,5 +30,18 @@ bool is_white_space(char32_t c);
 
 // The lines of one page's characters as the library reports them (CR and LF end lines).
 std::vector<std::string> lines_from_characters(const std::vector<char32_t>& characters);
+
+// One line of a page's text as the library reports it: the characters that show, the box of
+// those that are not blank, and the box of its characters a later opaque fill hides.
+struct ShownLine {
+  std::u32string text;
+  std::optional<app_core::Rect> shown;
+  std::optional<app_core::Rect> covered;
+};
+
+// The lines in the order a reader meets them: a line drawn later over another line's covered
+// words (new words set over a white-out) comes where those words stood, not where it was drawn.
+// Every other line keeps the library's order.
+std::vector<ShownLine> in_reading_order(std::vector<ShownLine> lines);
 
 }  // namespace pdf_engine

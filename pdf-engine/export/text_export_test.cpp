@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "core/app_core.hpp"
 #include "editor/engine_test_support.hpp"
@@ -34,6 +35,52 @@ TEST(LinesFromCharacters, BreaksTrimsAndDropsEmptyLines) {
   }
   // Values that are not Unicode scalar values are skipped.
   EXPECT_EQ(lines_from_characters({U'a', 0xD800, U'b', 0x110000, U'c'}), std::vector<std::string>{"abc"});
+}
+
+// Lines a later white-out hides (`covered`) and lines drawn after it: each case's lines by name,
+// in the library's order, and the order they read in.
+TEST(InReadingOrder, WordsOverCoveredWordsTakeTheirPlace) {
+  struct Line {
+    const char* name;
+    std::optional<app_core::Rect> shown, covered;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Line> lines;
+    std::string order;
+  };
+  const app_core::Rect top{72, 700, 300, 712}, middle{72, 680, 300, 692}, bottom{72, 660, 300, 672};
+  const app_core::Rect new_middle{72, 681, 250, 690}, other_column{320, 681, 500, 690}, footer{72, 40, 200, 50};
+  const std::vector<Case> cases = {
+      {"nothing covered", {{"A", top, {}}, {"B", middle, {}}, {"C", bottom, {}}, {"D", footer, {}}}, "ABCD"},
+      {"new words over the middle line", {{"A", top, {}}, {"B", {}, middle}, {"C", bottom, {}}, {"N", new_middle, {}}},
+       "ABNC"},
+      {"a footer drawn last stays last", {{"A", top, {}}, {"B", {}, middle}, {"N", new_middle, {}}, {"F", footer, {}}},
+       "ABNF"},
+      {"beside the cover, in another column", {{"A", top, {}}, {"B", {}, middle}, {"C", bottom, {}}, {"X", other_column, {}}},
+       "ABCX"},
+      {"two lines over one cover keep their order",
+       {{"B", {}, middle}, {"C", bottom, {}}, {"N", new_middle, {}}, {"M", app_core::Rect{260, 681, 299, 690}, {}}},
+       "BNMC"},
+      {"covered again: the newest words read where the first stood",
+       {{"B", {}, middle}, {"C", bottom, {}}, {"N", {}, new_middle}, {"O", new_middle, {}}}, "BOCN"},
+      {"part of a line covered, its shown words stay first",
+       {{"A", app_core::Rect{72, 680, 150, 692}, app_core::Rect{160, 680, 300, 692}}, {"C", bottom, {}},
+        {"N", app_core::Rect{160, 681, 290, 690}, {}}},
+       "ANC"},
+      {"words drawn before the cover do not move", {{"N", new_middle, {}}, {"A", top, {}}, {"B", {}, middle}}, "NAB"},
+  };
+  for (const Case& c : cases) {
+    std::vector<ShownLine> lines;
+    for (const Line& line : c.lines) {
+      std::u32string name;
+      for (const char* p = line.name; *p; ++p) name += static_cast<char32_t>(*p);
+      lines.push_back({name, line.shown, line.covered});
+    }
+    std::string order;
+    for (const ShownLine& line : in_reading_order(lines)) order += static_cast<char>(line.text.at(0));
+    EXPECT_EQ(order, c.order) << c.what;
+  }
 }
 
 using TextExport = EngineTest;
@@ -121,6 +168,25 @@ TEST_F(TextExport, KeepsANoBreakSpaceTheFileMapsTo) {
   auto pages = read_page_lines(*state.library, state.documents.at("pdf_1"), PageRecognizer{});
   ASSERT_TRUE(pages) << error_text(pages.error());
   EXPECT_EQ(*pages, (std::vector<std::vector<std::string>>{{"foo\u00a0bar"}}));
+}
+
+// A page edited by a white-out and new words drawn at the end of its content, as another editor
+// writes them: the export reads the new words in the covered line's place, and the footer drawn
+// after them stays at the end.
+TEST_F(TextExport, NewWordsOverAWhiteOutReadWhereTheCoveredLineWas) {
+  const std::string content =
+      "BT /F1 12 Tf 72 700 Td (First line) Tj 0 -20 Td (Second line) Tj 0 -20 Td (Third line) Tj ET "
+      "1 g 70 676 200 16 re f 0 g BT /F1 12 Tf 72 680 Td (New words) Tj ET BT /F1 10 Tf 72 40 Td (Footer) Tj ET";
+  write_bytes(dir.path / "white-out.pdf",
+              make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                        "/Resources << /Font << /F1 5 0 R >> >> >>",
+                        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+                        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}));
+  ASSERT_TRUE(open_document(state, "pdf_1", dir.path / "white-out.pdf", std::nullopt));
+  auto pages = read_page_lines(*state.library, state.documents.at("pdf_1"), PageRecognizer{});
+  ASSERT_TRUE(pages) << error_text(pages.error());
+  EXPECT_EQ(*pages, (std::vector<std::vector<std::string>>{{"First line", "New words", "Third line", "Footer"}}));
 }
 
 TEST(TextExportDispatch, ThroughTheDispatcherIntoAFile) {

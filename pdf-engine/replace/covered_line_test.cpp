@@ -101,12 +101,14 @@ TEST_F(CoveredLine, TheExportWritesOnlyTheWordsThatShow) {
   ASSERT_FALSE(before.empty());
   EXPECT_EQ(before.front(), old_text);
   cover_first_line_with(covered);
-  std::vector<std::string> after = exported_first_page();
-  // The new line once (the library reads it where it was drawn: last), the old one not at all.
+  const std::vector<std::string> after = exported_first_page();
+  // The new line once, the old one not at all, and the new line where the old one was read,
+  // although it was drawn last.
   EXPECT_EQ(std::count(after.begin(), after.end(), covered), 1);
   EXPECT_EQ(std::count(after.begin(), after.end(), old_text), 0);
-  std::erase(after, covered);
-  EXPECT_EQ(after, std::vector<std::string>(before.begin() + 1, before.end()));
+  std::vector<std::string> expected = before;
+  expected.front() = covered;
+  EXPECT_EQ(after, expected);
 }
 
 }  // namespace
