@@ -102,8 +102,9 @@ TEST_F(FaceOfNewWords, TheNoteNamesOnlyWhatTheInstalledFamilyLacks) {
   EXPECT_EQ(reply->note, "Liberation Sans on this computer has no \u2603, so the new text is set in DejaVu Sans, "
                          "the closest font that has it.");
   for (const TextRun& run : runs_on(block.lines[0].baseline)) {
-    if (run.text.find("Stock") != std::string::npos || run.text.find("twice") != std::string::npos)
+    if (run.text.find("Stock") != std::string::npos || run.text.find("twice") != std::string::npos) {
       EXPECT_NE(run.font_key.find("+LiberationSans "), std::string::npos) << run.text << ": " << run.font_key;
+    }
   }
 }
 

@@ -178,7 +178,9 @@ TEST_F(UnchangedBlocks, OnlyTheChangedLineOfABlockIsWritten) {
       }
       EXPECT_TRUE(reply) << error_text(reply.error());
       if (!reply) continue;
-      if (covered) EXPECT_EQ(taken, ReplaceStrategy::Over) << testing::take_logged_warnings();
+      if (covered) {
+        EXPECT_EQ(taken, ReplaceStrategy::Over) << testing::take_logged_warnings();
+      }
       const RegionPicture after = page_now();
       // Rows from just below the first line's letters down are as they were.
       const app_core::BlockLine& first = block.lines[0];
