@@ -1,20 +1,31 @@
 // Replacing a line of a real PDF through the interface, on the real back end: a click with the
 // Edit text tool, typing, Enter, the page drawn again, Ctrl+Z, typing again and Ctrl+S, judged by
-// the page's pictures in the browser and by pdftotext and qpdf on the saved file.
+// the page's pictures in the browser and by pdftotext and qpdf on the saved file. A line edited
+// again, after a cover or an undo, has its cases in replace_again.test.mjs.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
-import { basename, dirname, join, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
+import { basename, join } from "node:path";
 import { CORPUS, FOUR_PAGES, openPdf, useSuite } from "./harness.mjs";
-import { copyInto, drag, eventually, pageGeometry, qpdfAccepts, workFolder } from "./support.mjs";
+import { copyInto, eventually, pageGeometry, qpdfAccepts, workFolder } from "./support.mjs";
+import {
+  PRODUCER_PDFS,
+  firstPageLines,
+  pageText,
+  occurrences,
+  keepPicture,
+  thumbPrint,
+  clickLine,
+  boxLine,
+  typeAndEnter,
+  lineBand,
+  pictureChangedInBand,
+  pictureIsBack,
+  metaSays,
+} from "./replace_support.mjs";
 
 const suite = useSuite();
-// The PDFs the build makes with the producers Debian packages (the `producer_pdfs` target).
-const PRODUCER_PDFS =
-  process.env.FOLVANE_PRODUCER_PDF_DIR ?? resolve(dirname(fileURLToPath(import.meta.url)), "../../../build/producer-pdfs");
-
 /** The memo LibreOffice writes in convert mode (pdf-library/model/producers/memo.fodt). */
 function libreOfficeMemo() {
   const path = join(PRODUCER_PDFS, "libreoffice/memo.pdf");
@@ -33,9 +44,6 @@ function pangoMemo() {
   return path;
 }
 
-const XML_ENTITIES = { amp: "&", lt: "<", gt: ">", quot: '"', apos: "'" };
-const fromXml = (text) => text.replace(/&(amp|lt|gt|quot|apos);/g, (_, name) => XML_ENTITIES[name]);
-
 /**
  * A scan with Tesseract's invisible text over it, as its PDF output makes one: the corpus's
  * LibreOffice page drawn by Poppler at 200 dpi in grey and read by the tesseract command.
@@ -47,163 +55,6 @@ function tesseractScan() {
   execFileSync("tesseract", [`${stem}.png`, stem, "pdf"], { stdio: "ignore", env: { ...process.env, OMP_THREAD_LIMIT: "1" } });
   return `${stem}.pdf`;
 }
-
-/** The first page's size and its text lines as pdftotext places them (points from the top left). */
-function firstPageLines(path) {
-  const xml = execFileSync("pdftotext", ["-f", "1", "-l", "1", "-bbox-layout", path, "-"], { encoding: "utf8" });
-  const [, width, height] = xml.match(/<page width="([\d.]+)" height="([\d.]+)"/);
-  const lines = [];
-  for (const [, attributes, body] of xml.matchAll(/<line ([^>]*)>([\s\S]*?)<\/line>/g)) {
-    const box = Object.fromEntries([...attributes.matchAll(/(\w+)="([\d.]+)"/g)].map(([, k, v]) => [k, Number(v)]));
-    const words = [...body.matchAll(/<word ([^>]*)>([^<]*)<\/word>/g)].map(([, a, text]) => ({
-      ...Object.fromEntries([...a.matchAll(/(\w+)="([\d.]+)"/g)].map(([, k, v]) => [k, Number(v)])),
-      text: fromXml(text),
-    }));
-    lines.push({ ...box, words, text: words.map((w) => w.text).join(" ") });
-  }
-  return { size: { width: Number(width), height: Number(height) }, lines };
-}
-
-/** A page's text as pdftotext reads it. */
-const pageText = (path) => execFileSync("pdftotext", ["-f", "1", "-l", "1", path, "-"], { encoding: "utf8" });
-const occurrences = (text, part) => text.split(part).length - 1;
-
-/**
- * Keeps the first page's current picture in the page under `name`: its size, or null while no
- * picture has loaded.
- */
-const keepPicture = (page, name) =>
-  page.evaluate((name) => {
-    const img = document.querySelector(".page[data-page='0'] .page__img");
-    if (!img?.complete || !img.naturalWidth) return null;
-    const canvas = document.createElement("canvas");
-    canvas.width = img.naturalWidth;
-    canvas.height = img.naturalHeight;
-    const context = canvas.getContext("2d");
-    context.drawImage(img, 0, 0);
-    (window.__pictures ??= {})[name] = context.getImageData(0, 0, canvas.width, canvas.height);
-    return { width: canvas.width, height: canvas.height };
-  }, name);
-
-/**
- * Pixels of the first page's current picture whose red, green or blue moved by more than 40 from
- * the kept picture `name`, counted inside the band (fractions of the height from the top, and of
- * the width from the left when it gives `left` and `right`) and outside it; null while the picture
- * showing is of another size or not loaded.
- */
-async function pictureChanges(page, name, band) {
-  if (!(await keepPicture(page, "now"))) return null;
-  return page.evaluate(
-    ({ name, band }) => {
-      const a = window.__pictures[name];
-      const b = window.__pictures.now;
-      if (a.width !== b.width || a.height !== b.height) return null;
-      const low = band.top * a.height;
-      const high = band.bottom * a.height;
-      const from = (band.left ?? 0) * a.width;
-      const to = (band.right ?? 1) * a.width;
-      let inside = 0;
-      let outside = 0;
-      for (let y = 0; y < a.height; y++) {
-        const inRows = y + 0.5 >= low && y + 0.5 <= high;
-        for (let x = 0, i = y * a.width * 4; x < a.width; x++, i += 4) {
-          const inBand = inRows && x + 0.5 >= from && x + 0.5 <= to;
-          const moved =
-            Math.abs(a.data[i] - b.data[i]) > 40 ||
-            Math.abs(a.data[i + 1] - b.data[i + 1]) > 40 ||
-            Math.abs(a.data[i + 2] - b.data[i + 2]) > 40;
-          if (!moved) continue;
-          if (inBand) inside++;
-          else outside++;
-        }
-      }
-      return { inside, outside };
-    },
-    { name, band },
-  );
-}
-
-/** A fingerprint of the pages panel's picture of the first page: its size and a hash of its pixels. */
-const thumbPrint = (page) =>
-  page.evaluate(() => {
-    const img = document.querySelector("[data-thumb='0'] img");
-    if (!img?.complete || !img.naturalWidth) return null;
-    const canvas = document.createElement("canvas");
-    canvas.width = img.naturalWidth;
-    canvas.height = img.naturalHeight;
-    const context = canvas.getContext("2d");
-    context.drawImage(img, 0, 0);
-    let hash = 0;
-    for (const byte of context.getImageData(0, 0, canvas.width, canvas.height).data) hash = (hash * 31 + byte) >>> 0;
-    return `${canvas.width}x${canvas.height}:${hash}`;
-  });
-
-/** Clicks a pdftotext line near its left end with the Edit text tool; the picked block, the box open. */
-async function clickLine(page, size, line) {
-  const { box, scale } = await pageGeometry(page, 0, size);
-  const reply = page.waitForResponse((r) => r.url().endsWith("/api/pdf_pick"));
-  await page.mouse.click(box.x + (line.xMin + 8) * scale, box.y + ((line.yMin + line.yMax) / 2) * scale);
-  const picked = await (await reply).json();
-  assert.ok(picked.block, `a block at "${line.text}", not: ${picked.why}`);
-  await page.waitForSelector(".edit__field");
-  return picked.block;
-}
-
-/**
- * Drags a box across the line's middle, from its left end to the page's right margin, and waits
- * for the pick: a line whose new middle is set in another font than its kept words is one phrase
- * per font to a click, and a box takes all of it.
- */
-async function boxLine(page, size, line) {
-  const { box, scale } = await pageGeometry(page, 0, size);
-  const reply = page.waitForResponse((r) => r.url().endsWith("/api/pdf_pick"));
-  const quarter = (line.yMax - line.yMin) / 4;
-  await drag(
-    page,
-    { x: box.x + (line.xMin - 2) * scale, y: box.y + (line.yMin + quarter) * scale },
-    { x: box.x + (size.width - 10) * scale, y: box.y + (line.yMax - quarter) * scale },
-  );
-  const picked = await (await reply).json();
-  assert.ok(picked.block, `a block across "${line.text}", not: ${picked.why}`);
-  await page.waitForSelector(".edit__field");
-  return picked.block;
-}
-
-/** Types a text over the open box's whole text, as a user does, and presses Enter. */
-async function typeAndEnter(page, text) {
-  await page.focus(".edit__field");
-  await page.keyboard.press("Control+a");
-  await page.keyboard.type(text);
-  assert.equal(await page.inputValue(".edit__field"), text);
-  await page.keyboard.press("Enter");
-}
-
-/** The band the line may change in, as fractions of the page's height from the top. */
-function lineBand(block, size) {
-  const line = block.lines[0];
-  return {
-    top: (size.height - (line.rect.top + 0.6 * line.size)) / size.height,
-    bottom: (size.height - (line.rect.bottom - 0.6 * line.size)) / size.height,
-  };
-}
-
-/** Waits until the page shows a picture that differs from `name` inside the band and nowhere else. */
-async function pictureChangedInBand(page, name, band) {
-  const changed = await eventually(async () => {
-    const d = await pictureChanges(page, name, band);
-    return d && d.inside > 0 ? d : null;
-  });
-  assert.equal(changed.outside, 0, `pixels changed outside the line's band: ${changed.outside}`);
-}
-
-/** Waits until the page shows the picture `name` again, to the pixel. */
-const pictureIsBack = (page, name) =>
-  eventually(async () => {
-    const d = await pictureChanges(page, name, { top: 0, bottom: 0 });
-    return d && d.inside === 0 && d.outside === 0;
-  });
-
-const metaSays = (page, what) => eventually(async () => (await page.textContent(".docname__meta")).endsWith(what));
 
 const CASES = [
   {
@@ -316,109 +167,6 @@ describe("replacing text on the real back end", () => {
       await page.context().close();
     });
   }
-
-  // groff's man page through Ghostscript: a character none of the page's fonts has comes from a font
-  // of this computer. Undone and typed again, it gives the same page, and a later edit that needs
-  // another new character still goes through.
-  it("an edit undone and made again gives the same page, and later new characters still work (groff man page)", async () => {
-    const copy = copyInto(work, join(PRODUCER_PDFS, "groff/man-ps2pdf.pdf"), "man-again.pdf");
-    const { size, lines } = firstPageLines(copy);
-    const line = lines.find((l) => l.text.endsWith("time zone."));
-    assert.ok(line, "the man page has its line ending in the time zone");
-    const { page, backend } = await suite.openApp();
-    await openPdf(page, copy);
-    await eventually(() => keepPicture(page, "original"));
-    const block = await clickLine(page, size, line);
-    const wanted = block.lines[0].text.replace(/time zone\.$/, "time zone \u00a9");
-    await typeAndEnter(page, wanted);
-    await page.waitForSelector(".edit__field", { state: "detached" });
-    assert.equal(await page.locator(".toast--error").count(), 0);
-    await pictureChangedInBand(page, "original", lineBand(block, size));
-    await keepPicture(page, "first");
-
-    await page.keyboard.press("Control+z");
-    await eventually(() => backend.sent("pdf_undo").length === 1);
-    await pictureIsBack(page, "original");
-    await clickLine(page, size, line);
-    await typeAndEnter(page, wanted);
-    await page.waitForSelector(".edit__field", { state: "detached" });
-    assert.equal(await page.locator(".toast--error").count(), 0, "the same edit is not refused the second time");
-    await pictureIsBack(page, "first");
-
-    const other = lines.find((l) => l.text.startsWith("DESCRIPTION"));
-    assert.ok(other, "the man page has its DESCRIPTION heading");
-    await clickLine(page, size, other);
-    await typeAndEnter(page, "DESCRIPTION \u2248");
-    await page.waitForSelector(".edit__field", { state: "detached" });
-    assert.equal(await page.locator(".toast--error").count(), 0, "a later edit with a new character is not refused");
-    await metaSays(page, " · 2 changes · not saved");
-
-    await page.keyboard.press("Control+s");
-    const edited = copy.replace(/\.pdf$/, " (edited).pdf");
-    await page.waitForSelector(`.toast:has-text('Saved as ${basename(edited)}.')`);
-    const text = pageText(edited);
-    assert.ok(text.includes("time zone \u00a9"), `pdftotext reads the first edit in:\n${text}`);
-    assert.ok(text.includes("DESCRIPTION \u2248"), `pdftotext reads the later edit in:\n${text}`);
-    assert.ok(qpdfAccepts(edited), "qpdf accepts the saved file");
-    await page.context().close();
-  });
-
-  // Chromium clips a printed page to its printable area. A longer word moves the line's comma past
-  // that clip when the line is rewritten in place, so the line is covered and set anew: a click on
-  // it then picks the new words (not the old ones beneath, nor both), which can be changed again.
-  it("a line set over a cover is picked as it shows, edited again and saved", async () => {
-    const folder = join(work, "covered");
-    mkdirSync(folder);
-    const source = join(folder, "clipped.txt");
-    writeFileSync(
-      source,
-      "%%MediaBox 0 0 612 792\n%%Font F1 Helvetica\nq 0 0 544.2 792 re W n BT /F1 10 Tf 488.76 700 Td (Book early,) Tj ET Q\n",
-    );
-    const copy = join(folder, "clipped.pdf");
-    execFileSync("mutool", ["create", "-o", copy, source]);
-    const { size, lines } = firstPageLines(copy);
-    const [line] = lines;
-    assert.equal(line.text, "Book early,");
-    const { page, backend } = await suite.openApp();
-    await openPdf(page, copy);
-    await eventually(() => keepPicture(page, "original"));
-
-    await clickLine(page, size, line);
-    await typeAndEnter(page, "Book at \u00d6BB,");
-    await page.waitForSelector(".toast:has-text('the old words are covered')");
-    await metaSays(page, " · 1 change · not saved");
-
-    // A click and a box on the line both pick what it shows now.
-    await clickLine(page, size, line);
-    assert.equal(await page.inputValue(".edit__field"), "Book at \u00d6BB,");
-    await page.keyboard.press("Escape");
-    await page.waitForSelector(".edit__field", { state: "detached" });
-    await boxLine(page, size, line);
-    assert.equal(await page.inputValue(".edit__field"), "Book at \u00d6BB,");
-    await page.keyboard.press("Escape");
-    await page.waitForSelector(".edit__field", { state: "detached" });
-
-    // Changed again: accepted, and it reads back as typed.
-    await clickLine(page, size, line);
-    await typeAndEnter(page, "Book late at \u00d6BB,");
-    await page.waitForSelector(".edit__field", { state: "detached" });
-    assert.equal(await page.locator(".toast--error").count(), 0);
-    assert.equal(backend.sent("pdf_replace").length, 2);
-    await metaSays(page, " · 2 changes · not saved");
-    await clickLine(page, size, line);
-    assert.equal(await page.inputValue(".edit__field"), "Book late at \u00d6BB,");
-    await page.keyboard.press("Escape");
-
-    await page.keyboard.press("Control+s");
-    const edited = copy.replace(/\.pdf$/, " (edited).pdf");
-    await page.waitForSelector(`.toast:has-text('Saved as ${basename(edited)}.')`);
-    // The old words stay in the file beneath the cover, so pdftotext reads them too: every word of
-    // the last text is among what it reads.
-    const read = pageText(edited);
-    for (const word of ["late", "\u00d6BB,"]) assert.ok(read.includes(word), `pdftotext reads "${word}" in:\n${read}`);
-    assert.ok(qpdfAccepts(edited), "qpdf accepts the saved file");
-    await page.context().close();
-  });
 
   it("a number in a right-aligned column keeps the column's right edge (LibreOffice)", async () => {
     const copy = copyInto(work, libreOfficeMemo(), "column.pdf");
