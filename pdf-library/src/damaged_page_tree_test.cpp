@@ -85,6 +85,33 @@ TEST_F(DamagedFiles, PageTreeKeepsEveryPageThatExists) {
   }
 }
 
+TEST_F(DamagedFiles, ACatalogueMuPDFCannotReadWholeKeepsItsPages) {
+  // A flipped byte in the catalogue made MuPDF give up on the whole object, and the file was
+  // refused as having no pages where other readers read the catalogue's other entries and show
+  // every page.
+  struct Case {
+    const char* name;
+    const char* catalog;
+  };
+  const Case cases[] = {
+      {"a stray word where a key should stand", "<< /Pages 2 0 R\nRPagBLabels 3 0 R\n/Type /Catalog >>"},
+      {"a stray > in the /Type after /Pages", "<< /Pages 2 0 R\n/Type />atalog >>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> objects = two_pages("<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>");
+    objects[0] = c.catalog;
+    LoadedDocument loaded(make_pdf(objects));
+    ASSERT_NE(loaded.doc, nullptr);
+    ASSERT_EQ(FPDF_GetPageCount(loaded.doc), 2);
+    bool ok = false;
+    const SavedCheck check = check_saved(save_to_memory(loaded.doc, &ok));
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(check.qpdf_ok) << check.qpdf_output;
+    EXPECT_EQ(check.text, "Page one\n\n\fPage two\n\n\f");
+  }
+}
+
 TEST_F(DamagedFiles, APageListedAgainIsShownAndSavedAsOftenAsItIsListed) {
   // Other readers show a page object as often as the tree lists it; it was shown once.
   struct Case {

@@ -262,6 +262,20 @@ int walk_tree(fz_context* ctx, pdf_document* doc, pdf_obj* ref, TreeWalk* walk, 
 
 // Walks the tree from the catalogue's /Pages; the flags say what is wrong.
 int walk_pages(fz_context* ctx, pdf_document* doc, TreeWalk* walk) {
+  // A catalogue MuPDF cannot read whole (a flipped byte where a key should stand) is salvaged as a
+  // page is, and only once the table was rebuilt from the file, for the same reason.
+  pdf_obj* catalog = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
+  if (pdf_is_indirect(ctx, catalog) && !pdf_is_dict(ctx, pdf_resolve_indirect(ctx, catalog))) {
+    bool salvaged = false;
+    if (doc->repair_attempted && walk->salvage_left > 0) {
+      --walk->salvage_left;
+      salvaged = salvage_page(ctx, doc, pdf_to_num(ctx, catalog));
+    }
+    if (!salvaged) {
+      walk->damaged = true;
+      walk->missing = true;  // the table is rebuilt from the file first
+    }
+  }
   pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
   pdf_obj* none[kInheritedCount] = {nullptr, nullptr, nullptr, nullptr};
   walk->seen_length = pdf_xref_len(ctx, doc);
