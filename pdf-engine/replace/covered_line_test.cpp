@@ -13,8 +13,7 @@
 #include "replace/font_fallback.hpp"
 #include "replace/picked_block.hpp"
 #include "replace/replace_driver.hpp"
-#include "testing/engine_fixture.hpp"
-#include "testing/temp_folder.hpp"
+#include "testing/producer_page_test.hpp"
 #include "text/pick.hpp"
 #include "text/text_runs.hpp"
 
@@ -28,11 +27,12 @@ using app_core::Block;
 // LibreOffice Writer's page of Lorem ipsum in an embedded subset of DejaVu Sans.
 const fs::path kWriterPage = fs::path(FOLVANE_CORPUS_DIR) / "002-trivial-libre-office-writer/002-trivial-libre-office-writer.pdf";
 
-class CoveredLine : public ::testing::Test {
+class CoveredLine : public testing::ProducerPageTest {
  protected:
   void SetUp() override {
-    if (auto reason = testing::bind_test_library()) FAIL() << *reason;
-    testing::open_test_document(state, id, kWriterPage, temp.path());
+    ProducerPageTest::SetUp();
+    if (HasFatalFailure()) return;
+    open(kWriterPage);
     auto page = load_document_page(pdfium(), state.documents.at(id).pdf.handle(), 0);
     const PageGeometry g = page_geometry(pdfium(), page->get());
     const std::vector<TextRun> runs = collect_text_runs(pdfium(), page->get());
@@ -67,8 +67,6 @@ class CoveredLine : public ::testing::Test {
   }
 
   const std::string id = "pdf_1";
-  EngineState state;
-  testing::TempFolder temp;
   float x = 0, y = 0;
   Block first_line;
   std::string old_text;

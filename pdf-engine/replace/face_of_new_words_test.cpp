@@ -11,7 +11,7 @@
 
 #include "editor/document_page.hpp"
 #include "editor/save_document.hpp"
-#include "replace/producer_page_test.hpp"
+#include "testing/producer_page_test.hpp"
 #include "replace/replace_driver.hpp"
 #include "testing/line_read_back.hpp"
 #include "text/pick.hpp"

@@ -25,6 +25,7 @@
 #include "replace/replace_driver.hpp"
 #include "replace/replace_test_pages.hpp"
 #include "testing/engine_fixture.hpp"
+#include "testing/producer_page_test.hpp"
 #include "testing/line_read_back.hpp"
 #include "testing/temp_folder.hpp"
 #include "text/pick.hpp"
@@ -49,15 +50,11 @@ std::string joined(const std::vector<ReadWord>& words) {
   return out;
 }
 
-class InPlaceReading : public ::testing::Test {
+class InPlaceReading : public testing::ProducerPageTest {
  protected:
-  void SetUp() override {
-    if (auto reason = testing::bind_test_library()) FAIL() << *reason;
-  }
   void open(const fs::path& file) {
-    ASSERT_TRUE(fs::exists(file)) << file << " (made by the producer_pdfs target)";
-    state.documents.clear();
-    testing::open_test_document(state, "pdf_1", file, temp.path());
+    ProducerPageTest::open(file);
+    if (HasFatalFailure()) return;
     file_ = file;
     auto loaded = load_document_page(pdfium(), state.documents.at("pdf_1").pdf.handle(), 0);
     page_runs = collect_text_runs(pdfium(), loaded->get());
@@ -126,8 +123,6 @@ class InPlaceReading : public ::testing::Test {
     return in_band;
   }
 
-  EngineState state;
-  testing::TempFolder temp;
   fs::path file_;
   std::vector<TextRun> page_runs;
 };

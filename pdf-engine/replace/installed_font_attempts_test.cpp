@@ -18,8 +18,7 @@
 #include "replace/picked_block.hpp"
 #include "replace/rewrite_in_place.hpp"
 #include "replace/replace_test_pages.hpp"
-#include "testing/engine_fixture.hpp"
-#include "testing/temp_folder.hpp"
+#include "testing/producer_page_test.hpp"
 #include "text/pick.hpp"
 #include "text/text_runs.hpp"
 
@@ -33,12 +32,12 @@ using app_core::Block;
 // LibreOffice Writer's page of Lorem ipsum in an embedded subset of DejaVu Sans.
 const fs::path kWriterPage = fs::path(FOLVANE_CORPUS_DIR) / "002-trivial-libre-office-writer/002-trivial-libre-office-writer.pdf";
 
-class InstalledFontAttempts : public ::testing::Test {
+class InstalledFontAttempts : public testing::ProducerPageTest {
  protected:
   void SetUp() override {
-    if (auto reason = testing::bind_test_library()) FAIL() << *reason;
-    testing::take_logged_warnings();
-    testing::open_test_document(state, "pdf_1", kWriterPage, temp.path());
+    ProducerPageTest::SetUp();
+    if (HasFatalFailure()) return;
+    open(kWriterPage);
     auto rendered = with_document_page(state, "pdf_1", 0);
     ASSERT_TRUE(rendered);
     before = std::move(rendered).value();
@@ -102,8 +101,6 @@ class InstalledFontAttempts : public ::testing::Test {
   }
 
   const std::string document_id = "pdf_1";
-  EngineState state;
-  testing::TempFolder temp;
   RegionPicture before;
   Block block, in_page;
 };

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "editor/save_document.hpp"
-#include "replace/producer_page_test.hpp"
+#include "testing/producer_page_test.hpp"
 #include "replace/line_room.hpp"
 #include "replace/replace_driver.hpp"
 #include "replace/replace_test_pages.hpp"

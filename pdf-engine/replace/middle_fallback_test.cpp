@@ -17,7 +17,7 @@
 #include "editor/save_document.hpp"
 #include "fonts/serif_judgement.hpp"
 #include "replace/replace_driver.hpp"
-#include "replace/producer_page_test.hpp"
+#include "testing/producer_page_test.hpp"
 #include "replace/replace_test_pages.hpp"
 #include "testing/engine_fixture.hpp"
 #include "testing/line_read_back.hpp"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "raster/page_render.hpp"
-#include "replace/producer_page_test.hpp"
+#include "testing/producer_page_test.hpp"
 #include "replace/replace_driver.hpp"
 #include "replace/replace_test_pages.hpp"
 #include "text/text_runs.hpp"

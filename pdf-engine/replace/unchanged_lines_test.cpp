@@ -14,7 +14,7 @@
 #include "editor/page_geometry.hpp"
 #include "raster/page_render.hpp"
 #include "replace/new_text_check.hpp"
-#include "replace/producer_page_test.hpp"
+#include "testing/producer_page_test.hpp"
 #include "replace/replace_driver.hpp"
 #include "replace/replace_test_pages.hpp"
 #include "testing/engine_fixture.hpp"
