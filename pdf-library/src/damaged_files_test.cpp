@@ -11,6 +11,17 @@
 namespace folvane_pdf::testing {
 namespace {
 
+// Saved, the document passes qpdf --check and opens again with `pages` pages.
+void expect_saved_whole(FPDF_DOCUMENT document, int pages) {
+  bool ok = false;
+  const std::vector<unsigned char> saved = save_to_memory(document, &ok);
+  ASSERT_TRUE(ok);
+  const SavedCheck check = check_saved(saved);
+  EXPECT_TRUE(check.qpdf_ok) << check.qpdf_output;
+  LoadedDocument again(saved);
+  EXPECT_EQ(FPDF_GetPageCount(again.doc), pages);
+}
+
 TEST_F(DamagedFiles, StreamLengthReferringToAStreamSavesWithItsContent) {
   // A /Length that is a reference to the stream's own object (or another stream) made the
   // garbage-collecting writer recurse until the stack overflowed.
@@ -102,13 +113,7 @@ TEST_F(DamagedFiles, AFileMuPDFsRebuildGivesUpOnOpensFromItsObjectsHeaders) {
       LoadedPage page(loaded.doc, index);
       EXPECT_NE(page.page, nullptr) << index;
     }
-    bool ok = false;
-    const std::vector<unsigned char> saved = save_to_memory(loaded.doc, &ok);
-    ASSERT_TRUE(ok);
-    const SavedCheck check = check_saved(saved);
-    EXPECT_TRUE(check.qpdf_ok) << check.qpdf_output;
-    LoadedDocument again(saved);
-    EXPECT_EQ(FPDF_GetPageCount(again.doc), c.pages);
+    expect_saved_whole(loaded.doc, c.pages);
   }
   LoadedDocument by_hand(make_pdf(objects));
   EXPECT_EQ(page_texts(by_hand.doc), (std::vector<std::string>{"Page one", "Page two"}));
@@ -152,13 +157,7 @@ TEST_F(DamagedFiles, AFileWhoseTableAndRebuildBothFailOpensFromItsObjectsHeaders
     LoadedDocument loaded(c.bytes);
     ASSERT_NE(loaded.doc, nullptr) << FPDF_GetLastError();
     ASSERT_EQ(FPDF_GetPageCount(loaded.doc), c.pages);
-    bool ok = false;
-    const std::vector<unsigned char> saved = save_to_memory(loaded.doc, &ok);
-    ASSERT_TRUE(ok);
-    const SavedCheck check = check_saved(saved);
-    EXPECT_TRUE(check.qpdf_ok) << check.qpdf_output;
-    LoadedDocument again(saved);
-    EXPECT_EQ(FPDF_GetPageCount(again.doc), c.pages);
+    expect_saved_whole(loaded.doc, c.pages);
   }
   LoadedDocument loaded(by_hand);
   EXPECT_EQ(page_texts(loaded.doc), (std::vector<std::string>{"Page one", "Page two"}));
@@ -250,13 +249,7 @@ TEST_F(DamagedFiles, APageWhoseTypeALostChunkRanIntoIsKept) {
     ASSERT_NE(loaded.doc, nullptr);
     EXPECT_EQ(FPDF_GetPageCount(loaded.doc), 6);
     EXPECT_EQ(FPDF_GetPagesLeftOut(loaded.doc), 0);
-    bool ok = false;
-    const std::vector<unsigned char> saved = save_to_memory(loaded.doc, &ok);
-    ASSERT_TRUE(ok);
-    const SavedCheck check = check_saved(saved);
-    EXPECT_TRUE(check.qpdf_ok) << check.qpdf_output;
-    LoadedDocument again(saved);
-    EXPECT_EQ(FPDF_GetPageCount(again.doc), 6);
+    expect_saved_whole(loaded.doc, 6);
   }
 }
 
