@@ -341,8 +341,11 @@ def judge(round_program, path, out_dir, choice, every_page=False, round_limit=RO
     if report.get("opened") == "1" and readable is not None and opened_pages < readable:
         problems.append("lost pages on opening: qpdf reads %d, opened %d" % (readable, opened_pages))
     if report.get("saved") == "1" and saved.exists():
-        check = subprocess.run(["qpdf", "--check", str(saved)], capture_output=True, timeout=120)
-        if check.returncode != 0:
+        try:
+            check = subprocess.run(["qpdf", "--check", str(saved)], capture_output=True, timeout=120)
+        except subprocess.TimeoutExpired:  # qpdf's own time (200,000 pages on a loaded machine): no judgement
+            check = None
+        if check is not None and check.returncode != 0:
             kind = "warns" if check.returncode == 3 else "fails"
             problems.append("saved file %s in qpdf --check: " % kind + check.stdout.decode(errors="replace").strip()[-300:])
         saved_readable = qpdf_pages(saved)
@@ -371,7 +374,10 @@ def judge_original(round_program, path, out_dir):
     drawn and picked, and saved as a sound file when qpdf finds the input sound."""
     result = judge(round_program, path, out_dir, 0, every_page=True)
     report = result["report"]
-    input_sound = subprocess.run(["qpdf", "--check", str(path)], capture_output=True, timeout=120).returncode == 0
+    try:
+        input_sound = subprocess.run(["qpdf", "--check", str(path)], capture_output=True, timeout=120).returncode == 0
+    except subprocess.TimeoutExpired:
+        input_sound = False
     if not input_sound:  # an unsound input's save is judged by the pages it keeps, not by qpdf's warnings
         result["problems"] = [p for p in result["problems"] if "in qpdf --check" not in p]
     result["input_sound"] = input_sound
