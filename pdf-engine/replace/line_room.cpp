@@ -22,9 +22,10 @@ float room_to_grow(const std::vector<TextRun>& page_runs, const app_core::BlockL
   const float size = std::fabs(line.size);
   // Where the line's letters are drawn: a quarter of its size below the baseline, four fifths above.
   const float low = line.baseline - 0.25f * size, high = line.baseline + 0.8f * size;
-  // Half an em apart, so that the line does not read on into what stands beside it.
+  // Half an em apart, so that the line does not read on into what stands beside it, nor end on
+  // the paper's edge.
   const float gap = 0.5f * size;
-  float room = page_right - moving_right;
+  float room = page_right - gap - moving_right;
   for (const TextRun& run : page_runs) {
     if (is_blank(run.text) || listed(moving, run.object)) continue;
     if (listed(line.objects, run.object) && !listed(staying, run.object)) continue;

@@ -42,14 +42,28 @@ EngineResult<void> shift_page_object(const PdfiumCalls& library, FPDF_PAGE page,
   return {};
 }
 
-EngineResult<void> narrow_page_object(const PdfiumCalls& library, FPDF_PAGE page, int index, float scale, float left) {
+EngineResult<bool> narrow_page_object(const PdfiumCalls& library, FPDF_PAGE page, int index, float scale,
+                                      const PageRect& box) {
   if (index < 0 || index >= library.FPDFPage_CountObjects(page)) {
     return engine_failure(object_failure("find an object of the page"));
   }
   FPDF_PAGEOBJECT object = library.FPDFPage_GetObject(page, index);
   if (object == nullptr) return engine_failure(object_failure("find an object of the page"));
-  library.FPDFPageObj_Transform(object, scale, 0, 0, 1, left * (1 - scale), 0);
-  return {};
+  // Scaled first, then put back at its left edge as measured: the scale may act in the object's
+  // own space, where the page's point is elsewhere.
+  library.FPDFPageObj_Transform(object, scale, 0, 0, 1, 0, 0);
+  auto now = page_object_rect(library, page, index);
+  const float width = box.right - box.left;
+  const bool as_meant = now && std::fabs((now->right - now->left) - scale * width) <= 0.01f * width + 0.05f &&
+                        std::fabs(now->bottom - box.bottom) <= 0.05f && std::fabs(now->top - box.top) <= 0.05f;
+  if (!as_meant) {
+    library.FPDFPageObj_Transform(object, 1 / scale, 0, 0, 1, 0, 0);
+    auto back = page_object_rect(library, page, index);
+    if (back) library.FPDFPageObj_Transform(object, 1, 0, 0, 1, box.left - back->left, 0);
+    return false;
+  }
+  library.FPDFPageObj_Transform(object, 1, 0, 0, 1, box.left - now->left, 0);
+  return true;
 }
 
 std::vector<std::size_t> sorted_unique(std::vector<std::size_t> indices) {

@@ -22,8 +22,11 @@ EngineResult<PageRect> page_object_rect(const PdfiumCalls& library, FPDF_PAGE pa
 // Moves the object `shift` points to the right (left when negative).
 EngineResult<void> shift_page_object(const PdfiumCalls& library, FPDF_PAGE page, int index, float shift);
 
-// Makes the object `scale` times as wide, keeping the point `left` (page x) where it is.
-EngineResult<void> narrow_page_object(const PdfiumCalls& library, FPDF_PAGE page, int index, float scale, float left);
+// Makes the object, whose box is `box`, `scale` times as wide with its left edge where it was.
+// False, with the object as it was, when its box does not come out so (text drawn through a
+// turned or skewed space).
+EngineResult<bool> narrow_page_object(const PdfiumCalls& library, FPDF_PAGE page, int index, float scale,
+                                      const PageRect& box);
 
 // Sorted ascending, each index once.
 std::vector<std::size_t> sorted_unique(std::vector<std::size_t> indices);

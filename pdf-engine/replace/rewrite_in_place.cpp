@@ -338,8 +338,9 @@ EngineResult<PageRect> fit_into_line_room(Rewrite& w, const app_core::BlockLine&
   const float room = room_to_grow(w.runs, line, moving, staying, moving_right, w.page_right);
   const float scale = narrowing_for(placed.right - placed.left, growth - room);
   if (scale == 1.0f) return placed;
-  auto narrowed = narrow_page_object(w.library, w.page, written.index, scale, placed.left);
+  auto narrowed = narrow_page_object(w.library, w.page, written.index, scale, placed);
   if (!narrowed) return app_core::unexpected(std::move(narrowed).error());
+  if (!*narrowed) return placed;
   w.notes.add(kSetNarrowerNote);
   return page_object_rect(w.library, w.page, written.index);
 }
