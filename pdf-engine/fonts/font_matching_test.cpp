@@ -129,7 +129,9 @@ TEST(MatchInstalledFont, LettersFarApartAreNotSetAtTheWidthTheySpan) {
     analysis.bottom = kHeight;
     analysis.baseline = 33;
     const auto match = match_installed_font(linux_like_finder(), c.text, analysis, 33);
-    if (match) EXPECT_LT(match->size, 3.0f * kHeight) << match->family->key;
+    if (match) {
+      EXPECT_LT(match->size, 3.0f * kHeight) << match->family->key;
+    }
   }
 }
 

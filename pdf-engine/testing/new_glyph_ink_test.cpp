@@ -93,7 +93,9 @@ TEST(NewGlyphInk, FindsTheInkOfLettersAReaderSeesOnThePagesContent) {
     ASSERT_TRUE(glyphs);
     ASSERT_FALSE(glyphs->empty());
     EXPECT_EQ(poppler_draws_none_of(file, 0, *geometry, *glyphs), !c.drawn);
-    if (c.drawn) EXPECT_EQ(missing_glyph_ink(file, 0, *geometry, *glyphs, std::vector<bool>(glyphs->size(), true)), "");
+    if (c.drawn) {
+      EXPECT_EQ(missing_glyph_ink(file, 0, *geometry, *glyphs, std::vector<bool>(glyphs->size(), true)), "");
+    }
   }
 }
 
