@@ -10,7 +10,8 @@ viewer corpus, whose files are many).
 
 A file passes when the round did not crash, no command in it hung (took more than twice the
 library's 15 s budgets), every failure came with a sentence, every saved file passes
-`qpdf --check`, and no page that qpdf can read was lost on opening or saving. Rounds over 30 s are
+`qpdf --check` (or qpdf finds nothing wrong in it that it does not find in the damaged input: stream
+data broken there is written as it was), and no page that qpdf can read was lost on opening or saving. Rounds over 30 s are
 listed, not failed: a hostile page may spend a budget in each of several commands. Prints a
 summary and each failure; exits 1 when anything failed.
 
@@ -295,12 +296,33 @@ def qpdf_pages(path):
         objects = subprocess.run(["qpdf", "--json=2", "--json-key=qpdf", str(path)], capture_output=True, timeout=120)
     except subprocess.TimeoutExpired:
         return len(listed)
-    try:
-        values = json.loads(objects.stdout)["qpdf"][1]
+    try:  # a damaged name or string can hold bytes that are no UTF-8
+        values = json.loads(objects.stdout.decode(errors="replace"))["qpdf"][1]
     except (ValueError, KeyError, IndexError):
         return len(listed)
     return sum(1 for num, gen in listed
                if isinstance(values.get("obj:%s %s R" % (num.decode(), gen.decode()), {}).get("value"), dict))
+
+
+def check_findings(output, path):
+    """What qpdf --check says about a file, without the file's name and the offsets, which a save
+    changes."""
+    text = output.decode(errors="replace").replace(str(path), "FILE")
+    return {re.sub(r"\(offset \d+\)|offset \d+", "", line).strip()
+            for line in text.splitlines() if line.startswith(("WARNING", "ERROR"))}
+
+
+def damage_carried_over(source, saved_check):
+    """Whether everything qpdf --check finds wrong in the saved file it finds in the damaged input
+    too: stream data the input's own damage broke is written as it was, not mended or lost."""
+    saved = check_findings(saved_check.stdout + saved_check.stderr, saved_check.args[-1])
+    if not saved:
+        return False
+    try:
+        source_check = subprocess.run(["qpdf", "--check", str(source)], capture_output=True, timeout=120)
+    except subprocess.TimeoutExpired:
+        return False
+    return saved <= check_findings(source_check.stdout + source_check.stderr, source)
 
 
 def sanitizer_report(text):
@@ -322,7 +344,9 @@ def judge(round_program, path, out_dir, choice, every_page=False, round_limit=RO
     except subprocess.TimeoutExpired:
         code, output = "timeout", ""
     seconds = time.monotonic() - started
+    judged_from = time.monotonic()
     problems = []
+    carried_over = False
     first_line = output.splitlines()[0] if output else ""
     report = dict(re.findall(r"(\w+)=(\S*)", first_line))
     if "refusal=" in first_line:  # a sentence, with spaces
@@ -345,13 +369,15 @@ def judge(round_program, path, out_dir, choice, every_page=False, round_limit=RO
             check = subprocess.run(["qpdf", "--check", str(saved)], capture_output=True, timeout=120)
         except subprocess.TimeoutExpired:  # qpdf's own time (200,000 pages on a loaded machine): no judgement
             check = None
-        if check is not None and check.returncode != 0:
+        carried_over = check is not None and check.returncode != 0 and damage_carried_over(path, check)
+        if check is not None and check.returncode != 0 and not carried_over:
             kind = "warns" if check.returncode == 3 else "fails"
             problems.append("saved file %s in qpdf --check: " % kind + check.stdout.decode(errors="replace").strip()[-300:])
         saved_readable = qpdf_pages(saved)
         if saved_readable is not None and saved_readable != int(report.get("saved_pages", "0") or 0):
             problems.append("saved %s pages, qpdf reads %d" % (report.get("saved_pages"), saved_readable))
-    return {"file": path.name, "seconds": seconds, "problems": problems, "report": report, "qpdf_pages": readable}
+    return {"file": path.name, "seconds": seconds, "judge_seconds": time.monotonic() - judged_from, "problems": problems,
+            "report": report, "qpdf_pages": readable, "damage_carried_over": carried_over}
 
 
 def mutool_drawn_pages(path, pages):
@@ -369,10 +395,10 @@ def mutool_drawn_pages(path, pages):
     return drawn
 
 
-def judge_original(round_program, path, out_dir):
+def judge_original(round_program, path, out_dir, round_limit=ROUND_LIMIT):
     """An undamaged viewer-corpus file: opened with every page qpdf counts, every page mutool draws
     drawn and picked, and saved as a sound file when qpdf finds the input sound."""
-    result = judge(round_program, path, out_dir, 0, every_page=True)
+    result = judge(round_program, path, out_dir, 0, every_page=True, round_limit=round_limit)
     report = result["report"]
     try:
         input_sound = subprocess.run(["qpdf", "--check", str(path)], capture_output=True, timeout=120).returncode == 0
@@ -404,11 +430,14 @@ def viewer_originals(args):
     out_dir = Path(args.out)
     out_dir.mkdir(parents=True, exist_ok=True)
     files = sorted(p for p in VIEWER_CORPUS.glob("*.pdf") if chosen(p, args.only))
+    random.Random(args.seed).shuffle(files)  # in an order of their own: a run cut short is a fair sample
     results = []
-    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        futures = [pool.submit(judge_original, args.round, path, out_dir) for path in files]
+    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool, open(out_dir / "results.jsonl", "w") as log:
+        futures = [pool.submit(judge_original, args.round, path, out_dir, args.round_limit) for path in files]
         for future in concurrent.futures.as_completed(futures):
             results.append(future.result())
+            log.write(json.dumps(results[-1]) + "\n")  # kept as they come, for a run cut short
+            log.flush()
     opened = [r for r in results if r["report"].get("opened") == "1"]
     refused = [r for r in results if r["report"].get("opened") != "1"]
     failed = [r for r in results if r["problems"]]
@@ -539,6 +568,8 @@ def judge_all(args, made, out_dir, hand_made_count, choose=lambda index, path: i
           (count("crashed"), sum(1 for r in results if any("crashed" in p and sanitizer_report(p) for p in r["problems"])),
            count("hung"), count("without a sentence"), count("fails in qpdf"), count("warns in qpdf"),
            count("lost pages") + count(" pages, qpdf reads")))
+    print("saved files whose only qpdf --check findings are the input's own, written as they were: %d" %
+          sum(1 for r in results if r.get("damage_carried_over")))
     print("slowest: %s %.1f s; rounds over %.0f s: %d" % (slowest["file"], slowest["seconds"], SLOW_ROUND, len(slow)))
     for r in sorted(slow, key=lambda r: -r["seconds"])[:10]:
         print("  slow %s %.1f s (slowest command: %s %.1f s)" % (r["file"], r["seconds"], r["report"].get("slowest"),

@@ -15,6 +15,7 @@ struct CommandLog {
   bool unexplained = false;  // a command failed with an empty sentence
   std::string slowest;       // the command that took longest
   std::chrono::milliseconds slowest_time{0};
+  std::string times;         // each command's time, "name:ms,..." in the order they ran
 
   // Runs `command` (returning an EngineResult), notes its time and sentence, and returns its answer.
   template <class Command>
@@ -23,6 +24,7 @@ struct CommandLog {
     auto answer = command();
     const auto took =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    times += (times.empty() ? "" : ",") + std::string(name) + ":" + std::to_string(took.count());
     if (took >= slowest_time) {
       slowest_time = took;
       slowest = name;

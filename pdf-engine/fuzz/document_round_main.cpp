@@ -1,6 +1,7 @@
 // folvane-document-round INPUT OUTPUT [CHOICE [every-page]]: one round over one file (see
 // document_round.hpp), reported on one line as "opened=1 pages=N changed=1 saved=1 saved_pages=N
-// picked=1 ... refusal=...". With every-page, each page is drawn and picked first, and the line
+// picked=1 ... times=open:12,render:30,... refusal=..." (times: each command's milliseconds, in the
+// order they ran). With every-page, each page is drawn and picked first, and the line
 // also says "drawn=N picked_pages=N undrawn=2,5 unpicked=...".
 // The damaged-files run (scripts/damaged-files-run.py) judges what it reports.
 #include <unistd.h>
@@ -43,10 +44,10 @@ int main(int argc, char** argv) {
                 round.undrawn.c_str(), round.unpicked.c_str());
   }
   std::printf("opened=%d pages=%d changed=%d saved=%d saved_pages=%d picked=%d replaced=%d added=%d "
-              "unexplained=%d slowest_ms=%lld slowest=%s refusal=%s\n",
+              "unexplained=%d slowest_ms=%lld slowest=%s times=%s refusal=%s\n",
               round.opened ? 1 : 0, round.pages, round.changed ? 1 : 0, round.saved ? 1 : 0, round.saved_pages,
               round.text.picked ? 1 : 0, round.text.replaced ? 1 : 0, round.text.added ? 1 : 0,
               round.log.unexplained ? 1 : 0, static_cast<long long>(round.log.slowest_time.count()),
-              as_word(round.log.slowest).c_str(), round.log.refusal.c_str());
+              as_word(round.log.slowest).c_str(), as_word(round.log.times).c_str(), round.log.refusal.c_str());
   return 0;
 }

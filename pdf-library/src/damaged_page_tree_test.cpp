@@ -112,6 +112,78 @@ TEST_F(DamagedFiles, ACatalogueMuPDFCannotReadWholeKeepsItsPages) {
   }
 }
 
+// `objects` (object i + 1 is objects[i]) written with the objects numbered in `packed` kept in one
+// object stream, and a cross-reference stream instead of a table, as most producers write them now.
+std::vector<unsigned char> with_object_stream(const std::vector<std::string>& objects, const std::vector<int>& packed) {
+  const int stream_num = static_cast<int>(objects.size()) + 1;
+  const int xref_num = stream_num + 1;
+  std::string numbers, bodies;
+  for (int num : packed) {
+    numbers += std::to_string(num) + " " + std::to_string(bodies.size()) + " ";
+    bodies += objects[static_cast<size_t>(num - 1)] + "\n";
+  }
+  std::string out = "%PDF-1.7\n";
+  std::vector<size_t> offsets(static_cast<size_t>(xref_num) + 1, 0);
+  const auto write = [&](int num, const std::string& body) {
+    offsets[static_cast<size_t>(num)] = out.size();
+    out += std::to_string(num) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  for (int num = 1; num <= static_cast<int>(objects.size()); ++num)
+    if (std::find(packed.begin(), packed.end(), num) == packed.end()) write(num, objects[static_cast<size_t>(num - 1)]);
+  write(stream_num, "<< /Type /ObjStm /N " + std::to_string(packed.size()) + " /First " +
+                        std::to_string(numbers.size()) + " /Length " + std::to_string(numbers.size() + bodies.size()) +
+                        " >>\nstream\n" + numbers + bodies + "\nendstream");
+  offsets[static_cast<size_t>(xref_num)] = out.size();
+  // Entries of 1 + 4 + 2 bytes: type, offset or object stream, generation or index.
+  std::string entries;
+  const auto entry = [&](int type, size_t field, int last) {
+    entries += static_cast<char>(type);
+    for (int shift = 24; shift >= 0; shift -= 8) entries += static_cast<char>((field >> shift) & 0xff);
+    entries += static_cast<char>((last >> 8) & 0xff);
+    entries += static_cast<char>(last & 0xff);
+  };
+  entry(0, 0, 65535);
+  for (int num = 1; num <= xref_num; ++num) {
+    const auto at = std::find(packed.begin(), packed.end(), num);
+    if (at != packed.end()) entry(2, static_cast<size_t>(stream_num), static_cast<int>(at - packed.begin()));
+    else entry(1, offsets[static_cast<size_t>(num)], 0);
+  }
+  out += std::to_string(xref_num) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(xref_num + 1) +
+         " /W [1 4 2] /Root 1 0 R /Length " + std::to_string(entries.size()) + " >>\nstream\n" + entries +
+         "\nendstream\nendobj\nstartxref\n" + std::to_string(offsets[static_cast<size_t>(xref_num)]) + "\n%%EOF\n";
+  return {out.begin(), out.end()};
+}
+
+TEST_F(DamagedFiles, ObjectsInObjectStreamsSurviveTheRebuildOfADamagedFile) {
+  // A page dictionary MuPDF cannot parse (a flipped byte where its /MediaBox opens) makes the
+  // table be rebuilt from the file, and the rebuild listed only the objects standing in the file
+  // itself: a tree node or page kept in an object stream was lost with it. The file opened with
+  // no page, or without the pages kept there, where qpdf and other readers list every page.
+  std::vector<std::string> objects = two_pages("<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>");
+  objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBoxJ0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>";
+  struct Case {
+    const char* name;
+    std::vector<int> packed;
+  };
+  const Case cases[] = {
+      {"the page tree in an object stream", {2}},
+      {"the second page in an object stream", {6}},
+      {"the tree, a font and a page in one", {2, 5, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadedDocument loaded(with_object_stream(objects, c.packed));
+    ASSERT_NE(loaded.doc, nullptr) << FPDF_GetLastError();
+    ASSERT_EQ(FPDF_GetPageCount(loaded.doc), 2);
+    EXPECT_EQ(page_texts(loaded.doc), (std::vector<std::string>{"Page one", "Page two"}));
+    bool ok = false;
+    const SavedCheck check = check_saved(save_to_memory(loaded.doc, &ok));
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(check.qpdf_ok) << check.qpdf_output;
+    EXPECT_EQ(check.text, "Page one\n\n\fPage two\n\n\f");
+  }
+}
+
 TEST_F(DamagedFiles, APageListedAgainIsShownAndSavedAsOftenAsItIsListed) {
   // Other readers show a page object as often as the tree lists it; it was shown once.
   struct Case {

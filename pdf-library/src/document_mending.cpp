@@ -443,6 +443,15 @@ bool table_has_misplaced_object(fz_context* ctx, pdf_document* doc) {
 // gives up on the file (as it does when an object it cannot parse comes before it has seen a
 // catalogue): tried on a second document over the same file, since a rebuild cannot be taken back.
 constexpr int kRebuildGivesUp = -1;
+
+// MuPDF's rebuild lists only the objects that stand in the file itself: those kept in object
+// streams (a page tree often is) are listed from the streams it found. A broken object stream is
+// passed over.
+void list_objects_in_object_streams(fz_context* ctx, pdf_document* doc) {
+  fz_try(ctx) pdf_repair_obj_stms(ctx, doc);
+  fz_catch(ctx) fz_rethrow_if(ctx, FZ_ERROR_MEMORY);
+}
+
 int pages_after_rebuild(fz_context* ctx, pdf_document* doc, const unsigned char* bytes, size_t size) {
   pdf_document* probe = nullptr;
   int pages = kRebuildGivesUp;
@@ -451,6 +460,7 @@ int pages_after_rebuild(fz_context* ctx, pdf_document* doc, const unsigned char*
   fz_try(ctx) {
     probe = pdf_open_document_with_stream(ctx, doc->file);
     pdf_repair_xref(ctx, probe);
+    list_objects_in_object_streams(ctx, probe);
     list_hidden_objects(ctx, probe, bytes, size);
     TreeWalk walk;
     pages = walk_pages(ctx, probe, &walk);
@@ -469,6 +479,7 @@ void rebuild_table(fz_context* ctx, pdf_document* doc, const unsigned char* byte
     return;
   }
   pdf_repair_xref(ctx, doc);
+  list_objects_in_object_streams(ctx, doc);
   list_hidden_objects(ctx, doc, bytes, size);
 }
 
