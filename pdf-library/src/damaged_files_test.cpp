@@ -140,6 +140,16 @@ TEST_F(DamagedFiles, AFileWhoseTableAndRebuildBothFailOpensFromItsObjectsHeaders
   std::vector<unsigned char> by_hand = make_pdf(objects);
   const size_t startxref = place_of(by_hand, "startxref\n") + 10;
   by_hand[startxref] = '9';  // the table's offset now points into nothing
+  // The catalogue written last, after a stream whose "endstream" lost a letter: MuPDF's rebuild (a
+  // broken table entry asks for it while opening) skips from that stream to the end of the file,
+  // and its table names no catalogue.
+  std::vector<std::string> hidden = two_pages("<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>");
+  hidden.push_back("<< /Length 8 >>\nstream\n<x:xmp/>\nendst[eam");
+  hidden.push_back(hidden[0]);  // the catalogue, object 9
+  hidden[0] = "<< /Producer (made by hand) >>";
+  std::vector<unsigned char> catalogue_hidden = make_pdf(hidden);
+  catalogue_hidden[place_of(catalogue_hidden, "/Root 1 0 R") + 6] = '9';
+  catalogue_hidden = with_xref_line(catalogue_hidden, 4, "0000000542 00000 0 \n");
   std::vector<unsigned char> real = read_file(corpus_path("007-imagemagick-images/imagemagick-images.pdf"));
   ASSERT_EQ(real.size(), 16012u);
   struct Case {
@@ -149,6 +159,7 @@ TEST_F(DamagedFiles, AFileWhoseTableAndRebuildBothFailOpensFromItsObjectsHeaders
   };
   const Case cases[] = {
       {"two pages written by hand", by_hand, 2},
+      {"the catalogue hidden from MuPDF's rebuild", catalogue_hidden, 2},
       // 200 bytes lost from the start of object 54 on: every offset after it is wrong.
       {"ImageMagick's six pages with a chunk lost", without_chunk(real, 6253, 200), 6},
   };
