@@ -96,6 +96,8 @@ TEST_F(DamagedFiles, ACatalogueMuPDFCannotReadWholeKeepsItsPages) {
   const Case cases[] = {
       {"a stray word where a key should stand", "<< /Pages 2 0 R\nRPagBLabels 3 0 R\n/Type /Catalog >>"},
       {"a stray > in the /Type after /Pages", "<< /Pages 2 0 R\n/Type />atalog >>"},
+      // A lost chunk left a dictionary value with an array's "]": the catalogue ended there.
+      {"a value before /Pages closed by a stray ]", "<</OCProperties<<R 5 0 R]>>/Pages 2 0 R/Type/Catalog>>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -46,6 +46,9 @@ pdf_obj* parse_dictionary_prefix(fz_context* ctx, pdf_document* doc, const unsig
   return dict;
 }
 
+// Brackets are matched by kind this many levels deep (deeper ones only by count).
+constexpr int kCheckedNesting = 64;
+
 // What skip_value answers when the text ends or breaks before the value does, and when a stray
 // word or bracket stands where a value should (a flipped byte can turn a digit into one).
 constexpr int kBrokenValue = -1;
@@ -59,13 +62,20 @@ int skip_value(fz_context* ctx, fz_stream* file, pdf_lexbuf* lexbuf, int* tokens
   switch (token) {
     case PDF_TOK_OPEN_ARRAY:
     case PDF_TOK_OPEN_DICT: {
+      // What each of the first levels opened with: a "]" where a dictionary is open (or a ">>"
+      // in an array) is a stray the damage left, and the value goes on to its own closing bracket.
+      pdf_token opened[kCheckedNesting];
+      opened[0] = token;
       int depth = 1, deepest = 1;
       while (depth > 0) {
         token = pdf_lex(ctx, file, lexbuf);
         if (--*tokens_left < 0) return -1;
         if (token == PDF_TOK_OPEN_ARRAY || token == PDF_TOK_OPEN_DICT) {
+          if (depth < kCheckedNesting) opened[depth] = token;
           deepest = std::max(deepest, ++depth);
         } else if (token == PDF_TOK_CLOSE_ARRAY || token == PDF_TOK_CLOSE_DICT) {
+          const pdf_token opener = token == PDF_TOK_CLOSE_ARRAY ? PDF_TOK_OPEN_ARRAY : PDF_TOK_OPEN_DICT;
+          if (depth <= kCheckedNesting && opened[depth - 1] != opener) continue;
           --depth;
         } else if (token == PDF_TOK_EOF || token == PDF_TOK_OBJ || token == PDF_TOK_ENDOBJ ||
                    token == PDF_TOK_STREAM || token == PDF_TOK_ENDSTREAM) {
