@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <regex>
+#include <utility>
 
 #include "fonts/unicode_text.hpp"
 #include "replace/block_over.hpp"
@@ -60,27 +61,46 @@ std::string joined(const std::vector<const ReadWord*>& row) {
 // The typed words stand in the row one after another. When the text runs past the page's edge
 // (and the reply said so), pdftotext stops at the edge: the row may begin inside the typed words,
 // its first word the end of a typed one (past the left edge), or end inside them, its last word
-// the start of one (past the right edge).
-bool row_reads(const std::vector<const ReadWord*>& row, const std::vector<std::string>& words, bool cut_at_edge) {
+// the start of one (past the right edge). A word cut so reaches that edge, within its height: a
+// typed word missing inside the page is no cut.
+bool row_reads(const std::vector<const ReadWord*>& row, const std::vector<std::string>& words, bool cut_at_edge,
+               float page_width) {
   if (words.empty()) return true;
   std::vector<std::string> read;
+  std::vector<const ReadWord*> from;  // the reader's word each part of `read` is in
   for (const ReadWord* w : row) {
-    for (std::string& part : typed_words(w->text)) read.push_back(std::move(part));
+    for (std::string& part : typed_words(w->text)) read.push_back(std::move(part)), from.push_back(w);
   }
   if (std::search(read.begin(), read.end(), words.begin(), words.end()) != read.end()) return true;
   if (!cut_at_edge || read.empty()) return false;
+  auto at_left = [&](std::size_t k) { return from[k]->left < from[k]->top - from[k]->bottom; };
+  auto at_right = [&](std::size_t k) { return from[k]->right > page_width - (from[k]->top - from[k]->bottom); };
   for (std::size_t first = 0; first < words.size(); ++first) {
-    // Cut at the left: the row's first word is typed word `first` or its end.
-    if (first > 0 || read[0] != words[0]) {
-      if (!words[first].ends_with(read[0])) continue;
+    const bool whole = read[0] == words[first];
+    if (!whole && !(words[first].ends_with(read[0]) && at_left(0))) {
+      // The row's one word the start of typed word `first`, cut at the right edge.
+      if (read.size() == 1 && words[first].starts_with(read[0]) && at_right(0) && (first == 0 || at_left(0))) return true;
+      continue;
     }
+    if (first > 0 && !at_left(0)) continue;  // the typed words before it are missing, not cut off
     std::size_t k = 1;
     while (k < read.size() && first + k < words.size() && read[k] == words[first + k]) ++k;
-    // Every typed word from there on read, or the row ends at a typed word's end or inside the next.
-    if (first + k == words.size() || k == read.size()) return true;
-    if (k == read.size() - 1 && words[first + k].starts_with(read[k])) return true;
+    // Every typed word from there on read, or the row ends at the right edge at a typed word's end
+    // or inside the next.
+    if (first + k == words.size()) return true;
+    if (k == read.size() && at_right(k - 1)) return true;
+    if (k == read.size() - 1 && words[first + k].starts_with(read[k]) && at_right(k)) return true;
   }
   return false;
+}
+
+// The heights where a reader's words of the line have their middle. A reader's word box runs from
+// the font's descent to its ascent, whatever the glyphs' own bodies: its middle may stand above a
+// line of small glyphs, but not above 0.6 of the size.
+std::pair<float, float> row_reach(const app_core::BlockLine& line) {
+  const float size = std::fabs(line.size);
+  return {std::fmin(line.rect.bottom, line.baseline) - 0.1f * size,
+          std::fmax(line.rect.top, line.baseline + 0.6f * size) + 0.1f * size};
 }
 
 }  // namespace
@@ -109,19 +129,15 @@ LineReading judge_edited_lines(const ReadPage& page, const app_core::Block& bloc
   LineReading verdict;
   auto check_row = [&](const std::string& text, float low, float high) {
     const auto row = words_between(page, low, high);
-    if (row_reads(row, typed_words(text), past_edge_noted)) return;
+    if (row_reads(row, typed_words(text), past_edge_noted, page.width)) return;
     verdict.reads_typed = false;
     verdict.problem += "reads \"" + joined(row) + "\" for \"" + text + "\"; ";
   };
   for (std::size_t i = 0; i < block.lines.size(); ++i) {
     const std::string text = line_text(texts, i);
     if (is_blank_text(text)) continue;
-    const app_core::BlockLine& line = block.lines[i];
-    const float size = std::fabs(line.size);
-    // A reader's word box runs from the font's descent to its ascent, whatever the glyphs' own
-    // bodies: its middle may stand above a line of small glyphs, but not above 0.6 of the size.
-    check_row(text, std::fmin(line.rect.bottom, line.baseline) - 0.1f * size,
-              std::fmax(line.rect.top, line.baseline + 0.6f * size) + 0.1f * size);
+    const auto [low, high] = row_reach(block.lines[i]);
+    check_row(text, low, high);
   }
   if (!block.lines.empty()) {
     const float size = std::fabs(block.lines.back().size);
@@ -197,7 +213,8 @@ ReadPage without_covered_words(ReadPage page, const ReadPage& before, const app_
   auto on_a_line = [&](const ReadWord& w) {
     const float x = (w.left + w.right) / 2, y = (w.bottom + w.top) / 2;
     return std::any_of(block.lines.begin(), block.lines.end(), [&](const app_core::BlockLine& line) {
-      return line.rect.left <= x && x <= line.rect.right && line.rect.bottom <= y && y <= line.rect.top;
+      const auto [low, high] = row_reach(line);
+      return line.rect.left <= x && x <= line.rect.right && low <= y && y <= high;
     });
   };
   // The same word where it stood, or a piece of it: pdftotext may break a covered word where the

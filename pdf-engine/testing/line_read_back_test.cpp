@@ -59,6 +59,18 @@ TEST(LineReadBack, LeavesOutTheCoveredWordsAndOnlyThem) {
     const ReadPage after{612, 792, {c.word}};
     EXPECT_EQ(without_covered_words(after, before, block).words.empty(), c.left_out);
   }
+  // A 20-point line whose glyphs are far smaller than their font: the old words' boxes stand
+  // above the line's own, and beneath a cover they are left out all the same, the next line up not.
+  const app_core::Block small_glyphs = one_line({16, 46.9f, 94, 56.6f}, 55, 20);
+  const ReadPage letters{200, 360, {{"ä", 20.0f, 45.0f, 21.08f, 69.0f}, {"Ñ", 20.0f, 70.0f, 20.1f, 94.0f}}};
+  const Case smaller[] = {
+      {"an old word of the line", letters.words[0], true},
+      {"an old word of the next line up", letters.words[1], false},
+  };
+  for (const Case& c : smaller) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(without_covered_words(ReadPage{200, 360, {c.word}}, letters, small_glyphs).words.empty(), c.left_out);
+  }
   // Old words set far apart by letter spacing, read as one beneath the new ones.
   const ReadPage spaced{612, 792, {{"e", 55.3f, 742.3f, 58.9f, 752.5f}, {"s", 61.4f, 742.3f, 65.0f, 752.5f}}};
   const Case joined[] = {
@@ -85,6 +97,14 @@ TEST(LineReadBack, TextPastAnEdgeReadsUpToItWhenTheReplySaysSo) {
       {"cut at the left edge, not noted", "BT /F1 12 Tf -30 700 Td (Harbourmaster office hours) Tj ET", false, false},
       {"cut at the right edge, noted", "BT /F1 12 Tf 500 700 Td (Harbourmaster office hours) Tj ET", true, true},
       {"a typed word missing inside the page, noted", "BT /F1 12 Tf -30 700 Td (Harbourmaster hours) Tj ET", true, false},
+      {"cut at the right edge inside the first typed word, noted",
+       "BT /F1 12 Tf 540 700 Td (Harbourmaster office hours) Tj ET", true, true},
+      {"the start of the first typed word alone, inside the page, noted", "BT /F1 12 Tf 300 700 Td (Harbourmaste) Tj ET",
+       true, false},
+      {"the first typed word alone, inside the page, noted", "BT /F1 12 Tf 300 700 Td (Harbourmaster) Tj ET", true,
+       false},
+      {"the last typed words alone, inside the page, noted", "BT /F1 12 Tf 300 700 Td (office hours) Tj ET", true,
+       false},
   };
   const app_core::Block block = one_line({0, 697.4f, 612, 708.6f}, 700, 12);
   for (const Case& c : cases) {
