@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <unordered_map>
 
@@ -72,6 +73,23 @@ bool has_ink(const RegionPicture& picture, const PixelSpan& span, const Rgba& pa
     for (std::int64_t c = span.c0; c < span.c1; ++c)
       if (differs_from(pixel(picture, c, r), paper)) return true;
   return false;
+}
+
+// Not all one colour: a glyph in the colour of whatever lies under it (white words carried off a
+// dark box onto white paper) differs from the line's paper yet shows nothing.
+bool shows_contrast(const RegionPicture& picture, const PixelSpan& span) {
+  std::map<std::uint32_t, std::uint64_t> tally;
+  for (std::int64_t r = span.r0; r < span.r1; ++r)
+    for (std::int64_t c = span.c0; c < span.c1; ++c) {
+      const std::uint8_t* p = pixel(picture, c, r);
+      tally[(std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0]] += 1;
+    }
+  if (tally.empty()) return false;
+  const std::uint32_t most =
+      std::max_element(tally.begin(), tally.end(), [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+  const Rgba ground{static_cast<std::uint8_t>(most >> 16), static_cast<std::uint8_t>(most >> 8),
+                    static_cast<std::uint8_t>(most), 255};
+  return has_ink(picture, span, ground);
 }
 
 bool same_place(const PageRect& a, const PageRect& b) {
@@ -255,7 +273,8 @@ class Landing {
         // A visible character needs room of its own, unless the glyph before draws it with its
         // letters (a ligature) or it is a mark set over that glyph.
         if (sets_over_the_letter_before(g.c) || later_letter_of_ligature(in_.glyphs_after, f)) continue;
-      } else if (has_ink(in_.after, pixels_of(in_.after, g.box), paper_near(g.origin_y))) {
+      } else if (const PixelSpan span = pixels_of(in_.after, g.box);
+                 has_ink(in_.after, span, paper_near(g.origin_y)) && shows_contrast(in_.after, span)) {
         continue;
       }
       return was_pushed ? TextLanding::PushesTextOutOfSight : TextLanding::NotShownAsTyped;

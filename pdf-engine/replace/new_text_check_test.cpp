@@ -21,6 +21,10 @@ const std::string kFollowing = "BT /F1 12 Tf 500 700 Td (twelve) Tj ET ";
 // Text of other blocks on the same baseline: a table cell after the line, a word before it.
 const std::string kCell = "BT /F1 12 Tf 168 700 Td (Cell) Tj ET ";
 const std::string kBefore = "BT /F1 12 Tf 40 700 Td (Pre) Tj ET ";
+// A black box behind the line that ends inside the longer line "Harbour main office" (at its
+// "c"), and one that reaches past it.
+const std::string kDarkBox = "0 g 60 690 110 25 re f ";
+const std::string kWideDarkBox = "0 g 60 690 160 25 re f ";
 
 app_core::Block harbour_block() {
   app_core::BlockLine line;
@@ -149,6 +153,10 @@ TEST_F(NewTextCheck, NamesWhatAReaderWouldSeeInsideTheBand) {
       {"a word of the line moved along past the page's edge", kLine + kNextLine,
        "BT /F1 12 Tf 72 700 Td (Harbours main) Tj ET BT /F1 12 Tf 590 700 Td (office) Tj ET " + kNextLine,
        {"Harbours main office"}, TextLanding::PushesTextOutOfSight},
+      {"white words on a dark box, grown past the box's end onto the white paper", kDarkBox + "1 g " + kLine,
+       kDarkBox + "1 g BT /F1 12 Tf 72 700 Td (Harbour main office) Tj ET ", inserted, TextLanding::NotShownAsTyped},
+      {"white words on a dark box, grown but still on it", kWideDarkBox + "1 g " + kLine,
+       kWideDarkBox + "1 g BT /F1 12 Tf 72 700 Td (Harbour main office) Tj ET ", inserted, TextLanding::Sound},
       {"the old words covered and the new ones set over them", kLine + kNextLine,
        kLine + kNextLine + "1 1 1 rg 71 696 100 14 re f 0 g BT /F1 12 Tf 72 700 Td (Harbour main office) Tj ET ", inserted,
        TextLanding::Sound},
