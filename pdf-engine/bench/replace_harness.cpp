@@ -17,7 +17,7 @@
 // A fixed sample of lines (`--sample FILE`, written once by `--write-sample FILE`) keeps runs
 // comparable; `--shard K/N` runs every Nth of its files, and `--tally OUTPUT...` adds up the line
 // edits of several runs. The edits are in edit_kinds.*, the sample in line_sample.*, the adding up
-// in line_edit_tally.*.
+// in line_edit_tally.*, the command line in harness_options.*.
 //
 //   replace_harness [--pages N] [--lines N] [--keep DIR] [--edits KIND,...] [--shard K/N]
 //                   [--sample FILE | --write-sample FILE] [PDF or folder ...]
@@ -35,7 +35,6 @@
 #include <fstream>
 #include <iostream>
 #include <map>
-#include <sstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,6 +59,7 @@
 #include "testing/line_read_back.hpp"
 #include "testing/new_glyph_ink.hpp"
 #include "edit_kinds.hpp"
+#include "harness_options.hpp"
 #include "line_edit_tally.hpp"
 #include "line_sample.hpp"
 #include "unchanged_replace_mode.hpp"
@@ -542,50 +542,18 @@ const fs::path kSampleRoot = FOLVANE_VIEWER_CORPUS_DIR;
 }  // namespace
 
 int main(int argc, char** argv) {
-  int pages = 3;
-  size_t lines = 3;
-  std::vector<fs::path> roots;
-  fs::path keep, sample, write_sample;
-  std::vector<const EditKind*> kinds;
-  size_t shard = 0, shards = 1;
-  bool tally_only = false;
-  bool unchanged = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--unchanged") {
-      unchanged = true;
-      continue;
-    }
-    if (arg == "--pages" && i + 1 < argc) pages = std::atoi(argv[++i]);
-    else if (arg == "--lines" && i + 1 < argc) lines = static_cast<size_t>(std::atoi(argv[++i]));
-    else if (arg == "--keep" && i + 1 < argc) keep = argv[++i];
-    else if (arg == "--sample" && i + 1 < argc) sample = argv[++i];
-    else if (arg == "--write-sample" && i + 1 < argc) write_sample = argv[++i];
-    else if (arg == "--tally") tally_only = true;
-    else if (arg == "--shard" && i + 1 < argc) std::sscanf(argv[++i], "%zu/%zu", &shard, &shards);
-    else if (arg == "--edits" && i + 1 < argc) {
-      std::stringstream names(argv[++i]);
-      for (std::string name; std::getline(names, name, ',');) {
-        const EditKind* kind = edit_kind(name);
-        if (!kind) {
-          std::cerr << "No edit kind \"" << name << "\".\n";
-          return 2;
-        }
-        kinds.push_back(kind);
-      }
-    } else roots.emplace_back(arg);
-  }
-  if (tally_only) {
-    print_tally(read_line_edit_rows(roots));
+  const auto options = parse_harness_options(argc, argv, std::cerr);
+  if (!options) return 2;
+  if (options->tally_only) {
+    print_tally(read_line_edit_rows(options->roots));
     return 0;
   }
-  if (shards == 0 || shard >= shards) {
-    std::cerr << "--shard K/N needs K below N.\n";
-    return 2;
-  }
-  if (kinds.empty()) kinds = {&edit_kinds()[0], &edit_kinds()[1], &edit_kinds()[2]};
-  if (roots.empty()) roots = write_sample.empty() ? std::vector<fs::path>{FOLVANE_CORPUS_DIR, FOLVANE_PRODUCER_PDF_DIR}
-                                                  : std::vector<fs::path>{kSampleRoot};
+  const int pages = options->pages;
+  const size_t lines = options->lines;
+  const std::vector<const EditKind*>& kinds = options->kinds;
+  std::vector<fs::path> roots = options->roots;
+  if (roots.empty()) roots = options->write_sample.empty() ? std::vector<fs::path>{FOLVANE_CORPUS_DIR, FOLVANE_PRODUCER_PDF_DIR}
+                                                           : std::vector<fs::path>{kSampleRoot};
   // The driver's warnings name why an attempt was taken back.
   LogFilter warnings;
   warnings.everything = spdlog::level::warn;
@@ -594,12 +562,12 @@ int main(int argc, char** argv) {
     std::cerr << "The PDF library cannot be bound: " << bound.error() << "\n";
     return 2;
   }
-  if (unchanged) return bench::run_unchanged_mode(pdfs_in(roots), pages, lines);
+  if (options->unchanged) return bench::run_unchanged_mode(pdfs_in(roots), pages, lines);
   const fs::path work = fs::temp_directory_path() / ("folvane-replace-harness-" + std::to_string(::getpid()));
   fs::create_directories(work);
-  Harness harness(work, keep);
-  if (!write_sample.empty()) {
-    std::ofstream out(write_sample);
+  Harness harness(work, options->keep);
+  if (!options->write_sample.empty()) {
+    std::ofstream out(options->write_sample);
     out << sample_heading(pages, lines);
     for (const fs::path& pdf : pdfs_in(roots))
       for (const std::string& row : harness.sample_rows(pdf, pdf.lexically_relative(kSampleRoot).string(), pages, lines))
@@ -608,12 +576,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::printf("#\tfile\tpage\ttext\taccepted\tpixels outside\ttime\tgrowth\tqpdf\tpdftotext\tpdftotext -bbox\tround trip\tPoppler round trip\n");
-  if (!sample.empty()) {
-    const auto files = read_sample(sample, kSampleRoot);
-    for (size_t f = shard; f < files.size(); f += shards) harness.sampled(files[f].pdf, files[f].lines, kinds);
+  if (!options->sample.empty()) {
+    const auto files = read_sample(options->sample, kSampleRoot);
+    for (size_t f = options->shard; f < files.size(); f += options->shards) harness.sampled(files[f].pdf, files[f].lines, kinds);
   } else {
     const auto files = pdfs_in(roots);
-    for (size_t f = shard; f < files.size(); f += shards) harness.file(files[f], pages, lines, kinds);
+    for (size_t f = options->shard; f < files.size(); f += options->shards) harness.file(files[f], pages, lines, kinds);
   }
   summarise(harness.outcomes());
   fs::remove_all(work);
