@@ -15,8 +15,4 @@ cmake --build "$build_dir" --parallel "$(nproc)" --target \
   pdfium pdf_library_tests pdf_library_core_tests pdf_model_tests pdf_model_api_tests \
   content_fuzz_replay document_fuzz_replay
 # No second try here: a finding that shows only sometimes is still a finding.
-# The broken-object-stream case judges what opening gives once the open's 15-second reading budget
-# has run out; the sanitizers slow that reading past the budget, so its outcome says nothing about
-# memory there. It runs in every normal build.
-ctest --test-dir "$build_dir" -L "pdf-library|fuzz-replay" --output-on-failure --parallel "$(nproc)" --timeout 900 \
-  -E '^DamagedFiles\.AnObjectStreamBrokenHalfwayEndsTheRebuildAndOpensFromHeaders$'
+ctest --test-dir "$build_dir" -L "pdf-library|fuzz-replay" --output-on-failure --parallel "$(nproc)" --timeout 900

@@ -16,6 +16,8 @@ namespace {
 // Each block carries its size in front, so freeing knows what to give back.
 constexpr size_t kHeader = alignof(std::max_align_t);
 std::atomic<size_t> g_in_use{0};
+// Blocks handed out to this thread: MuPDF makes one or more for every object it parses.
+thread_local size_t t_blocks_made = 0;
 
 bool reserve(size_t size) {
   size_t now = g_in_use.load(std::memory_order_relaxed);
@@ -26,6 +28,7 @@ bool reserve(size_t size) {
 }
 
 void* capped_malloc(void*, size_t size) {
+  ++t_blocks_made;
   if (size > kMemoryCap || !reserve(size)) return nullptr;
   auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
   if (block == nullptr) {
@@ -112,6 +115,8 @@ void limit_pattern_tiles(fz_device* device, bool* refused, fz_rect pixels) {
 fz_alloc_context* capped_allocator() { return &g_allocator; }
 
 size_t memory_in_use() { return g_in_use.load(std::memory_order_relaxed); }
+
+size_t blocks_made_on_this_thread() { return t_blocks_made; }
 
 namespace {
 

@@ -30,9 +30,6 @@ inline constexpr std::chrono::seconds kRenderTimeLimit{15};
 // every change of a page's content.
 inline constexpr std::chrono::seconds kChangeTimeLimit{15};
 
-// How long opening a document may take (reading, repairing and mending it).
-inline constexpr std::chrono::seconds kOpenTimeLimit{15};
-
 // How long reading a page's characters (the text page) may take: the same walk as drawing it.
 inline constexpr std::chrono::seconds kTextTimeLimit = kRenderTimeLimit;
 
@@ -41,6 +38,10 @@ fz_alloc_context* capped_allocator();
 
 // Bytes MuPDF holds now (for tests and benchmarks).
 size_t memory_in_use();
+
+// Memory blocks MuPDF has asked for on the calling thread so far: a count of the objects it
+// parsed and the buffers it filled, whatever the machine's speed.
+size_t blocks_made_on_this_thread();
 
 // Most pattern tiles one render may lay: MuPDF lays every tile of a pattern one by one, without
 // looking at the cookie, so a pattern of tiny tiles over a page would run for hours.

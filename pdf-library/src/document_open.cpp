@@ -90,13 +90,13 @@ FPDF_DOCUMENT load_document(const void* data_buf, size_t size, FPDF_BYTESTRING p
     bool from_headers = false;
     int page_count = 0;
     OpenReading reading;
-    const Deadline deadline(reading.cookie, kOpenTimeLimit);
     const auto open = [&]() noexcept {
-      reading.allowed = kOpenReadsPerFileByte * handle->bytes.size() + kOpenReadsBeyondFile;
-      reading.read = 0;
-      reading.spent = false;
+      start_open_reading(&reading, handle->bytes.size());
       handle->stream = open_reading_stream(ctx, handle->bytes, &reading);
       handle->doc = pdf_open_document_with_stream(ctx, handle->stream);
+      // The repair ran out of budget: what it left is no good, and mending it would only load
+      // object after object again, each failing at once but still paying its set-up.
+      if (reading.spent) return;
       // Asked once only: asking again after authenticating resets the decryption key.
       if (pdf_needs_password(ctx, handle->doc)) {
         if (pw == nullptr || pw[0] == '\0') {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "budgets.hpp"
+
 namespace folvane_pdf {
 namespace {
 
@@ -26,9 +28,10 @@ int next_chunk(fz_context* ctx, fz_stream* stm, size_t) {
   count_read(stm, state);
   OpenReading* reading = state->reading;
   if (reading != nullptr &&
-      (reading->spent || reading->read > reading->allowed || __atomic_load_n(&reading->cookie.abort, __ATOMIC_RELAXED))) {
+      (reading->spent || reading->read > reading->allowed ||
+       blocks_made_on_this_thread() - reading->blocks_at_start > reading->blocks_allowed)) {
     reading->spent = true;
-    fz_throw(ctx, FZ_ERROR_GENERIC, "the file takes longer to read than an open may");
+    fz_throw(ctx, FZ_ERROR_GENERIC, "the file takes more work to read than an open may");
   }
   const size_t at = static_cast<size_t>(stm->pos);
   if (at >= state->size) return EOF;
@@ -55,6 +58,14 @@ void seek_to(fz_context*, fz_stream* stm, int64_t offset, int whence) {
 void drop_state(fz_context* ctx, void* state) { fz_free(ctx, state); }
 
 }  // namespace
+
+void start_open_reading(OpenReading* reading, size_t file_size) {
+  reading->allowed = kOpenReadsPerFileByte * file_size + kOpenReadsBeyondFile;
+  reading->read = 0;
+  reading->blocks_allowed = kOpenBlocksPerFileByte * file_size + kOpenBlocksBeyondFile;
+  reading->blocks_at_start = blocks_made_on_this_thread();
+  reading->spent = false;
+}
 
 fz_stream* open_reading_stream(fz_context* ctx, std::span<const unsigned char> bytes, OpenReading* reading) {
   auto* state = static_cast<ReadingState*>(fz_calloc(ctx, 1, sizeof(ReadingState)));
