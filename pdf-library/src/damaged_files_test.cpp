@@ -247,6 +247,27 @@ TEST_F(DamagedFiles, ACatalogueAChunkOfDamageMovedIntoAStreamIsFoundByItsHeader)
   EXPECT_EQ(FPDF_GetPageCount(pageless.doc), 0);
 }
 
+TEST_F(DamagedFiles, ARootNamingAnObjectThatIsNoCatalogueFallsBackToTheCatalogueTheFileHolds) {
+  // A later revision named object 8 its catalogue, but only the earlier object 8 (document facts)
+  // is left and the table's offset is broken: the rebuild takes the last trailer's /Root and
+  // finds no page, where qpdf reads both pages from the catalogue the file still holds.
+  std::vector<std::string> objects = two_pages("<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>");
+  objects.push_back("<< /Producer (by hand) >>");
+  std::vector<unsigned char> bytes = make_pdf(objects);
+  const std::string update = "trailer\n<< /Size 9 /Root 8 0 R /Prev 9999 >>\nstartxref\n99999\n%%EOF\n";
+  bytes.insert(bytes.end(), update.begin(), update.end());
+  LoadedDocument loaded(bytes);
+  ASSERT_NE(loaded.doc, nullptr) << FPDF_GetLastError();
+  EXPECT_EQ(page_texts(loaded.doc), (std::vector<std::string>{"Page one", "Page two"}));
+  bool ok = false;
+  const std::vector<unsigned char> saved = save_to_memory(loaded.doc, &ok);
+  ASSERT_TRUE(ok);
+  const SavedCheck check = check_saved(saved);
+  EXPECT_TRUE(check.qpdf_ok) << check.qpdf_output;
+  LoadedDocument again(saved);
+  EXPECT_EQ(FPDF_GetPageCount(again.doc), 2);
+}
+
 TEST_F(DamagedFiles, APageWhoseTypeALostChunkRanIntoIsKept) {
   // 64 bytes lost inside page one's dictionary join "/Type /Page" to the bytes after the chunk
   // ("/Type /PageIm0 8 0 R >>", "/Type /P<< /Im1 24 0 R >>"): what reads of it no longer says it

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <regex>
 #include <string>
 #include <string_view>
@@ -145,21 +146,30 @@ std::vector<unsigned char> with_table_of_headers(std::span<const unsigned char> 
   const size_t limit = object_limit(bytes.size());
   std::vector<int64_t> offsets;
   std::vector<int> generations;
+  // Per object, by its last header: a catalogue, something else seen whole, or not known.
+  enum Kind : unsigned char { kUnknown, kCatalogue, kOther };
+  std::vector<Kind> kinds;
   std::string catalogue;  // "num gen R" of the last object that says it is a catalogue
   for_each_header(bytes.data(), bytes.size(), [&](int num, int gen, size_t line) {
     if (static_cast<size_t>(num) >= limit) return;
     if (offsets.size() <= static_cast<size_t>(num)) {
       offsets.resize(static_cast<size_t>(num) + 1, -1);
       generations.resize(static_cast<size_t>(num) + 1, 0);
+      kinds.resize(static_cast<size_t>(num) + 1, kUnknown);
     }
     offsets[static_cast<size_t>(num)] = static_cast<int64_t>(line);
     generations[static_cast<size_t>(num)] = gen;
     const std::string_view start(reinterpret_cast<const char*>(bytes.data()) + line,
                                  std::min<size_t>(bytes.size() - line, 256));
     const size_t type = start.find("/Type");
+    const size_t end = start.find("endobj");
+    Kind& kind = kinds[static_cast<size_t>(num)];
+    kind = end == std::string_view::npos ? kUnknown : kOther;
     if (type != std::string_view::npos && start.substr(type + 5, 12).find("/Catalog") != std::string_view::npos &&
-        start.find("endobj") > type)
+        end > type) {
+      kind = kCatalogue;
       catalogue = std::to_string(num) + " " + std::to_string(gen) + " R";
+    }
   });
   if (offsets.empty()) return {};
   const std::string text(bytes.begin(), bytes.end());
@@ -168,6 +178,13 @@ std::vector<unsigned char> with_table_of_headers(std::span<const unsigned char> 
   static const std::regex info(R"(/Info\s*\d+\s+\d+\s+R)");
   static const std::regex id(R"(/ID\s*\[\s*<[0-9A-Fa-f\s]*>\s*<[0-9A-Fa-f\s]*>\s*\])");
   std::string trailer = last_match(text, root);
+  // A /Root naming an object whose own header opens something else (a later revision's catalogue
+  // lost with the damage, its number now reading as an older object) leads to no page: the
+  // catalogue the file still holds is named instead, as other readers fall back to it.
+  if (!trailer.empty() && !catalogue.empty()) {
+    const size_t named = std::strtoull(trailer.c_str() + trailer.find_first_of("0123456789"), nullptr, 10);
+    if (named < kinds.size() && kinds[named] == kOther) trailer.clear();
+  }
   if (trailer.empty() && !catalogue.empty()) trailer = "/Root " + catalogue;
   if (trailer.empty()) return {};
   for (const std::regex* extra : {&encrypt, &info, &id}) {

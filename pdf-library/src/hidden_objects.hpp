@@ -26,8 +26,9 @@ void list_hidden_objects(fz_context* ctx, pdf_document* doc, const unsigned char
 void list_objects_by_headers(fz_context* ctx, pdf_document* doc, const unsigned char* bytes, size_t size);
 
 // The file with a cross-reference table of its own appended: every object at the last line that
-// opens it, and a trailer naming the catalogue (the last /Root the file names, else the last
-// object that says it is a catalogue), with the file's /Encrypt, /ID and /Info. Opening that
+// opens it, and a trailer naming the catalogue (the last /Root the file names, unless the object
+// it names is plainly something else, else the last object that says it is a catalogue), with the
+// file's /Encrypt, /ID and /Info. Opening that
 // reads a file whose own table and MuPDF's rebuild of it both fail, as other readers read it.
 // Empty when the file names no catalogue. Plain C++: call it outside guarded_call.
 std::vector<unsigned char> with_table_of_headers(std::span<const unsigned char> bytes);
