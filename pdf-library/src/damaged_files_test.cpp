@@ -268,6 +268,40 @@ TEST_F(DamagedFiles, ARootNamingAnObjectThatIsNoCatalogueFallsBackToTheCatalogue
   EXPECT_EQ(FPDF_GetPageCount(again.doc), 2);
 }
 
+TEST_F(DamagedFiles, ACatalogueThatReadsAsAStreamIsSavedAsADictionary) {
+  // qpdf refuses a file whose catalogue is a stream ("unable to find /Root dictionary"); MuPDF
+  // reads the stream's dictionary as the catalogue, so such a file opened and was saved as it was.
+  std::vector<std::string> stream_catalogue = two_pages("<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>");
+  stream_catalogue[0] = "<< /Type /Catalog /Pages 2 0 R /Length 5 >>\nstream\nhello\nendstream";
+  const std::vector<unsigned char> outlines = read_file(corpus_path("014-outlines/mistitled_outlines_example.pdf"));
+  ASSERT_EQ(outlines.size(), 82281u);
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> bytes;
+    int pages;
+  };
+  const Case cases[] = {
+      {"a catalogue written as a stream", make_pdf(stream_catalogue), 2},
+      // The catalogue's keys from /UseO on, its page tree and the metadata's header lost: what is
+      // left of the catalogue runs into the metadata's stream.
+      {"273 bytes lost inside the catalogue", without_chunk(outlines, 43, 273), 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadedDocument loaded(c.bytes);
+    ASSERT_NE(loaded.doc, nullptr) << FPDF_GetLastError();
+    ASSERT_EQ(FPDF_GetPageCount(loaded.doc), c.pages);
+    bool ok = false;
+    const std::vector<unsigned char> saved = save_to_memory(loaded.doc, &ok);
+    ASSERT_TRUE(ok);
+    const SavedCheck check = check_saved(saved);
+    EXPECT_EQ(check.qpdf_output.find("Root"), std::string::npos) << check.qpdf_output;
+    EXPECT_NE(check.qpdf_output.find("No syntax or stream encoding errors"), std::string::npos) << check.qpdf_output;
+    LoadedDocument again(saved);
+    EXPECT_EQ(FPDF_GetPageCount(again.doc), c.pages);
+  }
+}
+
 TEST_F(DamagedFiles, APageWhoseTypeALostChunkRanIntoIsKept) {
   // 64 bytes lost inside page one's dictionary join "/Type /Page" to the bytes after the chunk
   // ("/Type /PageIm0 8 0 R >>", "/Type /P<< /Im1 24 0 R >>"): what reads of it no longer says it

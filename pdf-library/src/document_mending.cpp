@@ -483,6 +483,30 @@ void rebuild_table(fz_context* ctx, pdf_document* doc, const unsigned char* byte
   list_hidden_objects(ctx, doc, bytes, size);
 }
 
+// A catalogue that reads as a stream (damage ran its dictionary into the next object's data, or
+// a writer made it one) is given a dictionary of its own keys as a new object: a file whose
+// catalogue is a stream is written as one no other reader opens.
+void catalogue_as_dictionary(fz_context* ctx, pdf_document* doc) {
+  pdf_obj* catalog = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
+  if (!pdf_is_stream(ctx, catalog)) return;
+  pdf_obj* keys = nullptr;
+  pdf_obj* ref = nullptr;
+  fz_var(keys);
+  fz_var(ref);
+  fz_try(ctx) {
+    keys = pdf_copy_dict(ctx, pdf_resolve_indirect(ctx, catalog));
+    for (pdf_obj* key : {PDF_NAME(Length), PDF_NAME(Filter), PDF_NAME(DecodeParms), PDF_NAME(F), PDF_NAME(DL)})
+      pdf_dict_del(ctx, keys, key);
+    ref = pdf_add_object(ctx, doc, keys);
+    pdf_dict_put(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root), ref);
+  }
+  fz_always(ctx) {
+    pdf_drop_obj(ctx, ref);
+    pdf_drop_obj(ctx, keys);
+  }
+  fz_catch(ctx) fz_rethrow(ctx);
+}
+
 }  // namespace
 
 void mend_page_tree(fz_context* ctx, pdf_document* doc, const unsigned char* bytes, size_t size,
@@ -515,6 +539,8 @@ void mend_page_tree(fz_context* ctx, pdf_document* doc, const unsigned char* byt
     found = walk_pages(ctx, doc, &check);
   }
   if (report != nullptr) report->unreadable = check.unreadable;
+  // After any rebuild of the table, which would drop the new object.
+  catalogue_as_dictionary(ctx, doc);
   if (!check.damaged) return;
   // A tree that lost a node (or all of itself) may have left pages standing in the file: they
   // are looked for, as other readers' reconstructions do, among the objects the tree missed.
