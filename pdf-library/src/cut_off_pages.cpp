@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "open_reading.hpp"
+
 namespace folvane_pdf {
 namespace {
 
@@ -63,6 +65,7 @@ pdf_obj* load_or_null(fz_context* ctx, pdf_document* doc, int num) {
   fz_try(ctx) { object = pdf_load_object(ctx, doc, num); }
   fz_catch(ctx) {
     fz_rethrow_if(ctx, FZ_ERROR_MEMORY);
+    fz_rethrow_if(ctx, kOpenWorkSpent);
     object = nullptr;
   }
   return object;

@@ -31,7 +31,7 @@ int next_chunk(fz_context* ctx, fz_stream* stm, size_t) {
       (reading->spent || reading->read > reading->allowed ||
        blocks_made_on_this_thread() - reading->blocks_at_start > reading->blocks_allowed)) {
     reading->spent = true;
-    fz_throw(ctx, FZ_ERROR_GENERIC, "the file takes more work to read than an open may");
+    fz_throw(ctx, kOpenWorkSpent, "the file takes more work to read than an open may");
   }
   const size_t at = static_cast<size_t>(stm->pos);
   if (at >= state->size) return EOF;

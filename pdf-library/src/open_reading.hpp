@@ -36,6 +36,13 @@ struct OpenReading {
   bool spent = false;         // a read was refused: the work allowed ran out
 };
 
+// The error a read throws once the budget is spent. MuPDF's repair swallows every other error of
+// an object it loads and goes on to the next one, each load paying its set-up again (an object
+// stream's tables, sized by its count, before a byte of it is read); this one, which MuPDF keeps
+// for data still to come, it passes up, so the open ends at once. Code that goes over objects
+// while opening passes it up too.
+inline constexpr int kOpenWorkSpent = FZ_ERROR_TRYLATER;
+
 // Begins a fresh budget for one attempt at opening a file of `file_size` bytes.
 void start_open_reading(OpenReading* reading, size_t file_size);
 
