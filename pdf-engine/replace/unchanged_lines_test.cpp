@@ -12,12 +12,14 @@
 
 #include "editor/document_page.hpp"
 #include "editor/page_geometry.hpp"
+#include "editor/save_document.hpp"
 #include "raster/page_render.hpp"
 #include "replace/new_text_check.hpp"
 #include "testing/producer_page_test.hpp"
 #include "replace/replace_driver.hpp"
 #include "replace/replace_test_pages.hpp"
 #include "testing/engine_fixture.hpp"
+#include "testing/line_read_back.hpp"
 #include "text/pick.hpp"
 #include "text/text_runs.hpp"
 
@@ -88,14 +90,19 @@ std::uint64_t differing_pixels(const RegionPicture& a, const RegionPicture& b) {
 struct BoxedPage {
   const char* file;
   float low = 0.4f, high = 0.6f;
-  // The sentence a change of the block's first line is refused with, where the page's text
-  // cannot take it: cairo's justified line keeps its ligatures in a second font the rewrite
-  // drops, so the line would read "flMoved iers and aws in the nal draft".
-  const char* first_line_refused = nullptr;
+  // How pdftotext reads the changed first line in the saved file, where it is checked. On
+  // cairo's justified page the box's top edge runs through that line, its ligatures are glyphs
+  // of a second font whose taller boxes leave them outside the box, and the line's first
+  // ligature lies left of it: the "fl" stays where it stood, the others are the line's.
+  const char* first_line_reads = nullptr;
+  // The sentence the covering attempt is refused with, the page left exactly as it was: set
+  // whole in an installed font, cairo's justified line runs past the page's edge.
+  const char* covered_refused = nullptr;
 };
 const BoxedPage kBoxedPages[] = {{"groff/report-gropdf.pdf"},
                                  {"groff/report-ps2pdf.pdf"},
-                                 {"cairo-pango/cairo-mixed-styles.pdf", 0.4f, 0.6f, kNotShownAsTypedSentence},
+                                 {"cairo-pango/cairo-mixed-styles.pdf", 0.4f, 0.6f,
+                                  "flMoved iers and find flaws in the final draft. The office", kPushesOutOfSightSentence},
                                  {"groff/man-ps2pdf.pdf", 0.7f, 0.85f},
                                  {"chromium/article.pdf"},
                                  {"libreoffice/columns.pdf", 0.72f, 0.88f}};
@@ -169,15 +176,25 @@ TEST_F(UnchangedBlocks, OnlyTheChangedLineOfABlockIsWritten) {
           return EngineResult<app_core::EditReply>(engine_failure("painting failed"));
         return done;
       });
-      if (c.first_line_refused) {
-        // Refused, and the page is exactly as it was.
+      if (covered && c.covered_refused) {
         ASSERT_FALSE(reply);
-        EXPECT_EQ(reply.error().message, c.first_line_refused);
+        EXPECT_EQ(reply.error().message, c.covered_refused);
         EXPECT_EQ(differing_pixels(before, page_now()), 0u);
         continue;
       }
       EXPECT_TRUE(reply) << error_text(reply.error());
       if (!reply) continue;
+      if (c.first_line_reads && !covered) {
+        const fs::path saved = temp.path() / "saved.pdf";
+        ASSERT_TRUE(save_document(state, "pdf_1", saved));
+        std::string read;
+        const app_core::Rect& line = block.lines[0].rect;
+        for (const testing::ReadWord& word : testing::pdftotext_words(saved, 0).words) {
+          const float middle = (word.bottom + word.top) / 2;
+          if (middle > line.bottom && middle < line.top) read += (read.empty() ? "" : " ") + word.text;
+        }
+        EXPECT_EQ(read, c.first_line_reads);
+      }
       if (covered) {
         EXPECT_EQ(taken, ReplaceStrategy::Over) << testing::take_logged_warnings();
       }

@@ -247,9 +247,32 @@ std::vector<TextRun> runs_on_baseline(const std::vector<TextRun>& runs, const Te
 }
 
 std::vector<TextRun> runs_in_area(const std::vector<TextRun>& runs, const RunBox& area) {
+  std::vector<bool> taken(runs.size(), false);
+  std::vector<const TextRun*> taken_runs;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    taken[i] = char_in_area(area, runs[i]);
+    if (taken[i]) taken_runs.push_back(&runs[i]);
+  }
+  // A letter between two taken ones on their baseline belongs to their line, though its box
+  // (another font's, a ligature's) leaves its middle outside the rectangle: a line is never
+  // taken with a hole in it.
+  std::vector<bool> between(runs.size(), false);
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (taken[i]) continue;
+    const TextRun& run = runs[i];
+    const float middle = (run.box.left + run.box.right) / 2;
+    bool before = false, after = false;
+    for (const TextRun* other_run : taken_runs) {
+      if (std::fabs(other_run->baseline - run.baseline) > 0.05f * std::fabs(other_run->size)) continue;
+      const float other = (other_run->box.left + other_run->box.right) / 2;
+      before = before || other < middle;
+      after = after || other > middle;
+    }
+    between[i] = before && after;
+  }
   std::vector<TextRun> kept;
-  for (const TextRun& run : runs)
-    if (char_in_area(area, run)) kept.push_back(run);
+  for (std::size_t i = 0; i < runs.size(); ++i)
+    if (taken[i] || between[i]) kept.push_back(runs[i]);
   return kept;
 }
 

@@ -55,7 +55,8 @@ std::optional<TextLine> grow_block(const std::vector<TextRun>& runs, float x, fl
 
 std::vector<TextRun> runs_on_baseline(const std::vector<TextRun>& runs, const TextRun& reference);
 
-// The runs a rectangle (left, bottom, right, top, used as given) takes, in object order.
+// The runs a rectangle (left, bottom, right, top, used as given) takes, in object order, and
+// those on a taken run's baseline between two taken ones.
 std::vector<TextRun> runs_in_area(const std::vector<TextRun>& runs, const RunBox& area);
 
 // A run without area counts by a point just above its origin, a narrow run (one letter) by the

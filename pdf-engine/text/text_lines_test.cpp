@@ -284,6 +284,28 @@ TEST(TextLines, AreasTakeLettersByTheirMiddleAndWordsByTouch) {
   EXPECT_TRUE(runs_in_area({sentence}, {120, 90, 100, 110}).empty());
 }
 
+// A justified line whose ligatures are single glyphs of a second font with a taller box: a
+// rectangle whose top edge runs through the line's letters leaves their middles out, but they
+// stand between letters it takes, so the line is taken whole between its first and last letter.
+TEST(TextLines, AnAreaTakesALinesLettersBetweenThoseItTakes) {
+  auto tall = [](std::string text, std::size_t object, float x) {
+    TextRun r = run(std::move(text), object, x, 100, 10);
+    r.box.top = 100 + 1.1f * 10, r.box.bottom = 100 - 0.4f * 10;  // middle 103.5
+    return r;
+  };
+  const std::vector<TextRun> runs = {
+      tall("ﬂ", 0, 0),        run("iers", 1, 10, 100, 16),  run("and", 2, 30, 100, 14),
+      tall("ﬁ", 3, 48),    run("nd", 4, 58, 100, 9),     tall("ﬂ", 5, 71),
+      run("aws", 6, 81, 100, 14), run("next line", 7, 0, 88, 40),
+      run("²", 8, 44.5f, 104, 3),  // on another baseline between taken letters: not the line's
+  };
+  // The top edge at 103: plain letters' middles (102.5) are in, the ligatures' (103.5) are not;
+  // the left edge at 12 leaves the first ligature out by its place across.
+  const std::vector<TextLine> lines = group_runs_into_lines(runs_in_area(runs, RunBox{12, 96, 200, 103}));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].text, "iers and ﬁnd ﬂaws");
+}
+
 TEST(TextLines, FiltersAndDominantFont) {
   std::vector<TextRun> runs = {run("aaaaa", 0, 0, 100, 20, 10, "A"), run("bb bbb", 1, 30, 100, 20, 10, "B"),
                                run("left", 2, 0, 50, 20), run("right", 3, 60, 101, 20)};
