@@ -205,6 +205,16 @@ class Landing {
     });
   }
 
+  // The pushed character drew no ink where it stood before.
+  bool pushed_from_a_blank(const PageGlyph& g) const {
+    return std::any_of(gone_from_outside_.begin(), gone_from_outside_.end(), [&](std::size_t b) {
+      const PageGlyph& was = in_.glyphs_before[b];
+      return was.c == g.c && std::fabs(was.origin_y - g.origin_y) <= kSamePlace &&
+             std::fabs(was.size - g.size) <= kSamePlace &&
+             !has_ink(in_.before, pixels_of(in_.before, was.box), paper_near(was.origin_y));
+    });
+  }
+
   // A character of the page's own text that stood in sight on this baseline and now stands, moved
   // along its line, outside the visible box: no note covers old words carried off the page.
   bool moved_out_of_view(const PageGlyph& g) const {
@@ -277,6 +287,8 @@ class Landing {
                  has_ink(in_.after, span, paper_near(g.origin_y)) && shows_contrast(in_.after, span)) {
         continue;
       }
+      // A blank glyph of the page's own (one with no ink where it stood) pushed along stays blank.
+      if (was_pushed && pushed_from_a_blank(g)) continue;
       return was_pushed ? TextLanding::PushesTextOutOfSight : TextLanding::NotShownAsTyped;
     }
     return TextLanding::Sound;
@@ -339,11 +351,10 @@ class Landing {
 
   // The blank columns between the ink of `left` and the ink of `right`, in points; negative or
   // nothing when they touch or overlap.
-  float ink_gap(const PageGlyph& left, const PageGlyph& right) const {
+  float ink_gap(const RegionPicture& p, const PageGlyph& left, const PageGlyph& right) const {
     const float size = std::fmax(std::fabs(left.size), std::fabs(right.size));
     const float low = std::fmin(left.origin_y, right.origin_y) - 0.25f * size;
     const float high = std::fmax(left.origin_y, right.origin_y) + 0.8f * size;
-    const RegionPicture& p = in_.after;
     const Rgba& paper = paper_near(left.origin_y);
     auto inked_column = [&](const PageRect& box, bool rightmost) -> std::optional<std::int64_t> {
       const PixelSpan span = pixels_of(p, PageRect{box.left, low, box.right, high});
@@ -412,8 +423,10 @@ class Landing {
     // Other text on the same baseline (the next table cell, a column beside) must stay a word of
     // its own: the typed text may not come to touch it at either end.
     const std::size_t end = start + wanted_points.size();
-    if (start > 0 && owner[start - 1] != owner[start] && !apart(shown, owner[start - 1], owner[start], true)) return false;
-    if (end < read.size() && owner[end - 1] != owner[end] && !apart(shown, owner[end - 1], owner[end], true)) return false;
+    if (start > 0 && owner[start - 1] != owner[start] && !apart(shown, owner[start - 1], owner[start], true) &&
+        !ran_on_before(low, high, left, right, true)) return false;
+    if (end < read.size() && owner[end - 1] != owner[end] && !apart(shown, owner[end - 1], owner[end], true) &&
+        !ran_on_before(low, high, left, right, false)) return false;
     return true;
   }
 
@@ -426,7 +439,32 @@ class Landing {
     const PageGlyph& left = with_advance(shown, a, -1);
     const PageGlyph& right = with_advance(shown, b, +1);
     const float l = std::fabs(left.size), r = std::fabs(right.size);
-    return ink_gap(left, right) >= 0.1f * (of_different_texts ? std::fmin(l, r) : std::fmax(l, r));
+    return ink_gap(in_.after, left, right) >= 0.1f * (of_different_texts ? std::fmin(l, r) : std::fmax(l, r));
+  }
+
+  // Before the attempt the line's text ran on into the text beside it at that end (one word the
+  // pick split, or letters set each on a baseline of its own): typed text that touches that text
+  // there reads as the page did, no new word is joined to it.
+  bool ran_on_before(float low, float high, float left, float right, bool at_start) const {
+    if (!(right > left)) return false;
+    const PageGlyph* inner = nullptr;
+    const PageGlyph* outer = nullptr;
+    auto middle = [](const PageGlyph& g) { return (g.box.left + g.box.right) / 2; };
+    // Nearer the end looked at: further left at the start, further right at the end.
+    auto nearer = [&](float a, float b) { return at_start ? a < b : a > b; };
+    for (const PageGlyph& b : in_.glyphs_before) {
+      if (b.clipped || b.origin_y < low || b.origin_y > high || !(b.box.right - b.box.left > kSamePlace)) continue;
+      const float m = middle(b);
+      if (m >= left && m <= right) {
+        if (!inner || nearer(m, middle(*inner))) inner = &b;
+      } else if (at_start ? m < left : m > right) {
+        if (!outer || nearer(middle(*outer), m)) outer = &b;
+      }
+    }
+    if (!inner || !outer) return false;
+    const float em = std::fmin(std::fabs(inner->size), std::fabs(outer->size));
+    const float gap = at_start ? ink_gap(in_.before, *outer, *inner) : ink_gap(in_.before, *inner, *outer);
+    return gap < 0.1f * em;
   }
 
   bool reads_as_typed() const {

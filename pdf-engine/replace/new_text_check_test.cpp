@@ -25,6 +25,10 @@ const std::string kBefore = "BT /F1 12 Tf 40 700 Td (Pre) Tj ET ";
 // "c"), and one that reaches past it.
 const std::string kDarkBox = "0 g 60 690 110 25 re f ";
 const std::string kWideDarkBox = "0 g 60 690 160 25 re f ";
+// A word the line's first word ran on from: "Pre" ends where "Harbour" starts.
+const std::string kRunOn = "BT /F1 12 Tf 53.33 700 Td (Pre) Tj ET ";
+// After the line, a glyph that draws nothing (F3's s, with an advance).
+const std::string kBlankAfter = "BT /F3 12 Tf 170 700 Td (s) Tj ET ";
 
 app_core::Block harbour_block() {
   app_core::BlockLine line;
@@ -150,6 +154,12 @@ TEST_F(NewTextCheck, NamesWhatAReaderWouldSeeInsideTheBand) {
        TextLanding::Sound},
       {"a line grown leftward onto the text before it", kBefore + kLine,
        kBefore + "BT /F1 12 Tf 58.7 700 Td (Wharbour office) Tj ET ", {"Wharbour office"}, TextLanding::NotShownAsTyped},
+      {"typed text touching a word the line ran on from, as the line did", kRunOn + kLine,
+       kRunOn + "BT /F1 12 Tf 72 700 Td (office Harbour) Tj ET ", {"office Harbour"}, TextLanding::Sound},
+      {"a blank glyph after the line pushed along", kLine + kBlankAfter + kNextLine,
+       "BT /F1 12 Tf 72 700 Td (Harbour main) Tj ET BT /F1 12 Tf 160 700 Td (office) Tj ET "
+       "BT /F3 12 Tf 200 700 Td (s) Tj ET " + kNextLine,
+       inserted, TextLanding::Sound},
       {"a word of the line moved along past the page's edge", kLine + kNextLine,
        "BT /F1 12 Tf 72 700 Td (Harbours main) Tj ET BT /F1 12 Tf 590 700 Td (office) Tj ET " + kNextLine,
        {"Harbours main office"}, TextLanding::PushesTextOutOfSight},
