@@ -58,4 +58,12 @@ int program_weight(fz_context* ctx, const PageFont& font) {
   return weight;
 }
 
+fz_buffer* embedded_opentype_file(fz_context* ctx, const PageFont& font) {
+  if (!font.dict) return nullptr;
+  pdf_obj* file = pdf_dict_get(ctx, font_descriptor(ctx, font.dict.get()), PDF_NAME(FontFile3));
+  if (!pdf_is_stream(ctx, file) || !pdf_name_eq(ctx, pdf_dict_get(ctx, file, PDF_NAME(Subtype)), PDF_NAME(OpenType)))
+    return nullptr;
+  return pdf_load_stream(ctx, file);
+}
+
 }  // namespace folvane_pdf::model

@@ -1,5 +1,5 @@
 // What a page font says about itself: its dictionary's /BaseFont, its descriptor's /Flags and
-// /FontWeight, and the embedded program's family name and weight class.
+// /FontWeight, the embedded program's family name and weight class, and an OpenType file's bytes.
 #pragma once
 
 #include "model/page_model.hpp"
@@ -22,5 +22,11 @@ const char* program_family_name(fz_context* ctx, const PageFont& font);
 
 // The embedded program's OS/2 weight class (1-1000); -1 when it has none. Never throws.
 int program_weight(fz_context* ctx, const PageFont& font);
+
+// The embedded OpenType font file (FontFile3 /Subtype /OpenType), its filters undone: a new
+// buffer the caller drops, or null for a font embedded otherwise. MuPDF keeps only the file's CFF
+// table, without the cmap and OS/2 its readers look for; of other kinds it keeps the file whole.
+// May throw MuPDF errors: call inside fz_try.
+fz_buffer* embedded_opentype_file(fz_context* ctx, const PageFont& font);
 
 }  // namespace folvane_pdf::model

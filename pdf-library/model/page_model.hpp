@@ -25,6 +25,9 @@ struct PageFont {
   // The advance of the font's space in em (0 when it has none), read on first need.
   mutable bool space_read = false;
   mutable float space_em = 0;
+  // The embedded OpenType file's bytes, empty for a font embedded otherwise; read on first need.
+  mutable bool opentype_file_read = false;
+  mutable std::vector<unsigned char> opentype_file;
   // What setting text in this font learned from each of the page's shows in it, by show.
   mutable std::unordered_map<const TextShow*, ShowLearning> learned;
 };

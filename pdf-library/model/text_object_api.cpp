@@ -195,15 +195,37 @@ int FPDFFont_GetWeight(FPDF_FONT font_handle) {
   });
 }
 
-// The embedded font program's bytes; nothing for a font the file does not carry.
+// The embedded font file's bytes, filters undone; nothing for a font the file does not carry.
 FPDF_BOOL FPDFFont_GetFontData(FPDF_FONT font_handle, uint8_t* buffer, size_t length, size_t* needed) {
-  const PageFont* font = from_font(font_handle);
-  if (!font || !needed || !font->desc || !font->desc->is_embedded || !font->desc->font) return false;
-  const fz_buffer* program = font->desc->font->buffer;
-  if (!program || !program->data || program->len == 0) return false;
-  *needed = program->len;
-  if (buffer && length >= program->len) std::memcpy(buffer, program->data, program->len);
-  return true;
+  return api_call(FPDF_BOOL{0}, [&]() -> FPDF_BOOL {
+    const PageFont* font = from_font(font_handle);
+    fz_context* ctx = library_context();
+    if (!font || !needed || !ctx || !font->desc || !font->desc->is_embedded || !font->desc->font) return false;
+    if (!font->opentype_file_read) {
+      fz_buffer* file = nullptr;
+      // A file that does not decode: the program MuPDF loaded from it, which is what draws.
+      if (!guarded_call(ctx, [&]() noexcept { file = model::embedded_opentype_file(ctx, *font); })) file = nullptr;
+      try {
+        if (file) font->opentype_file.assign(file->data, file->data + file->len);
+      } catch (...) {
+        fz_drop_buffer(ctx, file);
+        throw;
+      }
+      fz_drop_buffer(ctx, file);
+      font->opentype_file_read = true;
+    }
+    const unsigned char* data = font->opentype_file.data();
+    size_t size = font->opentype_file.size();
+    if (size == 0) {
+      const fz_buffer* program = font->desc->font->buffer;
+      if (!program || !program->data || program->len == 0) return false;
+      data = program->data;
+      size = program->len;
+    }
+    *needed = size;
+    if (buffer && length >= size) std::memcpy(buffer, data, size);
+    return true;
+  });
 }
 
 int FPDFFont_GetIsEmbedded(FPDF_FONT font_handle) {

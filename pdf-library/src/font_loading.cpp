@@ -62,6 +62,8 @@ bool load_into(FontHandle& handle, fz_context* ctx, pdf_document* doc, pdf_obj* 
   handle.dict = model::share_obj(ctx, dict);
   handle.desc = std::move(shared_desc);
   handle.codes = std::move(table);
+  handle.opentype_file_read = false;  // a subset cut again is a new file
+  handle.opentype_file.clear();
   return true;
 }
 

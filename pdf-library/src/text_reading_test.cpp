@@ -285,6 +285,97 @@ TEST_F(TextReading, FontsAddedForNewTextReadLikePageFonts) {
   FPDFText_ClosePage(text_page);
 }
 
+std::vector<unsigned char> font_data(FPDF_FONT font) {
+  size_t needed = 0;
+  if (!FPDFFont_GetFontData(font, nullptr, 0, &needed)) return {};
+  std::vector<unsigned char> bytes(needed);
+  EXPECT_TRUE(FPDFFont_GetFontData(font, bytes.data(), bytes.size(), &needed));
+  EXPECT_EQ(needed, bytes.size());
+  return bytes;
+}
+
+// A font's data is the font file the page embeds, its filters undone: an OpenType file of CFF
+// outlines comes back whole, with the cmap and OS/2 tables its readers look for, not as the bare
+// CFF program that draws it. So does a TrueType file, a file a font for new text embeds, and a
+// subset of ours once it is cut again.
+TEST_F(TextReading, AFontsDataIsTheEmbeddedFileAsItIs) {
+  struct Case {
+    const char* file;
+    const char* descendant;  // CIDFontType0 or CIDFontType2
+    const char* stream_keys;
+    const char* file_key;
+    bool hex;  // the stream written in hexadecimal, to be decoded
+  };
+  const Case cases[] = {
+      {"/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf", "CIDFontType0", "/Subtype /OpenType", "FontFile3",
+       false},
+      {"/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf", "CIDFontType0", "/Subtype /OpenType", "FontFile3",
+       true},
+      {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "CIDFontType2", "", "FontFile2", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.hex ? " in hexadecimal" : ""));
+    const std::vector<unsigned char> program = read_file(c.file);
+    ASSERT_FALSE(program.empty());
+    std::string stream(program.begin(), program.end());
+    std::string filter;
+    if (c.hex) {
+      stream.clear();
+      for (unsigned char b : program) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02X", b);
+        stream += two;
+      }
+      stream += '>';
+      filter = " /Filter /ASCIIHexDecode";
+    }
+    const std::string content = "BT /F1 20 Tf 72 600 Td <0024> Tj ET";
+    LoadedDocument document(make_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Body /Encoding /Identity-H /DescendantFonts [6 0 R] >>",
+        std::string("<< /Type /Font /Subtype /") + c.descendant +
+            " /BaseFont /ABCDEF+Body /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
+            "/DW 600 /FontDescriptor 7 0 R >>",
+        std::string("<< /Type /FontDescriptor /FontName /ABCDEF+Body /Flags 32 /FontBBox [0 0 1 1] /ItalicAngle 0 "
+                    "/Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /") + c.file_key + " 8 0 R >>",
+        std::string("<< ") + c.stream_keys + filter + " /Length " + std::to_string(stream.size()) + " >>\nstream\n" +
+            stream + "\nendstream",
+    }));
+    ASSERT_NE(document.doc, nullptr);
+    LoadedPage page(document.doc, 0);
+    FPDF_PAGEOBJECT text = FPDFPage_GetObject(page.page, 0);
+    ASSERT_NE(text, nullptr);
+    FPDF_FONT font = FPDFTextObj_GetFont(text);
+    ASSERT_NE(font, nullptr);
+    EXPECT_TRUE(font_data(font) == program) << font_data(font).size() << " bytes for a file of " << program.size();
+
+    // A font loaded for new text embeds the file the same way and reads it back the same.
+    FPDF_FONT loaded = FPDFText_LoadFont(document.doc, program.data(), static_cast<uint32_t>(program.size()),
+                                         FPDF_FONT_TRUETYPE, true);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(font_data(loaded) == program) << font_data(loaded).size() << " bytes for a file of " << program.size();
+    FPDFFont_Close(loaded);
+  }
+  // A subset of ours cut again reads as its new file.
+  LoadedDocument document(make_single_page_pdf("/MediaBox [0 0 300 300]"));
+  const std::vector<unsigned char> regular = read_file("/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf");
+  const std::vector<unsigned char> bold = read_file("/usr/share/fonts/opentype/urw-base35/NimbusRoman-Bold.otf");
+  ASSERT_FALSE(regular.empty() || bold.empty());
+  FPDF_FONT subset = FolvaneText_LoadSubsetFont(document.doc, regular.data(), static_cast<unsigned>(regular.size()),
+                                                "ABCDEF", "roman-1");
+  ASSERT_NE(subset, nullptr);
+  EXPECT_TRUE(font_data(subset) == regular);
+  ASSERT_TRUE(FolvaneFont_ReplaceSubset(subset, bold.data(), static_cast<unsigned>(bold.size()), "GHIJKL"));
+  EXPECT_TRUE(font_data(subset) == bold) << font_data(subset).size() << " bytes for a file of " << bold.size();
+  FPDFFont_Close(subset);
+  size_t needed = 7;
+  EXPECT_FALSE(FPDFFont_GetFontData(nullptr, nullptr, 0, &needed));
+  EXPECT_EQ(needed, 7u);
+}
+
 // What a reader sees of a page: a word wholly under a white fill painted after it does not show,
 // nor do the letters of a word that lie wholly outside its clip. A fill painted before the
 // text, a fill that lets the text through (half opacity), a curved one and one that covers only
