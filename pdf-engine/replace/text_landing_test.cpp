@@ -191,33 +191,50 @@ TEST_F(TextLanding, ACharacterMovedPastItsLinesClipIsPushedOutOfSight) {
   EXPECT_GT(ink, 0) << warnings;
 }
 
-// A form whose text field shows its value, "text 1", just where the page's own words "text 1"
-// stand. Reversing the page's words would draw them under the field's, one text over the other:
-// refused as printing over other text.
+// The page's words "text 1" under an annotation that draws the same words over them: a text field
+// showing its value (with no appearance of its own, made from the value; with one) and a stamp.
+// Reversing the page's words would draw them under the annotation's, one text over the other:
+// refused as printing over other text. Before, the attempt that covers the old line took every
+// character inside the line's box for the page's own, under the cover, and printed "1 txet" over
+// the annotation's "text 1".
 TEST_F(TextLanding, NewWordsUnderAFormFieldsOwnTextPrintOverIt) {
+  const std::string look = "/Tx BMC q 1 1 78 18 re W n BT /Helv 12 Tf 0 g 2 5 Td (text 1) Tj ET Q EMC";
+  struct Case {
+    const char* name;
+    const char* form;        // the catalog's /AcroForm entries
+    std::string annotation;  // the annotation's own keys
+  } cases[] = {
+      {"a field made from its value", "/Fields [6 0 R] /NeedAppearances true", "/Subtype /Widget /FT /Tx /T (Text1) /V (text 1)"},
+      {"a field with its own appearance", "/Fields [6 0 R]", "/Subtype /Widget /FT /Tx /T (Text1) /V (text 1) /AP << /N 7 0 R >>"},
+      {"a stamp", "/Fields []", "/Subtype /Stamp /AP << /N 7 0 R >>"},
+  };
   const std::string content = "BT /F1 12 Tf 72 700 Td (text 1) Tj ET";
-  const std::string field_look = "/Tx BMC BT /Helv 12 Tf 0 g 2 5 Td (text 1) Tj ET EMC";
   fs::create_directories(temp / "source");
-  const fs::path file = testing::write_pdf(
-      temp / "source", "form.pdf",
-      testing::make_pdf({"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [6 0 R] /NeedAppearances true /DA (/Helv 12 Tf 0 g) "
-                "/DR << /Font << /Helv 5 0 R >> >> >> >>",
-                "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Annots [6 0 R] "
-                "/Resources << /Font << /F1 5 0 R >> >> >>",
-                "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-                "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
-                "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Text1) /V (text 1) /F 4 /Rect [70 695 150 715] "
-                "/DA (/Helv 12 Tf 0 g) /P 3 0 R >>",
-                "<< /Type /XObject /Subtype /Form /BBox [0 0 80 20] /Resources << /Font << /Helv 5 0 R >> >> "
-                "/Length " + std::to_string(field_look.size()) + " >>\nstream\n" + field_look + "\nendstream"}));
-  const Block block = pick_line(file, "text");
-  ASSERT_EQ(block.lines.size(), 1u);
-  ASSERT_EQ(block.lines[0].text, "text 1");
-  auto reply = replace_watched(block, {"1 txet"});
-  const std::string warnings = testing::take_logged_warnings();
-  ASSERT_FALSE(reply) << "accepted with strategies tried: " << tried.size() << "\n" << warnings;
-  EXPECT_EQ(reply.error().message, kPrintsOverTextSentence) << warnings;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = testing::write_pdf(
+        temp / "source", "form.pdf",
+        testing::make_pdf({std::string("<< /Type /Catalog /Pages 2 0 R /AcroForm << ") + c.form +
+                               " /DA (/Helv 12 Tf 0 g) /DR << /Font << /Helv 5 0 R >> >> >> >>",
+                           "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Annots [6 0 R] "
+                           "/Resources << /Font << /F1 5 0 R >> >> >>",
+                           "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+                           "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+                           "<< /Type /Annot " + c.annotation + " /F 4 /Rect [70 695 150 715] /DA (/Helv 12 Tf 0 g) /P 3 0 R >>",
+                           "<< /Type /XObject /Subtype /Form /BBox [0 0 80 20] /Resources << /Font << /Helv 5 0 R >> >> "
+                           "/Length " + std::to_string(look.size()) + " >>\nstream\n" + look + "\nendstream"}));
+    const Block block = pick_line(file, "text");
+    ASSERT_EQ(block.lines.size(), 1u);
+    ASSERT_EQ(block.lines[0].text, "text 1");
+    auto reply = replace_watched(block, {"1 txet"});
+    const std::string warnings = testing::take_logged_warnings();
+    if (reply) {
+      ADD_FAILURE() << "accepted with strategies tried: " << tried.size() << "\n" << warnings;
+      continue;
+    }
+    EXPECT_EQ(reply.error().message, kPrintsOverTextSentence) << warnings;
+  }
 }
 
 }  // namespace
