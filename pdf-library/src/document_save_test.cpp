@@ -16,6 +16,18 @@ bool qpdf_accepts(const std::string& path, const std::string& password = "") {
   return status == 0;
 }
 
+// Saves the document (with FPDF_INCREMENTAL as a quick copy) into saved.pdf of `dir`, which qpdf
+// must accept: the saved bytes, or none when the save failed.
+std::vector<unsigned char> save_and_check(FPDF_DOCUMENT doc, const TempDir& dir, FPDF_DWORD flags = 0) {
+  bool ok = false;
+  std::vector<unsigned char> saved = save_to_memory(doc, &ok, flags);
+  EXPECT_TRUE(ok);
+  if (!ok) return {};
+  write_file(dir.file("saved.pdf"), saved);
+  EXPECT_TRUE(qpdf_accepts(dir.file("saved.pdf")));
+  return saved;
+}
+
 TEST_F(DocumentSave, RoundTripsPassQpdfAndReload) {
   const char* files[] = {"001-trivial/minimal-document.pdf", "004-pdflatex-4-pages/pdflatex-4-pages.pdf",
                          "006-pdflatex-outline/pdflatex-outline.pdf", "012-libreoffice-form/libreoffice-form.pdf",
@@ -26,16 +38,13 @@ TEST_F(DocumentSave, RoundTripsPassQpdfAndReload) {
     SCOPED_TRACE(file);
     LoadedDocument loaded(corpus_path(file));
     ASSERT_NE(loaded.doc, nullptr);
-    bool ok = false;
-    const std::vector<unsigned char> saved = save_to_memory(loaded.doc, &ok);
-    ASSERT_TRUE(ok);
-    const std::string out = dir.file("saved.pdf");
-    write_file(out, saved);
-    EXPECT_TRUE(qpdf_accepts(out));
+    const std::vector<unsigned char> saved = save_and_check(loaded.doc, dir);
+    ASSERT_FALSE(saved.empty());
     LoadedDocument again(saved);
     ASSERT_NE(again.doc, nullptr);
     EXPECT_EQ(FPDF_GetPageCount(again.doc), FPDF_GetPageCount(loaded.doc));
     // A second save of the same document works as well (saving changes nothing it needs).
+    bool ok = false;
     EXPECT_FALSE(save_to_memory(loaded.doc, &ok).empty());
     EXPECT_TRUE(ok);
   }
@@ -138,11 +147,8 @@ TEST_F(DocumentSave, AnEmptyNameIsWrittenSoItReadsBackAsItself) {
       LoadedPage page(loaded.doc, 0);
       FPDFPage_SetRotation(page.page, 2);
     }
-    bool ok = false;
-    const std::vector<unsigned char> saved = save_to_memory(loaded.doc, &ok, flags);
-    ASSERT_TRUE(ok);
-    write_file(dir.file("saved.pdf"), saved);
-    EXPECT_TRUE(qpdf_accepts(dir.file("saved.pdf")));
+    const std::vector<unsigned char> saved = save_and_check(loaded.doc, dir, flags);
+    ASSERT_FALSE(saved.empty());
     LoadedDocument again(saved);
     ASSERT_NE(again.doc, nullptr);
     LoadedPage page(again.doc, 0);
@@ -208,11 +214,8 @@ TEST_F(DocumentSave, AnObjectTheFileCannotGiveIsSavedAsNull) {
       ASSERT_NE(page.page, nullptr);
       FPDFPage_SetRotation(page.page, 1);  // a change, so the quick copy is written too
     }
-    bool ok = false;
-    const std::vector<unsigned char> saved = save_to_memory(loaded.doc, &ok, flags);
-    ASSERT_TRUE(ok);
-    write_file(dir.file("saved.pdf"), saved);
-    EXPECT_TRUE(qpdf_accepts(dir.file("saved.pdf")));
+    const std::vector<unsigned char> saved = save_and_check(loaded.doc, dir, flags);
+    ASSERT_FALSE(saved.empty());
     LoadedDocument again(saved);
     ASSERT_NE(again.doc, nullptr);
     LoadedPage page(again.doc, 0);
