@@ -62,9 +62,10 @@ std::string joined(const std::vector<const ReadWord*>& row) {
 // (and the reply said so), pdftotext stops at the edge: the row may begin inside the typed words,
 // its first word the end of a typed one (past the left edge), or end inside them, its last word
 // the start of one (past the right edge). A word cut so reaches that edge, within its height: a
-// typed word missing inside the page is no cut.
-bool row_reads(const std::vector<const ReadWord*>& row, const std::vector<std::string>& words, bool cut_at_edge,
-               float page_width) {
+// typed word missing inside the page is no cut. Only new words may be cut off: the note speaks of
+// the changed text, not of the line's own words (`old`) carried off the page with it.
+bool row_reads(const std::vector<const ReadWord*>& row, const std::vector<std::string>& words,
+               const std::vector<std::string>& old, bool cut_at_edge, float page_width) {
   if (words.empty()) return true;
   std::vector<std::string> read;
   std::vector<const ReadWord*> from;  // the reader's word each part of `read` is in
@@ -75,21 +76,33 @@ bool row_reads(const std::vector<const ReadWord*>& row, const std::vector<std::s
   if (!cut_at_edge || read.empty()) return false;
   auto at_left = [&](std::size_t k) { return from[k]->left < from[k]->top - from[k]->bottom; };
   auto at_right = [&](std::size_t k) { return from[k]->right > page_width - (from[k]->top - from[k]->bottom); };
+  // None of the typed words from `a` up to (not including) `b` is a word of the line as it was.
+  auto all_new = [&](std::size_t a, std::size_t b) {
+    for (std::size_t i = a; i < b && i < words.size(); ++i)
+      if (std::find(old.begin(), old.end(), words[i]) != old.end()) return false;
+    return true;
+  };
   for (std::size_t first = 0; first < words.size(); ++first) {
     const bool whole = read[0] == words[first];
+    // The typed words cut off at the left: those before `first`, and `first` itself when cut.
+    const std::size_t left_lost = whole ? first : first + 1;
     if (!whole && !(words[first].ends_with(read[0]) && at_left(0))) {
       // The row's one word the start of typed word `first`, cut at the right edge.
-      if (read.size() == 1 && words[first].starts_with(read[0]) && at_right(0) && (first == 0 || at_left(0))) return true;
+      if (read.size() == 1 && words[first].starts_with(read[0]) && at_right(0) && (first == 0 || at_left(0)) &&
+          all_new(0, words.size()))
+        return true;
       continue;
     }
     if (first > 0 && !at_left(0)) continue;  // the typed words before it are missing, not cut off
+    if (!all_new(0, left_lost)) continue;
     std::size_t k = 1;
     while (k < read.size() && first + k < words.size() && read[k] == words[first + k]) ++k;
     // Every typed word from there on read, or the row ends at the right edge at a typed word's end
     // or inside the next.
     if (first + k == words.size()) return true;
-    if (k == read.size() && at_right(k - 1)) return true;
-    if (k == read.size() - 1 && words[first + k].starts_with(read[k]) && at_right(k)) return true;
+    const bool cut_right = (k == read.size() && at_right(k - 1)) ||
+                           (k == read.size() - 1 && words[first + k].starts_with(read[k]) && at_right(k));
+    if (cut_right && all_new(first + k, words.size())) return true;
   }
   return false;
 }
@@ -127,9 +140,9 @@ ReadPage pdftotext_words(const std::filesystem::path& pdf, int page) {
 LineReading judge_edited_lines(const ReadPage& page, const app_core::Block& block, const std::vector<std::string>& texts,
                                bool past_edge_noted) {
   LineReading verdict;
-  auto check_row = [&](const std::string& text, float low, float high) {
+  auto check_row = [&](const std::string& text, const std::string& was, float low, float high) {
     const auto row = words_between(page, low, high);
-    if (row_reads(row, typed_words(text), past_edge_noted, page.width)) return;
+    if (row_reads(row, typed_words(text), typed_words(was), past_edge_noted, page.width)) return;
     verdict.reads_typed = false;
     verdict.problem += "reads \"" + joined(row) + "\" for \"" + text + "\"; ";
   };
@@ -137,12 +150,12 @@ LineReading judge_edited_lines(const ReadPage& page, const app_core::Block& bloc
     const std::string text = line_text(texts, i);
     if (is_blank_text(text)) continue;
     const auto [low, high] = row_reach(block.lines[i]);
-    check_row(text, low, high);
+    check_row(text, block.lines[i].text, low, high);
   }
   if (!block.lines.empty()) {
     const float size = std::fabs(block.lines.back().size);
     for (const ExtraText& extra : extra_texts_below(block, texts))
-      check_row(extra.text, extra.baseline - 0.2f * size, extra.baseline + 0.8f * size);
+      check_row(extra.text, "", extra.baseline - 0.2f * size, extra.baseline + 0.8f * size);
   }
 
   const EditBand band = edit_band_for(block, texts.size());

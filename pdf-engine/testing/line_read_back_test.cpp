@@ -1,7 +1,8 @@
 // The harness's reading judge must not call a sound edit wrong: words of a font whose box stands
 // above its glyphs' bodies still read on their line, a covered word pdftotext breaks where the
 // new words cross it is still left out as covered, and text a reply says runs past the page's
-// edge reads as typed up to that edge, on either side (pdftotext reads only the visible box).
+// edge reads as typed up to that edge, on either side (pdftotext reads only the visible box), if
+// only new words are cut off there.
 #include "testing/line_read_back.hpp"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,8 @@ TEST(LineReadBack, TextPastAnEdgeReadsUpToItWhenTheReplySaysSo) {
     std::string content;
     bool noted;
     bool reads;
+    std::string typed = "Harbourmaster office hours";
+    std::string was = "";  // the line's text before the edit
   } cases[] = {
       {"cut at the left edge, noted", "BT /F1 12 Tf -30 700 Td (Harbourmaster office hours) Tj ET", true, true},
       {"cut at the left edge between words, noted", "BT /F1 12 Tf -90 700 Td (Harbourmaster office hours) Tj ET", true,
@@ -105,12 +108,19 @@ TEST(LineReadBack, TextPastAnEdgeReadsUpToItWhenTheReplySaysSo) {
        false},
       {"the last typed words alone, inside the page, noted", "BT /F1 12 Tf 300 700 Td (office hours) Tj ET", true,
        false},
+      {"the line's own words cut off after the new one, noted", "BT /F1 12 Tf 540 700 Td (Harbourmaster office hours) Tj ET",
+       true, false, "Harbourmaster office hours", "Pier office hours"},
+      {"the line's own words cut off inside, noted", "BT /F1 12 Tf 500 700 Td (Harbourmaster office hours) Tj ET", true,
+       false, "Harbourmaster office hours", "Pier office hours"},
+      {"a new last word cut off, noted", "BT /F1 12 Tf 540 700 Td (Pier office Harbourmaster) Tj ET", true, true,
+       "Pier office Harbourmaster", "Pier office hours"},
   };
-  const app_core::Block block = one_line({0, 697.4f, 612, 708.6f}, 700, 12);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    app_core::Block block = one_line({0, 697.4f, 612, 708.6f}, 700, 12);
+    block.lines[0].text = c.was;
     const auto file = write_pdf(temp.path(), "line.pdf", pdf_with_content(c.content));
-    const LineReading reading = judge_edited_lines(pdftotext_words(file, 0), block, {"Harbourmaster office hours"}, c.noted);
+    const LineReading reading = judge_edited_lines(pdftotext_words(file, 0), block, {c.typed}, c.noted);
     EXPECT_EQ(reading.reads_typed && !reading.outside_page, c.reads) << reading.problem;
   }
 }
