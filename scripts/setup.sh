@@ -15,7 +15,7 @@ packages=(
   libpng-dev libjpeg-dev libwebp-dev libtiff-dev libgif-dev libstb-dev libexif-dev
   xvfb xauth dbus dbus-x11 x11-utils imagemagick libxtst-dev librsvg2-bin desktop-file-utils libglib2.0-dev-bin
   fonts-dejavu fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-urw-base35
-  fonts-dancingscript fonts-kaushanscript fonts-dkg-handwriting
+  fonts-dancingscript fonts-kaushanscript fonts-dkg-handwriting fonts-lmodern
   qpdf poppler-utils mupdf-tools valgrind
   chromium
   ghostscript groff tesseract-ocr pango1.0-tools

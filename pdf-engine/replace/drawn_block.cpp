@@ -170,6 +170,27 @@ EngineResult<void> cover_and_draw_lines(const PdfiumCalls& library, const Attemp
   return {};
 }
 
+// TeX's own faces (Latin Modern) in the design sizes most text is set in: their strokes are
+// thinner than those of any usual stand-in, as are those of the many scanned pages set in them,
+// and the smaller sizes' strokes a little heavier than the larger ones'.
+std::vector<InstalledFont> thin_stroke_fonts(const FontIndex& index, const app_core::BlockFont& font) {
+  const std::string family = font.mono ? "lmmono" : font.serif ? "lmroman" : "lmsans";
+  std::vector<std::string> styles;
+  if (font.bold) styles = font.italic ? std::vector<std::string>{"bolditalic", "boldoblique"}
+                                      : std::vector<std::string>{"bold"};
+  else styles = font.italic ? std::vector<std::string>{"italic", "oblique"} : std::vector<std::string>{"regular"};
+  std::vector<InstalledFont> fonts;
+  for (const char* design_size : {"10", "9", "8", "7"}) {
+    for (const std::string& style : styles) {
+      if (auto found = find_font_by_key(index, family + design_size + style)) {
+        fonts.push_back(std::move(*found));
+        break;
+      }
+    }
+  }
+  return fonts;
+}
+
 // The fonts of the block's family in the weight it was not matched in: its row of the known
 // families when there is one, else the closest installed fonts of that weight.
 LineWeights line_weights(const FontIndex& index, const app_core::Block& block) {
@@ -185,6 +206,7 @@ LineWeights line_weights(const FontIndex& index, const app_core::Block& block) {
     }
   }
   weights.other_fonts = drawn_block_fonts(index, other);
+  weights.thin_fonts = thin_stroke_fonts(index, block.font);
   // Where the family has no face of the other weight the list starts with the same file.
   const std::vector<InstalledFont> own = drawn_block_fonts(index, block);
   if (!own.empty() && !weights.other_fonts.empty() && own.front().path == weights.other_fonts.front().path) {

@@ -147,6 +147,51 @@ std::optional<DrawnLineContext> other_weight_context(const DrawnLineContext& con
   return other;
 }
 
+// A line whose scan is this much thinner than its face draws (the 15 % a stroke may be off, a
+// little to spare) is set in a thinner face, when one comes nearer.
+constexpr float kThinnerThanFace = 0.88f;
+
+// The line's strokes are plainly thinner than those of the face it is set in, and a thinner
+// installed face comes nearer to them: the context to set the line's weight in, else none. Both
+// are judged as drawn at the line's size, so that the face's crisp strokes are set against the
+// scan's softened ones as they will stand side by side. Page letters keep their own strokes.
+std::optional<DrawnLineContext> thin_stroke_context(const DrawnLineContext& context, const LineWeights& weights,
+                                                    const std::vector<ScannedWord>& scanned,
+                                                    const std::vector<std::string>& words, float size) {
+  if (context.font_bytes || context.fonts.empty() || weights.thin_fonts.empty()) return std::nullopt;
+  std::vector<const InkMask*> masks;
+  for (const ScannedWord& word : scanned) masks.push_back(&word.ink);
+  const InkMask ink = masks_side_by_side(masks);
+  const std::u32string text = joined(words, 0, words.size(), true);
+  const auto line_face = GlyphRasteriser::read(context.fonts.front().path);
+  if (line_face == nullptr) return std::nullopt;
+  const float line_width = em_width(*line_face, text);
+  const auto against_line = stroke_against_face(ink, text, *line_face, {size, context.stretch, kWordsScale});
+  if (!against_line || *against_line >= kThinnerThanFace || !(line_width > 0)) return std::nullopt;
+  DrawnLineContext thin = context;
+  float best_distance = std::fabs(std::log(*against_line));
+  bool found = false;
+  for (const InstalledFont& font : weights.thin_fonts) {
+    const auto face = GlyphRasteriser::read(font.path);
+    if (face == nullptr) continue;
+    const float width = em_width(*face, text);
+    if (!(width > 0)) continue;
+    // The thin face stretched to the width the line's face has on the scan.
+    const float stretch = context.stretch * line_width / width;
+    const auto against = stroke_against_face(ink, text, *face, {size, stretch, kWordsScale});
+    if (!against || !(std::fabs(std::log(*against)) < best_distance)) continue;
+    best_distance = std::fabs(std::log(*against));
+    found = true;
+    // Characters the thin face lacks are set in the line's own fonts.
+    thin.fonts = {font};
+    thin.fonts.insert(thin.fonts.end(), context.fonts.begin(), context.fonts.end());
+    thin.first_family = font.family;
+    thin.stretch = stretch;
+  }
+  if (!found) return std::nullopt;
+  return thin;
+}
+
 // The cover and the room of the span: the cover runs from inside the blank before its first
 // word to inside the blank after its last, the whole line box at a line's end; the new words
 // may not come nearer to a kept word than the room allows.
@@ -255,6 +300,7 @@ EngineResult<bool> set_changed_words(DrawnLineContext& context, const LineWeight
                                      characters);
   if (!scanned) return false;
 
+  const std::optional<DrawnLineContext> thin = thin_stroke_context(context, weights, *scanned, old_words, line.size);
   for (const Span& span : spans) {
     // The new words standing for old words [from, to).
     const std::size_t new_from = span.from;
@@ -285,6 +331,7 @@ EngineResult<bool> set_changed_words(DrawnLineContext& context, const LineWeight
         part.rect.left = (*scanned)[span.from].left;
         part.rect.right = (*scanned)[span.to - 1].right;
         std::optional<DrawnLineContext> other = other_weight_context(context, weights, *scanned, old_words, span);
+        if (!other && thin) other = thin;
         DrawnLineContext& used = other ? *other : context;
         const float stretch = used.stretch;
         used.stretch = stretch * narrowing;

@@ -27,6 +27,9 @@ struct LineWeights {
   bool line_bold = false;
   // Best first; empty when no font of the other weight is installed.
   std::vector<InstalledFont> other_fonts;
+  // Faces of the line's class, weight and slant drawn with thinner strokes than the usual
+  // stand-ins, for lines whose scan is thinner than their matched face draws; may be empty.
+  std::vector<InstalledFont> thin_fonts;
 };
 
 // Covers the changed words of `line` in `paper` and draws their new words over them, keeping

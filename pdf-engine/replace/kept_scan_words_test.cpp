@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -41,6 +42,8 @@ struct Change {
   const char* other_weight;  // a neighbour of the other weight; none on a line of one weight
   // The new word needs more room than the old one: the words after it are set again with it.
   bool wider = false;
+  // The new word's stroke is judged against the middle stroke of the words left alone.
+  bool as_neighbours = false;
 };
 constexpr Change kChanges[] = {
     {"company", "many", "removal"},
@@ -78,7 +81,9 @@ class KeptScanWords : public EngineTest {
     for (const app_core::BlockLine& block_line : block.lines) {
       std::string text = " " + block_line.text + " ";
       const std::string old_text = std::string(" ") + change.old_word + " ";
-      if (const auto at = text.find(old_text); at != std::string::npos && !replaced) {
+      // The word on the line measured, where a paragraph says it more than once.
+      const bool measured_line = block_line.baseline >= old_word->bottom - 1 && block_line.baseline <= old_word->top;
+      if (const auto at = text.find(old_text); at != std::string::npos && !replaced && measured_line) {
         text.replace(at, old_text.size(), std::string(" ") + change.new_word + " ");
         replaced = true;
       }
@@ -102,6 +107,7 @@ class KeptScanWords : public EngineTest {
     EXPECT_TRUE(reading.reads_typed && !reading.words_overlap) << reading.problem;
 
     std::optional<float> replaced_stroke, new_stroke, other_stroke;
+    std::vector<float> kept_strokes;
     bool after_the_change = false;
     for (std::size_t i = 0; i < line.size(); ++i) {
       const RegionPicture after = word_picture(document, line[i], kScale);
@@ -111,11 +117,19 @@ class KeptScanWords : public EngineTest {
         after_the_change = true;
         continue;
       }
+      if (const auto kept = ink_stroke(before[i])) kept_strokes.push_back(*kept);
       if (change.other_weight != nullptr && line[i].text == change.other_weight) other_stroke = ink_stroke(before[i]);
       if (change.wider && after_the_change) continue;
       EXPECT_EQ(changed_pixels(before[i], after), 0u) << "the kept word \"" << line[i].text << "\" changed";
     }
     ASSERT_TRUE(replaced_stroke && new_stroke);
+    if (change.as_neighbours) {
+      ASSERT_FALSE(kept_strokes.empty());
+      std::sort(kept_strokes.begin(), kept_strokes.end());
+      const float neighbours = kept_strokes[kept_strokes.size() / 2];
+      EXPECT_TRUE(same_stroke(*new_stroke, neighbours))
+          << "stroke " << *new_stroke << " against the neighbours' " << neighbours;
+    }
     if (change.other_weight == nullptr) return;
     ASSERT_TRUE(other_stroke);
     std::printf("%s -> %s (%s): stroke %.2f, replaced %.2f, other weight %.2f\n", change.old_word, change.new_word,
@@ -134,6 +148,20 @@ TEST_F(KeptScanWords, KeptWordsKeepTheirPixelsAndNewWordsTheWeightOfTheWordsThey
   for (const bool from_page : {false, true}) {
     for (const Change& change : kChanges) change_word(source, scan, change, from_page);
   }
+}
+
+// A scanned TeX page: Computer Modern scans thinner than the usual stand-ins draw, so a new word
+// in an installed font is set in a face of TeX's own design, as thin as the words beside it.
+constexpr Change kTeXChanges[] = {
+    {"invidunt", "tnudivni", nullptr, false, true},
+    {"sanctus", "sutcnas", nullptr, false, true},
+    {"accusam", "masucca", nullptr, false, true},
+};
+
+TEST_F(KeptScanWords, NewWordsOnAScannedTeXPageAreAsThinAsTheirNeighbours) {
+  const fs::path source = fs::path(FOLVANE_CORPUS_DIR) / "001-trivial/minimal-document.pdf";
+  const fs::path scan = scanned_pdf(source, 1, 300, fs::path(FOLVANE_OCR_TEST_CACHE));
+  for (const Change& change : kTeXChanges) change_word(source, scan, change, false);
 }
 
 }  // namespace

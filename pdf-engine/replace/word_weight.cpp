@@ -35,11 +35,13 @@ std::optional<float> stroke_over_height(const InkMask& ink) {
   return *stroke / static_cast<float>(height);
 }
 
-// The text set in the face, large enough that whole pixels do not blur its strokes.
-std::optional<float> face_stroke_over_height(const GlyphRasteriser& face, std::u32string_view text) {
+// The text set in the face as ink.
+std::optional<InkMask> face_ink(const GlyphRasteriser& face, std::u32string_view text, float size, float stretch,
+                                float pixels_per_point) {
   LetterLineStyle style;
-  style.size = 24;
-  style.pixels_per_point = 4;
+  style.size = size;
+  style.stretch = stretch;
+  style.pixels_per_point = pixels_per_point;
   auto laid_out = lay_out_in_letters(face, text, style, {});
   if (!laid_out) return std::nullopt;
   auto composed = compose_line_picture(laid_out->pieces, Rgb{0, 0, 0});
@@ -48,7 +50,14 @@ std::optional<float> face_stroke_over_height(const GlyphRasteriser& face, std::u
   InkMask ink{std::vector<std::uint8_t>(static_cast<std::size_t>(picture.width) * picture.height, 0), picture.width,
               picture.height};
   for (std::size_t i = 0; i < ink.pixels.size(); ++i) ink.pixels[i] = picture.pixels[i * 4 + 3] >= 128 ? 1 : 0;
-  return stroke_over_height(ink);
+  return ink;
+}
+
+// The text set in the face, large enough that whole pixels do not blur its strokes.
+std::optional<float> face_stroke_over_height(const GlyphRasteriser& face, std::u32string_view text) {
+  const auto ink = face_ink(face, text, 24, 1, 4);
+  if (!ink) return std::nullopt;
+  return stroke_over_height(*ink);
 }
 
 }  // namespace
@@ -60,6 +69,28 @@ std::optional<float> boldness(const InkMask& ink, std::u32string_view text, cons
   const auto heavy = face_stroke_over_height(bold, text);
   if (!seen || !light || !heavy || *heavy <= *light * 1.05f) return std::nullopt;
   return std::log(*seen / *light) / std::log(*heavy / *light);
+}
+
+std::optional<float> stroke_against_face(const InkMask& ink, std::u32string_view text, const GlyphRasteriser& face,
+                                         const FaceSetting& setting) {
+  const auto seen = stroke_width(ink);
+  const auto drawn = face_ink(face, text, setting.size, setting.stretch, setting.pixels_per_point);
+  if (!seen || !drawn) return std::nullopt;
+  const auto drawn_stroke = stroke_width(*drawn);
+  if (!drawn_stroke || !(*drawn_stroke > 0)) return std::nullopt;
+  return *seen / *drawn_stroke;
+}
+
+float em_width(const GlyphRasteriser& face, std::u32string_view text) {
+  std::int64_t units = 0;
+  std::uint32_t previous = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::uint32_t glyph = face.glyph_id(text[i]);
+    if (i > 0) units += face.kerning(previous, glyph);
+    units += face.advance(glyph).value_or(0);
+    previous = glyph;
+  }
+  return face.units_per_em() > 0 ? static_cast<float>(units) / static_cast<float>(face.units_per_em()) : 0.0f;
 }
 
 bool changed_words_bold(bool line_bold, std::optional<float> changed, std::optional<float> kept) {
