@@ -1,6 +1,8 @@
 // Damaged and hostile files: opening keeps every page other readers can read, and saving always
 // writes a file that qpdf accepts. The damaged page trees have their own file.
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -174,32 +176,59 @@ TEST_F(DamagedFiles, AFileWhoseTableAndRebuildBothFailOpensFromItsObjectsHeaders
   EXPECT_EQ(page_texts(loaded.doc), (std::vector<std::string>{"Page one", "Page two"}));
 }
 
-TEST_F(DamagedFiles, AnObjectStreamBrokenHalfwayEndsTheRebuildAndOpensFromHeaders) {
-  // MuPDF's rebuild of a lost table loads every object, and an object stream that breaks halfway
-  // is decoded and parsed again for each object listed after the break: a few hours for the
-  // 65,000 objects of a real 1.5 MB file. The open reads within a budget, ends the rebuild once it
-  // is spent, and reads the file by its objects' headers instead, with both pages.
+// Two pages plus an object stream listing `listed` objects, one of them broken halfway, and the
+// table's offset broken, so that MuPDF's rebuild loads every listed object. With `compressed`
+// the stream is deflated: few bytes to read, as many objects to parse each time.
+std::vector<unsigned char> object_stream_broken_halfway(int listed, bool compressed) {
   std::vector<std::string> objects = two_pages("<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>");
-  constexpr int kListed = 60000;
   const int first_number = static_cast<int>(objects.size()) + 2;
   std::string numbers, bodies;
-  for (int i = 0; i < kListed; ++i) {
+  for (int i = 0; i < listed; ++i) {
     numbers += std::to_string(first_number + i) + " " + std::to_string(bodies.size()) + " ";
-    bodies += i == kListed / 2 ? "<< 5 >> " : "<< /A [1 2] >> ";  // a key that is no name
+    bodies += i == listed / 2 ? "<< 5 >> " : "<< /A [1 2] >> ";  // a key that is no name
   }
-  objects.push_back("<< /Type /ObjStm /N " + std::to_string(kListed) + " /First " + std::to_string(numbers.size()) +
-                    " /Length " + std::to_string(numbers.size() + bodies.size()) + " >>\nstream\n" + numbers +
-                    bodies + "\nendstream");
+  std::string data = numbers + bodies;
+  std::string filter;
+  if (compressed) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string deflated(size, '\0');
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(deflated.data()), &size,
+                        reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), 9),
+              Z_OK);
+    data = deflated.substr(0, size);
+    filter = " /Filter /FlateDecode";
+  }
+  objects.push_back("<< /Type /ObjStm /N " + std::to_string(listed) + " /First " + std::to_string(numbers.size()) +
+                    filter + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream");
   std::vector<unsigned char> bytes = make_pdf(objects);
   // An object numbered above every listed one, as in a file whose table was a stream written last:
   // the rebuilt table then has room for the listed objects.
-  const std::string last = "70000 0 obj\nnull\nendobj\n";
+  const std::string last = std::to_string(first_number + listed + 10) + " 0 obj\nnull\nendobj\n";
   bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(place_of(bytes, "xref\n0 ")), last.begin(), last.end());
   const size_t startxref = place_of(bytes, "startxref\n") + 10;
   bytes[startxref] = '9';  // the table's offset now points into nothing
-  LoadedDocument loaded(bytes);
-  ASSERT_NE(loaded.doc, nullptr) << FPDF_GetLastError();
-  EXPECT_EQ(page_texts(loaded.doc), (std::vector<std::string>{"Page one", "Page two"}));
+  return bytes;
+}
+
+TEST_F(DamagedFiles, AnObjectStreamBrokenHalfwayEndsTheRebuildAndOpensFromHeaders) {
+  // MuPDF's rebuild of a lost table loads every object, and an object stream that breaks halfway
+  // is decoded and parsed again for each object listed after the break: a few hours for the
+  // 65,000 objects of a real 1.5 MB file. The open works within a budget of bytes read and objects
+  // made, ends the rebuild once it is spent, and reads the file by its objects' headers instead,
+  // with both pages, however quick the machine. The deflated stream reads few bytes for the
+  // objects it makes: counted in time alone it ran past the open's 15 seconds and was refused.
+  struct Case {
+    const char* name;
+    int listed;
+    bool compressed;
+  };
+  const Case cases[] = {{"60,000 objects written plainly", 60000, false}, {"400,000 objects deflated", 400000, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadedDocument loaded(object_stream_broken_halfway(c.listed, c.compressed));
+    ASSERT_NE(loaded.doc, nullptr) << FPDF_GetLastError();
+    EXPECT_EQ(page_texts(loaded.doc), (std::vector<std::string>{"Page one", "Page two"}));
+  }
 }
 
 TEST_F(DamagedFiles, ACatalogueAChunkOfDamageMovedIntoAStreamIsFoundByItsHeader) {
