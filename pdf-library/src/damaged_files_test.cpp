@@ -56,6 +56,23 @@ TEST_F(DamagedFiles, StreamLengthReferringToAStreamSavesWithItsContent) {
   }
 }
 
+TEST_F(DamagedFiles, APageContentWhoseDictionaryDoesNotParseIsLeftOutOfTheSave) {
+  // One of page one's content streams has a flipped byte in its /Filter ("/Fla code"): MuPDF
+  // cannot read it and draws the page without it, and the save wrote it as null inside the page's
+  // content list, which qpdf --check refuses.
+  std::vector<std::string> objects = two_pages("<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>");
+  objects[2].replace(objects[2].find("/Contents 4 0 R"), 15, "/Contents [4 0 R 8 0 R]");
+  objects.push_back("<< /Length 9 /Filter /Fla code >>\nstream\nq 1 0 0 1\nendstream");
+  LoadedDocument loaded(make_pdf(objects));
+  ASSERT_NE(loaded.doc, nullptr);
+  ASSERT_EQ(FPDF_GetPageCount(loaded.doc), 2);
+  bool ok = false;
+  const SavedCheck check = check_saved(save_to_memory(loaded.doc, &ok));
+  ASSERT_TRUE(ok);
+  EXPECT_TRUE(check.qpdf_ok) << check.qpdf_output;
+  EXPECT_EQ(check.text, "Page one\n\n\fPage two\n\n\f");
+}
+
 TEST_F(DamagedFiles, ARealFileWithSwappedChunksKeepsEveryPageAndTakesChanges) {
   // ImageMagick's six-page file with two chunks of 852 bytes swapped (as the damaged-files run
   // makes them): page one's dictionary breaks off into image data after its /CropBox, and the

@@ -2,6 +2,7 @@
 #include "document_handle.hpp"
 #include "document_mending.hpp"
 #include "guarded_call.hpp"
+#include "page_map.hpp"
 
 using namespace folvane_pdf;
 
@@ -89,6 +90,26 @@ bool document_holds_empty_name(fz_context* ctx, pdf_document* doc) {
   return found;
 }
 
+// A page's content listed as an object that is no stream (its dictionary does not parse, so the
+// writer makes it null) draws nothing, but other readers refuse a content list holding it: it is
+// left out of the list. A page that cannot be found is left to the check of what was written.
+// Runs inside the caller's guarded_call.
+void drop_unreadable_contents(fz_context* ctx, DocumentHandle& document) {
+  const int pages = pdf_count_pages(ctx, document.doc);
+  for (int index = 0; index < pages; ++index) {
+    pdf_obj* page = nullptr;
+    fz_var(page);
+    fz_try(ctx) {
+      page = keep_page_at(document, index);
+      pdf_obj* contents = pdf_dict_get(ctx, page, PDF_NAME(Contents));
+      for (int item = pdf_array_len(ctx, contents) - 1; item >= 0; --item)
+        if (!pdf_is_stream(ctx, pdf_array_get(ctx, contents, item))) pdf_array_delete(ctx, contents, item);
+    }
+    fz_always(ctx) pdf_drop_obj(ctx, page);
+    fz_catch(ctx) fz_rethrow_if(ctx, FZ_ERROR_MEMORY);
+  }
+}
+
 }  // namespace
 
 extern "C" {
@@ -131,7 +152,10 @@ FPDF_BOOL FPDF_SaveAsCopy(FPDF_DOCUMENT document, FPDF_FILEWRITE* file_write, FP
   bool sound = false;
   auto write = [&]() noexcept {
     // The garbage collector's marking recurses without end on self-referring lengths.
-    if (options.do_garbage) mend_stream_lengths(ctx, doc->doc, doc->bytes.data(), doc->bytes.size());
+    if (options.do_garbage) {
+      mend_stream_lengths(ctx, doc->doc, doc->bytes.data(), doc->bytes.size());
+      drop_unreadable_contents(ctx, *doc);
+    }
     expected_pages = pdf_count_pages(ctx, doc->doc);
     options.do_pretty = document_holds_empty_name(ctx, doc->doc) ? 1 : 0;
     written = fz_new_buffer(ctx, 64 * 1024);
