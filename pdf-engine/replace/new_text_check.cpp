@@ -234,8 +234,10 @@ class Landing {
     return PageRect{g.box.left, g.origin_y - 0.25f * size, g.box.right, g.origin_y + 0.8f * size};
   }
 
-  // A new or moved character over a kept one: most of their height shared, more of their width
-  // than a kerned pair shares, and the pixels there changed.
+  // A new or moved character over a kept one: most of their height shared (or a quarter of the
+  // size, for text set a little lower or higher beside the line, as a form field's value may be:
+  // lines apart share none), more of their width than a kerned pair shares, and the pixels there
+  // changed.
   bool prints_over_text() const {
     for (std::size_t f : fresh_) {
       const PageGlyph& g = in_.glyphs_after[f];
@@ -250,7 +252,8 @@ class Landing {
         const float width = std::fmin(a.right - a.left, b.right - b.left);
         float em = std::fmin(std::fabs(g.size), std::fabs(other.size));
         if (!(em > 0)) em = height;
-        if (overlap_y < 0.5f * height || overlap_x < 0.15f * em || overlap_x < 0.25f * width) continue;
+        if (overlap_y < std::fmin(0.5f * height, 0.25f * em) || overlap_x < 0.15f * em || overlap_x < 0.25f * width)
+          continue;
         const PageRect shared{std::fmax(a.left, b.left), std::fmax(a.bottom, b.bottom), std::fmin(a.right, b.right),
                               std::fmin(a.top, b.top)};
         if (changed_pixels(in_.before, in_.after, pixels_of(in_.after, shared)) >= kOverprintPixels) return true;

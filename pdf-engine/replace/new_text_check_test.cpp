@@ -25,6 +25,10 @@ const std::string kBefore = "BT /F1 12 Tf 40 700 Td (Pre) Tj ET ";
 // "c"), and one that reaches past it.
 const std::string kDarkBox = "0 g 60 690 110 25 re f ";
 const std::string kWideDarkBox = "0 g 60 690 160 25 re f ";
+// A value beside the line's end, set 6.7 points lower (as a form field's text may stand), and
+// one a whole line lower.
+const std::string kLowValue = "BT /F1 12 Tf 168 693.3 Td (3.00) Tj ET ";
+const std::string kValueBelow = "BT /F1 12 Tf 168 686 Td (3.00) Tj ET ";
 // A word the line's first word ran on from: "Pre" ends where "Harbour" starts.
 const std::string kRunOn = "BT /F1 12 Tf 53.33 700 Td (Pre) Tj ET ";
 // After the line, a glyph that draws nothing (F3's s, with an advance).
@@ -167,6 +171,12 @@ TEST_F(NewTextCheck, NamesWhatAReaderWouldSeeInsideTheBand) {
        kDarkBox + "1 g BT /F1 12 Tf 72 700 Td (Harbour main office) Tj ET ", inserted, TextLanding::NotShownAsTyped},
       {"white words on a dark box, grown but still on it", kWideDarkBox + "1 g " + kLine,
        kWideDarkBox + "1 g BT /F1 12 Tf 72 700 Td (Harbour main office) Tj ET ", inserted, TextLanding::Sound},
+      {"a pushed word come down onto a value set lower beside the line", kLine + kLowValue,
+       "BT /F1 12 Tf 72 700 Td (Harbours) Tj ET BT /F1 12 Tf 165 700 Td (office) Tj ET " + kLowValue,
+       {"Harbours office"}, TextLanding::PrintsOverText},
+      {"a pushed word above a value a line lower", kLine + kValueBelow,
+       "BT /F1 12 Tf 72 700 Td (Harbours) Tj ET BT /F1 12 Tf 165 700 Td (office) Tj ET " + kValueBelow,
+       {"Harbours office"}, TextLanding::Sound},
       {"the old words covered and the new ones set over them", kLine + kNextLine,
        kLine + kNextLine + "1 1 1 rg 71 696 100 14 re f 0 g BT /F1 12 Tf 72 700 Td (Harbour main office) Tj ET ", inserted,
        TextLanding::Sound},
