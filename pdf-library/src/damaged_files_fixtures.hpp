@@ -54,4 +54,13 @@ inline SavedCheck check_saved(const std::vector<unsigned char>& saved) {
   return check;
 }
 
+// Saved in full, the two-page document passes qpdf --check and pdftotext reads both pages in order.
+inline void expect_saved_as_both_pages(FPDF_DOCUMENT document) {
+  bool ok = false;
+  const SavedCheck check = check_saved(save_to_memory(document, &ok));
+  ASSERT_TRUE(ok);
+  EXPECT_TRUE(check.qpdf_ok) << check.qpdf_output;
+  EXPECT_EQ(check.text, "Page one\n\n\fPage two\n\n\f");
+}
+
 }  // namespace folvane_pdf::testing

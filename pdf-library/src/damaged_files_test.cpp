@@ -66,11 +66,7 @@ TEST_F(DamagedFiles, APageContentWhoseDictionaryDoesNotParseIsLeftOutOfTheSave) 
   LoadedDocument loaded(make_pdf(objects));
   ASSERT_NE(loaded.doc, nullptr);
   ASSERT_EQ(FPDF_GetPageCount(loaded.doc), 2);
-  bool ok = false;
-  const SavedCheck check = check_saved(save_to_memory(loaded.doc, &ok));
-  ASSERT_TRUE(ok);
-  EXPECT_TRUE(check.qpdf_ok) << check.qpdf_output;
-  EXPECT_EQ(check.text, "Page one\n\n\fPage two\n\n\f");
+  expect_saved_as_both_pages(loaded.doc);
 }
 
 TEST_F(DamagedFiles, ARealFileWithSwappedChunksKeepsEveryPageAndTakesChanges) {

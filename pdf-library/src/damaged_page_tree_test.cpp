@@ -106,11 +106,7 @@ TEST_F(DamagedFiles, ACatalogueMuPDFCannotReadWholeKeepsItsPages) {
     LoadedDocument loaded(make_pdf(objects));
     ASSERT_NE(loaded.doc, nullptr);
     ASSERT_EQ(FPDF_GetPageCount(loaded.doc), 2);
-    bool ok = false;
-    const SavedCheck check = check_saved(save_to_memory(loaded.doc, &ok));
-    ASSERT_TRUE(ok);
-    EXPECT_TRUE(check.qpdf_ok) << check.qpdf_output;
-    EXPECT_EQ(check.text, "Page one\n\n\fPage two\n\n\f");
+    expect_saved_as_both_pages(loaded.doc);
   }
 }
 
@@ -178,11 +174,7 @@ TEST_F(DamagedFiles, ObjectsInObjectStreamsSurviveTheRebuildOfADamagedFile) {
     ASSERT_NE(loaded.doc, nullptr) << FPDF_GetLastError();
     ASSERT_EQ(FPDF_GetPageCount(loaded.doc), 2);
     EXPECT_EQ(page_texts(loaded.doc), (std::vector<std::string>{"Page one", "Page two"}));
-    bool ok = false;
-    const SavedCheck check = check_saved(save_to_memory(loaded.doc, &ok));
-    ASSERT_TRUE(ok);
-    EXPECT_TRUE(check.qpdf_ok) << check.qpdf_output;
-    EXPECT_EQ(check.text, "Page one\n\n\fPage two\n\n\f");
+    expect_saved_as_both_pages(loaded.doc);
   }
 }
 
