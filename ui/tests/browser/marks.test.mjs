@@ -2,7 +2,7 @@ import { describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { FOUR_PAGES, openPdf, useSuite } from "./harness.mjs";
-import { copyInto, drag, eventually, makePicture, pageGeometry as geometry, workFolder } from "./support.mjs";
+import { copyInto, drag, eventually, keepPicture, makePicture, pageGeometry as geometry, workFolder } from "./support.mjs";
 
 const suite = useSuite();
 
@@ -11,39 +11,39 @@ const pictures = workFolder();
 // Saving writes beside the document, so the case that saves works on a copy of the corpus file.
 const work = workFolder();
 
+const FIRST_PAGE = ".page[data-page='0'] img";
+
 /** How many pixels of the first page's picture are dark inside a box given as fractions of its size. */
-const darkPixels = (page, box) =>
-  page.evaluate(async ({ left, top, right, bottom }) => {
-    const img = document.querySelector(".page[data-page='0'] img");
-    if (!img?.complete || !img.naturalWidth) return -1;
-    const canvas = document.createElement("canvas");
-    canvas.width = img.naturalWidth;
-    canvas.height = img.naturalHeight;
-    const context = canvas.getContext("2d");
-    context.drawImage(img, 0, 0);
-    const x = Math.floor(left * canvas.width);
-    const y = Math.floor(top * canvas.height);
-    const w = Math.floor((right - left) * canvas.width);
-    const h = Math.floor((bottom - top) * canvas.height);
-    const data = context.getImageData(x, y, w, h).data;
-    let dark = 0;
-    for (let i = 0; i < data.length; i += 4) if (data[i] + data[i + 1] + data[i + 2] < 384) dark++;
-    return dark;
-  }, box);
+async function darkPixels(page, { left, top, right, bottom }) {
+  if (!(await keepPicture(page, "marks", FIRST_PAGE))) return -1;
+  return page.evaluate(
+    ({ left, top, right, bottom }) => {
+      const { width, height, data } = window.__pictures.marks;
+      const x = Math.floor(left * width);
+      const y = Math.floor(top * height);
+      const w = Math.floor((right - left) * width);
+      const h = Math.floor((bottom - top) * height);
+      let dark = 0;
+      for (let row = y; row < y + h; row++)
+        for (let column = x; column < x + w; column++) {
+          const i = (row * width + column) * 4;
+          if (data[i] + data[i + 1] + data[i + 2] < 384) dark++;
+        }
+      return dark;
+    },
+    { left, top, right, bottom },
+  );
+}
 
 /** The colour of the first page's picture at a place given as fractions of its size. */
-const pagePixel = (page, at) =>
-  page.evaluate(async ({ x, y }) => {
-    const img = document.querySelector(".page[data-page='0'] img");
-    if (!img?.complete || !img.naturalWidth) return null;
-    const canvas = document.createElement("canvas");
-    canvas.width = img.naturalWidth;
-    canvas.height = img.naturalHeight;
-    const context = canvas.getContext("2d");
-    context.drawImage(img, 0, 0);
-    const data = context.getImageData(Math.floor(x * canvas.width), Math.floor(y * canvas.height), 1, 1).data;
-    return [data[0], data[1], data[2]];
+async function pagePixel(page, at) {
+  if (!(await keepPicture(page, "marks", FIRST_PAGE))) return null;
+  return page.evaluate(({ x, y }) => {
+    const { width, height, data } = window.__pictures.marks;
+    const i = (Math.floor(y * height) * width + Math.floor(x * width)) * 4;
+    return [data[i], data[i + 1], data[i + 2]];
   }, at);
+}
 
 describe("marks", () => {
   it("a click only hints; a drag sends the tool's mark over the dragged rectangle", async () => {

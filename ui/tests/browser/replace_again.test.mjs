@@ -7,20 +7,8 @@ import { execFileSync } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { basename, join } from "node:path";
 import { openPdf, useSuite } from "./harness.mjs";
-import { copyInto, eventually, qpdfAccepts, workFolder } from "./support.mjs";
-import {
-  PRODUCER_PDFS,
-  firstPageLines,
-  pageText,
-  keepPicture,
-  clickLine,
-  boxLine,
-  typeAndEnter,
-  lineBand,
-  pictureChangedInBand,
-  pictureIsBack,
-  metaSays,
-} from "./replace_support.mjs";
+import { copyInto, eventually, keepPicture, qpdfAccepts, workFolder } from "./support.mjs";
+import * as replacing from "./replace_support.mjs";
 
 const suite = useSuite();
 // Saving writes beside the document, so every case works on a copy in a folder of its own.
@@ -31,42 +19,42 @@ describe("editing a line again on the real back end", () => {
   // of this computer. Undone and typed again, it gives the same page, and a later edit that needs
   // another new character still goes through.
   it("an edit undone and made again gives the same page, and later new characters still work (groff man page)", async () => {
-    const copy = copyInto(work, join(PRODUCER_PDFS, "groff/man-ps2pdf.pdf"), "man-again.pdf");
-    const { size, lines } = firstPageLines(copy);
+    const copy = copyInto(work, join(replacing.PRODUCER_PDFS, "groff/man-ps2pdf.pdf"), "man-again.pdf");
+    const { size, lines } = replacing.firstPageLines(copy);
     const line = lines.find((l) => l.text.endsWith("time zone."));
     assert.ok(line, "the man page has its line ending in the time zone");
     const { page, backend } = await suite.openApp();
     await openPdf(page, copy);
     await eventually(() => keepPicture(page, "original"));
-    const block = await clickLine(page, size, line);
+    const block = await replacing.clickLine(page, size, line);
     const wanted = block.lines[0].text.replace(/time zone\.$/, "time zone \u00a9");
-    await typeAndEnter(page, wanted);
+    await replacing.typeAndEnter(page, wanted);
     await page.waitForSelector(".edit__field", { state: "detached" });
     assert.equal(await page.locator(".toast--error").count(), 0);
-    await pictureChangedInBand(page, "original", lineBand(block, size));
+    await replacing.pictureChangedInBand(page, "original", replacing.lineBand(block, size));
     await keepPicture(page, "first");
 
     await page.keyboard.press("Control+z");
     await eventually(() => backend.sent("pdf_undo").length === 1);
-    await pictureIsBack(page, "original");
-    await clickLine(page, size, line);
-    await typeAndEnter(page, wanted);
+    await replacing.pictureIsBack(page, "original");
+    await replacing.clickLine(page, size, line);
+    await replacing.typeAndEnter(page, wanted);
     await page.waitForSelector(".edit__field", { state: "detached" });
     assert.equal(await page.locator(".toast--error").count(), 0, "the same edit is not refused the second time");
-    await pictureIsBack(page, "first");
+    await replacing.pictureIsBack(page, "first");
 
     const other = lines.find((l) => l.text.startsWith("DESCRIPTION"));
     assert.ok(other, "the man page has its DESCRIPTION heading");
-    await clickLine(page, size, other);
-    await typeAndEnter(page, "DESCRIPTION \u2248");
+    await replacing.clickLine(page, size, other);
+    await replacing.typeAndEnter(page, "DESCRIPTION \u2248");
     await page.waitForSelector(".edit__field", { state: "detached" });
     assert.equal(await page.locator(".toast--error").count(), 0, "a later edit with a new character is not refused");
-    await metaSays(page, " · 2 changes · not saved");
+    await replacing.metaSays(page, " · 2 changes · not saved");
 
     await page.keyboard.press("Control+s");
     const edited = copy.replace(/\.pdf$/, " (edited).pdf");
     await page.waitForSelector(`.toast:has-text('Saved as ${basename(edited)}.')`);
-    const text = pageText(edited);
+    const text = replacing.pageText(edited);
     assert.ok(text.includes("time zone \u00a9"), `pdftotext reads the first edit in:\n${text}`);
     assert.ok(text.includes("DESCRIPTION \u2248"), `pdftotext reads the later edit in:\n${text}`);
     assert.ok(qpdfAccepts(edited), "qpdf accepts the saved file");
@@ -86,36 +74,36 @@ describe("editing a line again on the real back end", () => {
     );
     const copy = join(folder, "clipped.pdf");
     execFileSync("mutool", ["create", "-o", copy, source]);
-    const { size, lines } = firstPageLines(copy);
+    const { size, lines } = replacing.firstPageLines(copy);
     const [line] = lines;
     assert.equal(line.text, "Book early,");
     const { page, backend } = await suite.openApp();
     await openPdf(page, copy);
     await eventually(() => keepPicture(page, "original"));
 
-    await clickLine(page, size, line);
-    await typeAndEnter(page, "Book at \u00d6BB,");
+    await replacing.clickLine(page, size, line);
+    await replacing.typeAndEnter(page, "Book at \u00d6BB,");
     await page.waitForSelector(".toast:has-text('the old words are covered')");
-    await metaSays(page, " · 1 change · not saved");
+    await replacing.metaSays(page, " · 1 change · not saved");
 
     // A click and a box on the line both pick what it shows now.
-    await clickLine(page, size, line);
+    await replacing.clickLine(page, size, line);
     assert.equal(await page.inputValue(".edit__field"), "Book at \u00d6BB,");
     await page.keyboard.press("Escape");
     await page.waitForSelector(".edit__field", { state: "detached" });
-    await boxLine(page, size, line);
+    await replacing.boxLine(page, size, line);
     assert.equal(await page.inputValue(".edit__field"), "Book at \u00d6BB,");
     await page.keyboard.press("Escape");
     await page.waitForSelector(".edit__field", { state: "detached" });
 
     // Changed again: accepted, and it reads back as typed.
-    await clickLine(page, size, line);
-    await typeAndEnter(page, "Book late at \u00d6BB,");
+    await replacing.clickLine(page, size, line);
+    await replacing.typeAndEnter(page, "Book late at \u00d6BB,");
     await page.waitForSelector(".edit__field", { state: "detached" });
     assert.equal(await page.locator(".toast--error").count(), 0);
     assert.equal(backend.sent("pdf_replace").length, 2);
-    await metaSays(page, " · 2 changes · not saved");
-    await clickLine(page, size, line);
+    await replacing.metaSays(page, " · 2 changes · not saved");
+    await replacing.clickLine(page, size, line);
     assert.equal(await page.inputValue(".edit__field"), "Book late at \u00d6BB,");
     await page.keyboard.press("Escape");
 
@@ -124,7 +112,7 @@ describe("editing a line again on the real back end", () => {
     await page.waitForSelector(`.toast:has-text('Saved as ${basename(edited)}.')`);
     // The old words stay in the file beneath the cover, so pdftotext reads them too: every word of
     // the last text is among what it reads.
-    const read = pageText(edited);
+    const read = replacing.pageText(edited);
     for (const word of ["late", "\u00d6BB,"]) assert.ok(read.includes(word), `pdftotext reads "${word}" in:\n${read}`);
     assert.ok(qpdfAccepts(edited), "qpdf accepts the saved file");
     await page.context().close();

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { dirname, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { drag, eventually, pageGeometry } from "./support.mjs";
+import { drag, eventually, keepPicture, pageGeometry } from "./support.mjs";
 
 // The PDFs the build makes with the producers Debian packages (the `producer_pdfs` target).
 export const PRODUCER_PDFS =
@@ -34,23 +34,6 @@ export function firstPageLines(path) {
 /** A page's text as pdftotext reads it. */
 export const pageText = (path) => execFileSync("pdftotext", ["-f", "1", "-l", "1", path, "-"], { encoding: "utf8" });
 export const occurrences = (text, part) => text.split(part).length - 1;
-
-/**
- * Keeps the first page's current picture in the page under `name`: its size, or null while no
- * picture has loaded.
- */
-export const keepPicture = (page, name) =>
-  page.evaluate((name) => {
-    const img = document.querySelector(".page[data-page='0'] .page__img");
-    if (!img?.complete || !img.naturalWidth) return null;
-    const canvas = document.createElement("canvas");
-    canvas.width = img.naturalWidth;
-    canvas.height = img.naturalHeight;
-    const context = canvas.getContext("2d");
-    context.drawImage(img, 0, 0);
-    (window.__pictures ??= {})[name] = context.getImageData(0, 0, canvas.width, canvas.height);
-    return { width: canvas.width, height: canvas.height };
-  }, name);
 
 /**
  * Pixels of the first page's current picture whose red, green or blue moved by more than 40 from
@@ -91,19 +74,15 @@ export async function pictureChanges(page, name, band) {
 }
 
 /** A fingerprint of the pages panel's picture of the first page: its size and a hash of its pixels. */
-export const thumbPrint = (page) =>
-  page.evaluate(() => {
-    const img = document.querySelector("[data-thumb='0'] img");
-    if (!img?.complete || !img.naturalWidth) return null;
-    const canvas = document.createElement("canvas");
-    canvas.width = img.naturalWidth;
-    canvas.height = img.naturalHeight;
-    const context = canvas.getContext("2d");
-    context.drawImage(img, 0, 0);
+export async function thumbPrint(page) {
+  if (!(await keepPicture(page, "thumb", "[data-thumb='0'] img"))) return null;
+  return page.evaluate(() => {
+    const { width, height, data } = window.__pictures.thumb;
     let hash = 0;
-    for (const byte of context.getImageData(0, 0, canvas.width, canvas.height).data) hash = (hash * 31 + byte) >>> 0;
-    return `${canvas.width}x${canvas.height}:${hash}`;
+    for (const byte of data) hash = (hash * 31 + byte) >>> 0;
+    return `${width}x${height}:${hash}`;
   });
+}
 
 /** Clicks a pdftotext line near its left end with the Edit text tool; the picked block, the box open. */
 export async function clickLine(page, size, line) {

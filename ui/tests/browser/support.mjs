@@ -127,6 +127,27 @@ export async function pageGeometry(page, index = 0, size = A4) {
   return { box, scale: box.width / size.width, height: size.height };
 }
 
+/**
+ * Keeps the current picture of the image `selector` finds (the first page's by default) in the
+ * page under `name`, as image data in `window.__pictures`: its size, or null while no picture has
+ * loaded.
+ */
+export const keepPicture = (page, name, selector = ".page[data-page='0'] .page__img") =>
+  page.evaluate(
+    ({ name, selector }) => {
+      const img = document.querySelector(selector);
+      if (!img?.complete || !img.naturalWidth) return null;
+      const canvas = document.createElement("canvas");
+      canvas.width = img.naturalWidth;
+      canvas.height = img.naturalHeight;
+      const context = canvas.getContext("2d");
+      context.drawImage(img, 0, 0);
+      (window.__pictures ??= {})[name] = context.getImageData(0, 0, canvas.width, canvas.height);
+      return { width: canvas.width, height: canvas.height };
+    },
+    { name, selector },
+  );
+
 /** Presses at `from`, moves to `to` in a few steps and releases. */
 export async function drag(page, from, to, steps = 5) {
   await page.mouse.move(from.x, from.y);
