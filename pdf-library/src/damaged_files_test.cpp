@@ -290,13 +290,15 @@ TEST_F(DamagedFiles, ACatalogueAChunkOfDamageMovedIntoAStreamIsFoundByItsHeader)
 }
 
 TEST_F(DamagedFiles, ARootNamingAnObjectThatIsNoCatalogueFallsBackToTheCatalogueTheFileHolds) {
-  // A later revision named object 8 its catalogue, but only the earlier object 8 (document facts)
-  // is left and the table's offset is broken: the rebuild takes the last trailer's /Root and
-  // finds no page, where qpdf reads both pages from the catalogue the file still holds.
+  // A later revision named object 8 its catalogue and object 9 its document facts, but only the
+  // earlier objects 8 (document facts) and 9 (a stream's length) are left and the table's offset
+  // is broken: the rebuild takes the last trailer's /Root and finds no page, where qpdf reads both
+  // pages from the catalogue the file still holds; a save naming 9 as the facts draws qpdf's warning.
   std::vector<std::string> objects = two_pages("<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>");
   objects.push_back("<< /Producer (by hand) >>");
+  objects.push_back("1560");
   std::vector<unsigned char> bytes = make_pdf(objects);
-  const std::string update = "trailer\n<< /Size 9 /Root 8 0 R /Prev 9999 >>\nstartxref\n99999\n%%EOF\n";
+  const std::string update = "trailer\n<< /Size 10 /Root 8 0 R /Info 9 0 R /Prev 9999 >>\nstartxref\n99999\n%%EOF\n";
   bytes.insert(bytes.end(), update.begin(), update.end());
   LoadedDocument loaded(bytes);
   ASSERT_NE(loaded.doc, nullptr) << FPDF_GetLastError();

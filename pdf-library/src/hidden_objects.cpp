@@ -146,8 +146,9 @@ std::vector<unsigned char> with_table_of_headers(std::span<const unsigned char> 
   const size_t limit = object_limit(bytes.size());
   std::vector<int64_t> offsets;
   std::vector<int> generations;
-  // Per object, by its last header: a catalogue, something else seen whole, or not known.
-  enum Kind : unsigned char { kUnknown, kCatalogue, kOther };
+  // Per object, by its last header: a catalogue, another dictionary seen whole, no dictionary at
+  // all, or not known.
+  enum Kind : unsigned char { kUnknown, kCatalogue, kOther, kNoDictionary };
   std::vector<Kind> kinds;
   std::string catalogue;  // "num gen R" of the last object that says it is a catalogue
   for_each_header(bytes.data(), bytes.size(), [&](int num, int gen, size_t line) {
@@ -165,6 +166,9 @@ std::vector<unsigned char> with_table_of_headers(std::span<const unsigned char> 
     const size_t end = start.find("endobj");
     Kind& kind = kinds[static_cast<size_t>(num)];
     kind = end == std::string_view::npos ? kUnknown : kOther;
+    const size_t keyword = start.find("obj");
+    const size_t body = keyword == std::string_view::npos ? keyword : start.find_first_not_of(" \t\r\n\f", keyword + 3);
+    if (body != std::string_view::npos && start.substr(body, 2) != "<<") kind = kNoDictionary;
     if (type != std::string_view::npos && start.substr(type + 5, 12).find("/Catalog") != std::string_view::npos &&
         end > type) {
       kind = kCatalogue;
@@ -183,12 +187,16 @@ std::vector<unsigned char> with_table_of_headers(std::span<const unsigned char> 
   // catalogue the file still holds is named instead, as other readers fall back to it.
   if (!trailer.empty() && !catalogue.empty()) {
     const size_t named = std::strtoull(trailer.c_str() + trailer.find_first_of("0123456789"), nullptr, 10);
-    if (named < kinds.size() && kinds[named] == kOther) trailer.clear();
+    if (named < kinds.size() && (kinds[named] == kOther || kinds[named] == kNoDictionary)) trailer.clear();
   }
   if (trailer.empty() && !catalogue.empty()) trailer = "/Root " + catalogue;
   if (trailer.empty()) return {};
   for (const std::regex* extra : {&encrypt, &info, &id}) {
     const std::string found = last_match(text, *extra);
+    // Document facts named by a later revision whose number now reads as an older object that is
+    // no dictionary (a stream's length) are left out: no reader could use them.
+    const size_t named = found.empty() ? 0 : std::strtoull(found.c_str() + found.find_first_of("0123456789"), nullptr, 10);
+    if (extra == &info && named < kinds.size() && kinds[named] == kNoDictionary) continue;
     if (!found.empty()) trailer += " " + found;
     // Encryption written inline is not carried over, and a file read without its key shows garbage.
     if (extra == &encrypt && found.empty() && text.find("/Encrypt") != std::string::npos) return {};
