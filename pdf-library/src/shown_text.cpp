@@ -150,13 +150,8 @@ void ShownText::note_text(fz_context* ctx, fz_stext_page* page, const fz_text* t
   const int sequence = ++sequence_;
   if (broken_ || page == nullptr || text == nullptr) return;
   try {
-    // The glyphs' origins, to tell which glyph each new character stands on.
-    struct Origin {
-      fz_point at;
-      const fz_text_span* span;
-      int item;
-    };
-    std::vector<Origin> origins;
+    std::vector<Origin>& origins = origins_;
+    origins.clear();
     for (const fz_text_span* span = text->head; span; span = span->next)
       for (int i = 0; i < span->len; ++i)
         if (span->items[i].gid >= 0)  // the further characters of one glyph have none
@@ -177,7 +172,7 @@ void ShownText::note_text(fz_context* ctx, fz_stext_page* page, const fz_text* t
         if (d < best) best = d, nearest = &origins[i];
       }
       if (nearest != nullptr) next = static_cast<std::size_t>(nearest - origins.data());
-      chars_.emplace(ch, Char{sequence, fz_rect_from_quad(ch->quad), clip, nearest ? nearest->span : nullptr,
+      chars_.emplace_back(ch, Char{sequence, fz_rect_from_quad(ch->quad), clip, nearest ? nearest->span : nullptr,
                               nearest ? nearest->item : 0, ctm});
     };
     fz_stext_block* block = block_ ? block_ : page->first_block;
@@ -251,6 +246,7 @@ void ShownText::finish(fz_context* ctx) {
 }
 
 int ShownText::hiding(const fz_stext_char* ch) const {
+  if (hiding_.empty()) return FOLVANE_CHAR_SHOWN;  // most pages hide nothing
   auto found = hiding_.find(ch);
   return found == hiding_.end() ? FOLVANE_CHAR_SHOWN : found->second;
 }

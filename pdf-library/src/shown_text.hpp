@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace folvane_pdf {
@@ -63,7 +64,15 @@ class ShownText {
   std::vector<bool> groups_;  // per open group: whether what lies beneath shows through it
   int see_through_groups_ = 0;
   std::vector<Clip> clips_;
-  std::unordered_map<const fz_stext_char*, Char> chars_;
+  // In the order the target added them; each once.
+  std::vector<std::pair<const fz_stext_char*, Char>> chars_;
+  // The glyphs' origins of the text being noted, to tell which glyph each new character stands on.
+  struct Origin {
+    fz_point at;
+    const fz_text_span* span;
+    int item;
+  };
+  std::vector<Origin> origins_;
   std::vector<Cover> covers_;
   std::unordered_map<const fz_stext_char*, int> hiding_;
   // The texts the characters' glyphs belong to, kept until finish().
