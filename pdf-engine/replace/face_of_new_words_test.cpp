@@ -162,5 +162,41 @@ TEST_F(FaceOfNewWords, WordsApartByMovesKeepTheirFontAroundAReplacedWord) {
   EXPECT_NE(kept.find("DELIVERY"), std::string::npos) << kept;
 }
 
+
+// The replaced word drawn by more than one object (a producer breaks its runs at a kerning
+// pair): the words before it in the first object and after it in the last keep their font and
+// place, and only the new word goes into an installed font.
+TEST_F(FaceOfNewWords, WordsAroundAWordSplitAcrossObjectsKeepTheirFont) {
+  const char* const kHeadings[] = {
+      "BT /F1 16 Tf 1 0 0 1 50 700 Tm 80 Tz (AND HCV SIMPL) Tj (IFIED SERVICE DELIVERY) Tj ET",
+      "BT /F1 16 Tf 1 0 0 1 50 700 Tm 80 Tz (AND HCV SIM) Tj (PLIFI) Tj (ED SERVICE DELIVERY) Tj ET",
+  };
+  int made = 0;
+  for (const char* heading : kHeadings) {
+    SCOPED_TRACE(heading);
+    const fs::path file = testing::write_pdf(temp.path(), "split-" + std::to_string(++made) + ".pdf",
+                                             testing::pdf_with_content(heading));
+    open_file(file);
+    const Block block = pick_word("HCV");
+    ASSERT_EQ(block.lines.size(), 1u);
+    ASSERT_EQ(block.lines[0].text, "AND HCV SIMPLIFIED SERVICE DELIVERY");
+    const std::string text = "AND HCV \u03a9\u2603 SERVICE DELIVERY";
+    auto reply = replace(state, "pdf_1", block, {text}, Align::Left);
+    ASSERT_TRUE(reply) << error_text(reply.error());
+    std::string kept;
+    for (const TextRun& run : runs_on(block.lines[0].baseline)) {
+      if (run.text.find("\u03a9") != std::string::npos) continue;
+      EXPECT_EQ(run.font_key.rfind("Helvetica ", 0), 0u) << run.text << ": " << run.font_key;
+      kept += run.text;
+    }
+    EXPECT_NE(kept.find("AND HCV"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("SERVICE DELIVERY"), std::string::npos) << kept;
+    const fs::path saved = temp / ("split-" + std::to_string(made) + "-after.pdf");
+    ASSERT_TRUE(save_document(state, "pdf_1", saved));
+    const auto reading = testing::judge_edited_lines(testing::pdftotext_words(saved, 0), block, {text});
+    EXPECT_TRUE(reading.reads_typed && !reading.words_overlap) << reading.problem;
+  }
+}
+
 }  // namespace
 }  // namespace pdf_engine

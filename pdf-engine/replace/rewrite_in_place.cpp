@@ -167,17 +167,104 @@ EngineResult<std::optional<Holder>> write_middle_elsewhere(Rewrite& w, std::size
   return std::optional<Holder>{Holder{set.middle, set.start_kept, set.end, set.old_middle_right, set.appended}};
 }
 
+std::size_t utf16_length(std::u32string_view text) {
+  std::size_t units = 0;
+  for (char32_t c : text) units += c >= 0x10000 ? 2 : 1;
+  return units;
+}
+
+// The whole words `old_text` and `new_text` start with (`from_end`: end with), blanks between
+// them included, in code points; never all of `old_text`.
+std::size_t shared_words(std::u32string_view old_text, std::u32string_view new_text, bool from_end) {
+  const auto at = [&](std::u32string_view text, std::size_t i) { return from_end ? text[text.size() - 1 - i] : text[i]; };
+  std::size_t same = 0;
+  while (same < old_text.size() && same < new_text.size() && at(old_text, same) == at(new_text, same)) ++same;
+  if (same == old_text.size()) --same;
+  // Back to a blank of both texts, which the kept part keeps.
+  while (same > 0 && !(is_unicode_white_space(at(old_text, same - 1)) && is_unicode_white_space(at(new_text, same - 1))))
+    --same;
+  return same;
+}
+
+// The text replaces several objects, the first the lead, the last `last_index`, and the lead's
+// font cannot write it: the words the lead starts with and those the last object ends with stay
+// as written, in their own font, and only the words between go into an installed font. None when
+// no word stays.
+EngineResult<std::optional<Holder>> write_middle_across(Rewrite& w, std::size_t lead_index, std::size_t last_index,
+                                                        const LeadAsWritten& lead, const std::string& text) {
+  FPDF_PAGEOBJECT lead_object = w.library.FPDFPage_GetObject(w.page, static_cast<int>(lead_index));
+  FPDF_PAGEOBJECT last_object = w.library.FPDFPage_GetObject(w.page, static_cast<int>(last_index));
+  if (lead_object == nullptr || last_object == nullptr) return std::optional<Holder>{};
+  const std::u32string new_points = utf8_code_points(text);
+  const std::u32string lead_points = utf8_code_points(lead.text);
+  const std::u32string last_points = utf8_code_points(read_object_text(w.library, last_object, w.text_page));
+  const std::size_t start = shared_words(lead_points, new_points, false);
+  const std::size_t end = shared_words(last_points, new_points, true);
+  if ((start == 0 && end == 0) || start + end >= new_points.size()) return std::optional<Holder>{};
+  std::u32string middle = new_points.substr(start, new_points.size() - end - start);
+  while (!middle.empty() && is_unicode_white_space(middle.front())) middle.erase(middle.begin());
+  while (!middle.empty() && is_unicode_white_space(middle.back())) middle.pop_back();
+  if (middle.empty()) return std::optional<Holder>{};
+
+  // The cuts: the lead keeps its start, the last object's end becomes an object of its own.
+  FPDF_PAGEOBJECT rest = lead_object;
+  if (start > 0) {
+    rest = w.library.FolvaneTextObj_SplitAt(lead_object, static_cast<int>(utf16_length(lead_points.substr(0, start))));
+    if (rest == nullptr) return std::optional<Holder>{};
+  }
+  FPDF_PAGEOBJECT kept_end = nullptr;
+  if (end > 0) {
+    const std::size_t head = utf16_length(last_points.substr(0, last_points.size() - end));
+    kept_end = w.library.FolvaneTextObj_SplitAt(last_object, static_cast<int>(head));
+  }
+  auto old_middle = page_object_rect(w.library, w.page, static_cast<int>(last_index));
+  // The middle goes on the page for a moment, so that the new object copies its place and style.
+  int style_index = static_cast<int>(lead_index);
+  if (rest != lead_object) {
+    w.library.FPDFPage_InsertObject(w.page, rest);
+    style_index = w.library.FPDFPage_CountObjects(w.page) - 1;
+  }
+  auto chosen = old_middle ? w.choose_font(w.doc, w.page, style_index, utf8_from_code_points(middle), std::nullopt)
+                           : EngineResult<ChosenFont>(app_core::unexpected(std::move(old_middle).error()));
+  if (!chosen) {
+    if (kept_end != nullptr) w.library.FPDFPageObj_Destroy(kept_end);
+    return app_core::unexpected(std::move(chosen).error());
+  }
+  if (rest != lead_object) {
+    if (!w.library.FPDFPage_RemoveObject(w.page, rest)) {
+      if (kept_end != nullptr) w.library.FPDFPageObj_Destroy(kept_end);
+      return engine_failure(object_failure("take the replaced words off the page"));
+    }
+    w.library.FPDFPageObj_Destroy(rest);
+  }
+  if (chosen->note) w.notes.add(*chosen->note);
+  Holder holder{.index = w.library.FPDFPage_CountObjects(w.page) - 1, .lead_keeps_start = rest != lead_object};
+  holder.old_middle_right = old_middle->right;
+  if (kept_end != nullptr) {
+    w.library.FPDFPage_InsertObject(w.page, kept_end);
+    holder.kept_end = w.library.FPDFPage_CountObjects(w.page) - 1;
+  }
+  // Without its start the lead stays only as long as the middle is set from it.
+  if (!holder.lead_keeps_start) w.removal.push_back(lead_index);
+  const std::size_t slot = holder.lead_keeps_start ? lead_index + 1 : lead_index;
+  w.slots.push_back(slot);
+  if (holder.kept_end) w.slots.push_back(slot);
+  return std::optional<Holder>{holder};
+}
+
 // The holder of the line's text. `alone` says the lead is the only object the text replaces, so
-// its own start and end may stay when its font cannot write the text.
+// its own start and end may stay when its font cannot write the text; else `last_index`, the last
+// object it replaces, may keep its end.
 EngineResult<Holder> write_into_lead(Rewrite& w, std::size_t lead_index, const std::string& text,
-                                     const TextSpacing& spacing, bool alone) {
+                                     const TextSpacing& spacing, bool alone,
+                                     std::optional<std::size_t> last_index) {
   FPDF_PAGEOBJECT lead = w.library.FPDFPage_GetObject(w.page, static_cast<int>(lead_index));
   if (lead == nullptr) return engine_failure(object_failure("find the line's text on the page"));
   if (w.library.FPDFPageObj_GetType(lead) != FPDF_PAGEOBJ_TEXT) {
     return engine_failure("The page changed while it was edited.");
   }
   std::optional<LeadAsWritten> as_written;
-  if (alone) {
+  if (alone || last_index) {
     if (auto rect = page_object_rect(w.library, w.page, static_cast<int>(lead_index)))
       as_written = LeadAsWritten{read_object_text(w.library, lead, w.text_page), *rect};
   }
@@ -199,7 +286,8 @@ EngineResult<Holder> write_into_lead(Rewrite& w, std::size_t lead_index, const s
     }
   }
   if (as_written) {
-    auto middle = write_middle_elsewhere(w, lead_index, *as_written, text);
+    auto middle = alone ? write_middle_elsewhere(w, lead_index, *as_written, text)
+                        : write_middle_across(w, lead_index, *last_index, *as_written, text);
     if (!middle) return app_core::unexpected(std::move(middle).error());
     if (*middle) return **middle;
   }
@@ -403,7 +491,13 @@ EngineResult<void> rewrite_line(Rewrite& w, const app_core::BlockLine& line, con
   const TextSpacing spacing = line_spacing(w.library, w.page, line_runs);
   const std::string lead_text = with_unshown_blanks(keeps_runs ? kept.text : text, line.text, changed, *lead_index,
                                                     before.empty(), after.empty());
-  auto written = write_into_lead(w, *lead_index, lead_text, spacing, lead_alone);
+  // Several objects replaced from the lead on: the last of them may keep the words it ends with.
+  std::optional<std::size_t> last_index;
+  if (!lead_alone && lead_starts) {
+    for (const TextRun& run : changed)
+      if (!is_blank(run.text)) last_index = run.object;
+  }
+  auto written = write_into_lead(w, *lead_index, lead_text, spacing, lead_alone, last_index);
   if (!written) return engine_failure(std::move(written).error());
   const int holder = written->index;
   for (const TextRun& run : changed) {
