@@ -53,6 +53,30 @@ class FaceOfNewWords : public testing::ProducerPageTest {
       if (std::fabs(run.baseline - baseline) < 1 && !run.text.empty()) on.push_back(std::move(run));
     return on;
   }
+  // The heading of a made page in Helvetica, picked and replaced by `text`, whose new words hold
+  // an Ω: what the runs without it read, each checked to be still in Helvetica.
+  std::string words_kept_in_helvetica(const std::string& content, const std::string& name, const std::string& text) {
+    open_file(testing::write_pdf(temp.path(), name, testing::pdf_with_content(content)));
+    const Block block = pick_word("HCV");
+    EXPECT_EQ(block.lines.size(), 1u);
+    if (block.lines.size() != 1) return {};
+    EXPECT_EQ(block.lines[0].text, "AND HCV SIMPLIFIED SERVICE DELIVERY");
+    auto reply = replace(state, "pdf_1", block, {text}, Align::Left);
+    EXPECT_TRUE(reply) << error_text(reply.error());
+    if (!reply) return {};
+    std::string kept;
+    for (const TextRun& run : runs_on(block.lines[0].baseline)) {
+      if (run.text.find("\u03a9") != std::string::npos) continue;
+      EXPECT_EQ(run.font_key.rfind("Helvetica ", 0), 0u) << run.text << ": " << run.font_key;
+      kept += run.text;
+    }
+    // What pdftotext reads on the line, in order.
+    const fs::path saved = temp / (name + "-after.pdf");
+    EXPECT_TRUE(save_document(state, "pdf_1", saved));
+    const auto reading = testing::judge_edited_lines(testing::pdftotext_words(saved, 0), block, {text});
+    EXPECT_TRUE(reading.reads_typed && !reading.words_overlap) << reading.problem;
+    return kept;
+  }
   fs::path file_;
 };
 
@@ -141,27 +165,13 @@ TEST_F(FaceOfNewWords, TheUnchangedWordsOfACondensedHeadingKeepTheirFont) {
 // The same with the blanks between the heading's words drawn as moves, not as glyphs: the words
 // at both ends are still cut off whole and stay in the page's font.
 TEST_F(FaceOfNewWords, WordsApartByMovesKeepTheirFontAroundAReplacedWord) {
-  const fs::path file = testing::write_pdf(
-      temp.path(), "moves.pdf",
-      testing::pdf_with_content("BT /F1 16 Tf 1 0 0 1 50 700 Tm 80 Tz "
-                                "[(AND) -280 (HCV) -280 (SIMPLIFIED) -280 (SERVICE) -280 (DELIVERY)] TJ ET"));
-  open_file(file);
-  const Block block = pick_word("HCV");
-  ASSERT_EQ(block.lines.size(), 1u);
-  ASSERT_EQ(block.lines[0].text, "AND HCV SIMPLIFIED SERVICE DELIVERY");
-  const std::string text = "AND \u03a9\u0416 SIMPLIFIED SERVICE DELIVERY";
-  auto reply = replace(state, "pdf_1", block, {text}, Align::Left);
-  ASSERT_TRUE(reply) << error_text(reply.error());
-  std::string kept;
-  for (const TextRun& run : runs_on(block.lines[0].baseline)) {
-    if (run.text.find("\u03a9") != std::string::npos) continue;
-    EXPECT_EQ(run.font_key.rfind("Helvetica ", 0), 0u) << run.text << ": " << run.font_key;
-    kept += run.text;
-  }
+  const std::string kept = words_kept_in_helvetica(
+      "BT /F1 16 Tf 1 0 0 1 50 700 Tm 80 Tz "
+      "[(AND) -280 (HCV) -280 (SIMPLIFIED) -280 (SERVICE) -280 (DELIVERY)] TJ ET",
+      "moves.pdf", "AND \u03a9\u0416 SIMPLIFIED SERVICE DELIVERY");
   EXPECT_NE(kept.find("SERVICE"), std::string::npos) << kept;
   EXPECT_NE(kept.find("DELIVERY"), std::string::npos) << kept;
 }
-
 
 // The replaced word drawn by more than one object (a producer breaks its runs at a kerning
 // pair): the words before it in the first object and after it in the last keep their font and
@@ -174,27 +184,10 @@ TEST_F(FaceOfNewWords, WordsAroundAWordSplitAcrossObjectsKeepTheirFont) {
   int made = 0;
   for (const char* heading : kHeadings) {
     SCOPED_TRACE(heading);
-    const fs::path file = testing::write_pdf(temp.path(), "split-" + std::to_string(++made) + ".pdf",
-                                             testing::pdf_with_content(heading));
-    open_file(file);
-    const Block block = pick_word("HCV");
-    ASSERT_EQ(block.lines.size(), 1u);
-    ASSERT_EQ(block.lines[0].text, "AND HCV SIMPLIFIED SERVICE DELIVERY");
-    const std::string text = "AND HCV \u03a9\u2603 SERVICE DELIVERY";
-    auto reply = replace(state, "pdf_1", block, {text}, Align::Left);
-    ASSERT_TRUE(reply) << error_text(reply.error());
-    std::string kept;
-    for (const TextRun& run : runs_on(block.lines[0].baseline)) {
-      if (run.text.find("\u03a9") != std::string::npos) continue;
-      EXPECT_EQ(run.font_key.rfind("Helvetica ", 0), 0u) << run.text << ": " << run.font_key;
-      kept += run.text;
-    }
+    const std::string kept = words_kept_in_helvetica(heading, "split-" + std::to_string(++made) + ".pdf",
+                                                     "AND HCV \u03a9\u2603 SERVICE DELIVERY");
     EXPECT_NE(kept.find("AND HCV"), std::string::npos) << kept;
     EXPECT_NE(kept.find("SERVICE DELIVERY"), std::string::npos) << kept;
-    const fs::path saved = temp / ("split-" + std::to_string(made) + "-after.pdf");
-    ASSERT_TRUE(save_document(state, "pdf_1", saved));
-    const auto reading = testing::judge_edited_lines(testing::pdftotext_words(saved, 0), block, {text});
-    EXPECT_TRUE(reading.reads_typed && !reading.words_overlap) << reading.problem;
   }
 }
 
