@@ -48,6 +48,13 @@ bool in_view(const RegionPicture& p, const PageRect& box) {
          row_of(p, box.top) >= -slack && row_of(p, box.bottom) <= static_cast<float>(p.height) + slack;
 }
 
+// Between the rendering's sides, give or take a point, whatever its height: a line at the page's
+// top has letters whose boxes reach past it.
+bool across_view(const RegionPicture& p, const PageRect& box) {
+  const float slack = p.scale;
+  return column_of(p, box.left) >= -slack && column_of(p, box.right) <= static_cast<float>(p.width) + slack;
+}
+
 const std::uint8_t* pixel(const RegionPicture& p, std::int64_t c, std::int64_t r) {
   return p.pixels.data() + (static_cast<std::uint64_t>(r) * p.width + static_cast<std::uint64_t>(c)) * 4;
 }
@@ -216,12 +223,13 @@ class Landing {
   }
 
   // A character of the page's own text that stood in sight on this baseline and now stands, moved
-  // along its line, outside the visible box: no note covers old words carried off the page.
+  // along its line, past a side of the visible box: no note covers old words carried off the page.
   bool moved_out_of_view(const PageGlyph& g) const {
+    if (across_view(in_.after, g.box)) return false;
     return std::any_of(left_place_.begin(), left_place_.end(), [&](std::size_t b) {
       const PageGlyph& was = in_.glyphs_before[b];
       return was.c == g.c && std::fabs(was.origin_y - g.origin_y) <= kSamePlace &&
-             std::fabs(was.size - g.size) <= kSamePlace && in_view(in_.before, was.box);
+             std::fabs(was.size - g.size) <= kSamePlace && across_view(in_.before, was.box);
     });
   }
 

@@ -34,11 +34,13 @@ const std::string kRunOn = "BT /F1 12 Tf 53.33 700 Td (Pre) Tj ET ";
 // After the line, a glyph that draws nothing (F3's s, with an advance).
 const std::string kBlankAfter = "BT /F3 12 Tf 170 700 Td (s) Tj ET ";
 
-app_core::Block harbour_block() {
+// The line "Harbour office" at baseline 700, or at 788, where its letters' boxes reach past the
+// page's top.
+app_core::Block harbour_block(float baseline = 700) {
   app_core::BlockLine line;
   line.text = "Harbour office";
-  line.rect = app_core::Rect{72, 697.4f, 164, 708.6f};
-  line.baseline = 700;
+  line.rect = app_core::Rect{72, baseline - 2.6f, 164, baseline + 8.6f};
+  line.baseline = baseline;
   line.size = 12;
   app_core::Block block;
   block.lines = {line};
@@ -52,7 +54,8 @@ class NewTextCheck : public ::testing::Test {
     if (auto reason = testing::bind_test_library()) FAIL() << *reason;
   }
 
-  TextLanding judge(const std::string& before, const std::string& after, const std::vector<std::string>& texts) {
+  TextLanding judge(const std::string& before, const std::string& after, const std::vector<std::string>& texts,
+                    float baseline = 700) {
     state.documents.clear();
     // Times in its standard encoding as /F2, where \257 is the fl ligature; as /F3 a Type 3 font
     // whose r and s draw nothing, the r without an advance, the s with one; as /F4 Helvetica whose
@@ -78,7 +81,7 @@ class NewTextCheck : public ::testing::Test {
         state, "after",
         testing::write_pdf(temp.path(), "after.pdf", testing::pdf_with_content(after, "", fonts, procedures)),
         temp.path());
-    const app_core::Block block = harbour_block();
+    const app_core::Block block = harbour_block(baseline);
     const EditBand band = edit_band_for(block, texts.size());
     auto picture_before = with_document_page(state, "before", 0);
     auto picture_after = with_document_page(state, "after", 0);
@@ -185,6 +188,16 @@ TEST_F(NewTextCheck, NamesWhatAReaderWouldSeeInsideTheBand) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(judge(c.before, c.after, c.texts), c.verdict);
   }
+}
+
+// A line at the page's top, whose letters' boxes reach past it: a word of the line carried past
+// the page's side is pushed out of sight all the same, and words that stay on the page are sound.
+TEST_F(NewTextCheck, ALineWhoseBoxesCrossThePagesTopIsJudgedAlongIt) {
+  const std::string line = "BT /F1 12 Tf 72 788 Td (Harbour) Tj ET BT /F1 12 Tf 130 788 Td (office) Tj ET ";
+  EXPECT_EQ(judge(line, "BT /F1 12 Tf 72 788 Td (Harbours main) Tj ET BT /F1 12 Tf 590 788 Td (office) Tj ET ",
+                  {"Harbours main office"}, 788),
+            TextLanding::PushesTextOutOfSight);
+  EXPECT_EQ(judge(line, "BT /F1 12 Tf 72 788 Td (office Harbour) Tj ET ", {"office Harbour"}, 788), TextLanding::Sound);
 }
 
 }  // namespace
