@@ -24,7 +24,7 @@ struct OldObject {
   PlacementMatrix matrix;
   float size = 0;
   FillColor color{0, 0, 0, 255};
-  int render_mode = -1;
+  std::optional<TextPainting> painting;
 };
 
 EngineResult<OldObject> read_old_object(const PdfiumCalls& library, FPDF_PAGEOBJECT object) {
@@ -41,7 +41,15 @@ EngineResult<OldObject> read_old_object(const PdfiumCalls& library, FPDF_PAGEOBJ
   if (library.FPDFPageObj_GetFillColor(object, &r, &g, &b, &a) && r <= 255 && g <= 255 && b <= 255 && a <= 255)
     old.color = {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b), static_cast<uint8_t>(a)};
   const int mode = library.FPDFTextObj_GetTextRenderMode(object);
-  old.render_mode = mode >= -1 && mode <= 7 ? mode : -1;
+  if (mode >= 0 && mode <= 7) {
+    TextPainting painting;
+    painting.render_mode = mode;
+    if (library.FPDFPageObj_GetStrokeColor(object, &r, &g, &b, &a) && r <= 255 && g <= 255 && b <= 255 && a <= 255)
+      painting.stroke_color = {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b),
+                               static_cast<uint8_t>(a)};
+    if (!library.FolvanePageObj_GetShownStrokeWidth(object, &painting.stroke_width)) painting.stroke_width = -1;
+    old.painting = painting;
+  }
   return old;
 }
 
@@ -138,7 +146,7 @@ EngineResult<ChosenTextFont> choose_text_font(const PdfiumCalls& library, Docume
       continue;
     }
     auto trial = try_text_font(library, document.pdf.handle(), page, font, text, old->size, matrix, old->color,
-                               old->render_mode);
+                               old->painting);
     if (!trial) return app_core::unexpected(std::move(trial).error());
     if (*trial == FontTrial::Rejected) {
       if (own_family && !own_family_refused) own_family_refused = installed;

@@ -1,6 +1,7 @@
 #include "fonts/text_font_choice.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -221,6 +222,22 @@ EngineResult<std::optional<WrittenFont>> write_in_parts(const PdfiumCalls& libra
   return std::optional<WrittenFont>{std::move(written)};
 }
 
+// Modes 1, 2, 5 and 6 stroke the glyphs' outlines.
+bool strokes(int render_mode) { return render_mode == 1 || render_mode == 2 || render_mode == 5 || render_mode == 6; }
+
+// The new object's line width is in its own space, which `matrix` scales to the page: the width
+// is set so that its strokes are as wide on the page as the old text's, whatever its matrix.
+void set_painting(const PdfiumCalls& library, FPDF_PAGEOBJECT object, const TextPainting& painting,
+                  const PlacementMatrix& matrix) {
+  library.FPDFTextObj_SetTextRenderMode(object, painting.render_mode);
+  if (!strokes(painting.render_mode)) return;
+  const FillColor& c = painting.stroke_color;
+  library.FPDFPageObj_SetStrokeColor(object, c[0], c[1], c[2], c[3]);
+  const float scale = std::sqrt(std::fabs(matrix.a * matrix.d - matrix.b * matrix.c));
+  if (painting.stroke_width >= 0 && scale > 0 && std::isfinite(painting.stroke_width / scale))
+    library.FPDFPageObj_SetStrokeWidth(object, painting.stroke_width / scale);
+}
+
 }  // namespace
 
 std::u32string strip_white_space(std::u32string_view text) {
@@ -255,7 +272,7 @@ FontFacts installed_font_request(std::string_view family, bool bold, bool italic
 EngineResult<FontTrial> try_text_font(const PdfiumCalls& library, FPDF_DOCUMENT document, FPDF_PAGE page,
                                       FPDF_FONT font, std::string_view line, float size,
                                       const PlacementMatrix& matrix, const FillColor& color,
-                                      std::optional<int> render_mode) {
+                                      const std::optional<TextPainting>& painting) {
   FPDF_PAGEOBJECT object = library.FPDFPageObj_CreateTextObj(document, font, size);
   if (object == nullptr) return app_core::unexpected(library_failure(library));
   std::u16string units = utf16_of(line);
@@ -270,7 +287,7 @@ EngineResult<FontTrial> try_text_font(const PdfiumCalls& library, FPDF_DOCUMENT 
     library.FPDFPageObj_Destroy(object);
     return app_core::unexpected(std::move(failure));
   }
-  if (render_mode) library.FPDFTextObj_SetTextRenderMode(object, *render_mode);
+  if (painting) set_painting(library, object, *painting, matrix);
   const int before = library.FPDFPage_CountObjects(page);
   library.FPDFPage_InsertObject(page, object);
   const int count = library.FPDFPage_CountObjects(page);

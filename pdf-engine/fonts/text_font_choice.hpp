@@ -31,14 +31,23 @@ using FillColor = std::array<uint8_t, 4>;  // red, green, blue, alpha
 
 enum class FontTrial { Accepted, Rejected };
 
+// How the old text was painted, for new text that stands in for it: its render mode, and for a
+// mode that strokes, its stroke colour and how wide its strokes are on the page.
+struct TextPainting {
+  int render_mode = 0;
+  FillColor stroke_color{0, 0, 0, 255};
+  float stroke_width = -1;  // page points; below 0 when not known
+};
+
 // One trial of a loaded font: the object made, its text set, placed, coloured (and, when given,
-// its render mode set; a refusal of that is ignored), put on the page as its last object and read
+// painted as the old text was: its render mode, stroke colour and stroke width on the page; a
+// refusal of those is ignored), put on the page as its last object and read
 // back. Accepted leaves it there; Rejected takes it off again, leaving the page's objects as they
 // were. A library call that fails gives its sentence, and no further font should be tried.
 EngineResult<FontTrial> try_text_font(const PdfiumCalls& library, FPDF_DOCUMENT document, FPDF_PAGE page,
                                       FPDF_FONT font, std::string_view line, float size,
                                       const PlacementMatrix& matrix, const FillColor& color,
-                                      std::optional<int> render_mode = std::nullopt);
+                                      const std::optional<TextPainting>& painting = std::nullopt);
 
 // The text without its white-space characters (Unicode White_Space); everything else kept.
 std::u32string strip_white_space(std::u32string_view text);

@@ -249,5 +249,60 @@ TEST_F(MiddleInInstalledFont, WordsAddedAfterALineLeaveItsWordsAsWritten) {
   }
 }
 
+// A heading drawn filled and stroked (2 Tr) under a scaling cm, its line width set for that cm: the
+// word set in an installed font strokes as thin a line, in the same colour, as the words kept.
+// Before, the new object's stroke was one unit of its own 40-point space: black blocks.
+TEST_F(MiddleInInstalledFont, AWordFilledAndStrokedKeepsItsStrokeInTheInstalledFont) {
+  struct Case {
+    const char* name;
+    const char* stroke;  // RG operands
+    bool red_edges;
+  } cases[] = {{"black stroke", "0 0 0", false}, {"red stroke", "1 0 0", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string content = std::string("4.08 w 0 0 0 rg ") + c.stroke +
+                                " RG 2 Tr\nq 0.24 0 0 0.24 60 600 cm BT /F1 1 Tf 170 0 0 170 0 0 Tm "
+                                "(Dragon Dispatch) Tj ET Q\n";
+    const fs::path file = testing::write_pdf(temp.path(), "stroked.pdf", testing::pdf_with_content(content));
+    open(file);
+    const Block block = pick_run("Dragon");
+    ASSERT_EQ(block.lines.size(), 1u);
+    const std::string text = "Dragon \u03a9\u0436\u2603\u03a9\u0436\u2603\u03a9\u0436";
+    auto reply = replace(state, "pdf_1", block, {text}, Align::Left);
+    ASSERT_TRUE(reply) << error_text(reply.error()) << "\n" << testing::take_logged_warnings();
+    const fs::path out = saved();
+    expect_read_as_typed(out, block, text);
+    const std::vector<ReadWord> after = words_read(out);
+    const ReadWord* kept = find_word(after, "Dragon");
+    const ReadWord* word = find_word(after, "\u03a9\u0436\u2603\u03a9\u0436\u2603\u03a9\u0436");
+    ASSERT_TRUE(kept && word);
+    const testing::Picture picture = testing::render_with_poppler(out, 1);
+    struct Ink {
+      double share = 0;
+      int red = 0;
+    };
+    auto ink_in = [&](const ReadWord& w) {
+      Ink ink;
+      int inked = 0, all = 0;
+      // pdftotext's boxes stand on the page from its foot; the picture's rows run down from its top.
+      for (int y = picture.height - static_cast<int>(w.top); y < picture.height - static_cast<int>(w.bottom); ++y)
+        for (int x = static_cast<int>(w.left); x < static_cast<int>(w.right); ++x) {
+          if (x < 0 || y < 0 || x >= picture.width || y >= picture.height) continue;
+          const uint8_t* p = picture.at(x, y);
+          ++all;
+          inked += p[0] < 128 || p[1] < 128 || p[2] < 128;
+          ink.red += p[0] > 160 && p[1] < 90 && p[2] < 90;
+        }
+      ink.share = all > 0 ? static_cast<double>(inked) / all : 0;
+      return ink;
+    };
+    const Ink old_ink = ink_in(*kept), new_ink = ink_in(*word);
+    EXPECT_GT(old_ink.share, 0.05);
+    EXPECT_LT(new_ink.share, 0.6) << "letters, not blocks (the kept word inks " << old_ink.share << ")";
+    EXPECT_GT(new_ink.share, 0.05);
+    EXPECT_EQ(new_ink.red > 20, c.red_edges) << new_ink.red << " red pixels (the kept word has " << old_ink.red << ")";
+  }
+}
+
 }  // namespace
 }  // namespace pdf_engine

@@ -210,6 +210,10 @@ typedef struct _FPDF_FORMFILLINFO {
   X(FPDF_BOOL, FPDFPageObj_GetStrokeColor, (FPDF_PAGEOBJECT page_object, unsigned int* R, unsigned int* G, unsigned int* B, unsigned int* A)) \
   X(FPDF_BOOL, FPDFPageObj_SetStrokeColor, (FPDF_PAGEOBJECT page_object, unsigned int R, unsigned int G, unsigned int B, unsigned int A)) \
   X(FPDF_BOOL, FPDFPageObj_SetStrokeWidth, (FPDF_PAGEOBJECT page_object, float width))           \
+  /* Folvane's own: how wide the object's strokes paint on the page, in page points: its line  \
+   * width (which FPDFPageObj_SetStrokeWidth sets, in the object's own space) through its    \
+   * matrix to the page. A text object's text matrix does not scale it. */                   \
+  X(FPDF_BOOL, FolvanePageObj_GetShownStrokeWidth, (FPDF_PAGEOBJECT page_object, float* width)) \
   X(void, FPDFPageObj_SetBlendMode, (FPDF_PAGEOBJECT page_object, FPDF_BYTESTRING blend_mode))   \
   X(FPDF_PAGEOBJECT, FPDFPageObj_CreateNewPath, (float x, float y))                              \
   X(FPDF_BOOL, FPDFPath_MoveTo, (FPDF_PAGEOBJECT path, float x, float y))                        \

@@ -331,6 +331,17 @@ FPDF_BOOL FPDFPageObj_GetRotatedBounds(FPDF_PAGEOBJECT page_object, FS_QUADPOINT
   });
 }
 
+FPDF_BOOL FolvanePageObj_GetShownStrokeWidth(FPDF_PAGEOBJECT page_object, float* width) {
+  return api_call(FPDF_BOOL{0}, [&]() -> FPDF_BOOL {
+    const PageObject* object = from_object(page_object);
+    if (!object || !object->state || !width) return false;
+    const float shown = object->state->line.width * fz_matrix_expansion(object->ctm());
+    if (!std::isfinite(shown)) return false;
+    *width = shown;
+    return true;
+  });
+}
+
 FPDF_BOOL FolvanePageObj_GetOpaqueRect(FPDF_PAGEOBJECT page_object, FS_RECTF* rect) {
   if (!page_object || !rect) return false;
   return api_call(FPDF_BOOL{0}, [&]() -> FPDF_BOOL {
