@@ -346,6 +346,29 @@ TEST_F(DamagedFiles, ACatalogueThatReadsAsAStreamIsSavedAsADictionary) {
   }
 }
 
+TEST_F(DamagedFiles, ANewPageTreeDoesNotTakeTheNumberOfAContentStreamTheDamageTook) {
+  // Page two's content stream, the file's last object, is lost, the page tree's node is broken and
+  // the table's offset too: the rebuilt table ends before the lost stream's number, and the new
+  // page tree took that number, so page two named the page tree as its content (qpdf: "object is
+  // supposed to be a stream or an array of streams but is neither").
+  std::vector<std::string> objects = two_pages("<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>");
+  objects[1] = "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2";  // its end lost
+  objects.pop_back();
+  std::vector<unsigned char> bytes = make_pdf(objects);
+  bytes[place_of(bytes, "startxref\n") + 10] = '9';
+  LoadedDocument loaded(bytes);
+  ASSERT_NE(loaded.doc, nullptr) << FPDF_GetLastError();
+  ASSERT_EQ(FPDF_GetPageCount(loaded.doc), 2);
+  bool ok = false;
+  const std::vector<unsigned char> saved = save_to_memory(loaded.doc, &ok);
+  ASSERT_TRUE(ok);
+  const SavedCheck check = check_saved(saved);
+  EXPECT_EQ(check.qpdf_output.find("WARNING"), std::string::npos) << check.qpdf_output;
+  EXPECT_NE(check.qpdf_output.find("No syntax or stream encoding errors"), std::string::npos) << check.qpdf_output;
+  LoadedDocument again(saved);
+  EXPECT_EQ(FPDF_GetPageCount(again.doc), 2);
+}
+
 TEST_F(DamagedFiles, APageWhoseTypeALostChunkRanIntoIsKept) {
   // 64 bytes lost inside page one's dictionary join "/Type /Page" to the bytes after the chunk
   // ("/Type /PageIm0 8 0 R >>", "/Type /P<< /Im1 24 0 R >>"): what reads of it no longer says it

@@ -304,6 +304,34 @@ int walk_pages(fz_context* ctx, pdf_document* doc, TreeWalk* walk) {
   return pages;
 }
 
+// A page found may still name an object the damage took, whose number the rebuilt table no
+// longer reaches (a content stream lost with a chunk of the file): the table is grown past it, so
+// a new object does not take that number and the page does not name the new page tree as its
+// content.
+void reach_numbers_pages_name(fz_context* ctx, pdf_document* doc, pdf_obj* pages) {
+  int highest = 0;
+  const auto note = [&](pdf_obj* value) {
+    if (pdf_is_indirect(ctx, value)) highest = std::max(highest, pdf_to_num(ctx, value));
+  };
+  for (int i = 0; i < pdf_array_len(ctx, pages); ++i) {
+    pdf_obj* page = pdf_resolve_indirect(ctx, pdf_array_get(ctx, pages, i));
+    for (int key = 0; key < pdf_dict_len(ctx, page); ++key) {
+      pdf_obj* value = pdf_dict_get_val(ctx, page, key);
+      note(value);
+      for (int item = 0; item < pdf_array_len(ctx, value); ++item) note(pdf_array_get(ctx, value, item));
+    }
+  }
+  const int first = pdf_xref_len(ctx, doc);
+  if (highest < first || highest >= PDF_MAX_OBJECT_NUMBER) return;
+  pdf_get_incremental_xref_entry(ctx, doc, highest);
+  for (int num = first; num <= highest; ++num) {
+    pdf_xref_entry* entry = pdf_get_incremental_xref_entry(ctx, doc, num);
+    entry->type = 'f';
+    entry->ofs = -1;
+    entry->num = num;
+  }
+}
+
 // One flat page tree over the pages found, under a new /Pages object; the cut-off branches
 // stand where their lost node stood. `report` learns what was left out and what was found.
 // `listed_again` is how many listings of pages reached before the check's walk found.
@@ -328,6 +356,7 @@ void rebuild_flat(fz_context* ctx, pdf_document* doc, const CutOffPages* cut_off
     pages = pdf_array_len(ctx, walk.found);
     pdf_obj* catalog = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
     if (pdf_is_dict(ctx, catalog)) {
+      reach_numbers_pages_name(ctx, doc, walk.found);
       tree = pdf_new_dict(ctx, doc, 3);
       pdf_dict_put(ctx, tree, PDF_NAME(Type), PDF_NAME(Pages));
       pdf_dict_put(ctx, tree, PDF_NAME(Kids), walk.found);
