@@ -441,16 +441,30 @@ class Landing {
     return true;
   }
 
-  // Two neighbouring shown characters read as separate words: a tenth of the size between their
-  // ink (of the smaller one's size when they are of different texts, so that a tall symbol beside
-  // the line asks no more room than the line's own letters), unless both stand where the page had
-  // them.
+  // Two neighbouring shown characters read as separate words, unless both stand where the page had
+  // them: the eye needs a tenth of the size between their ink (of the smaller one's size when they
+  // are of different texts, so that a tall symbol beside the line asks no more room than the
+  // line's own letters), and a text reader a gap between their advances (a glyph's advance may
+  // reach well past its ink).
   bool apart(const std::vector<std::size_t>& shown, std::size_t a, std::size_t b, bool of_different_texts) const {
     if (!is_fresh(shown[a]) && !is_fresh(shown[b])) return true;
     const PageGlyph& left = with_advance(shown, a, -1);
     const PageGlyph& right = with_advance(shown, b, +1);
     const float l = std::fabs(left.size), r = std::fabs(right.size);
-    return ink_gap(in_.after, left, right) >= 0.1f * (of_different_texts ? std::fmin(l, r) : std::fmax(l, r));
+    return ink_gap(in_.after, left, right) >= 0.1f * (of_different_texts ? std::fmin(l, r) : std::fmax(l, r)) &&
+           advances_apart(left, right);
+  }
+
+  // How a text reader splits words: a character of the same size on the same baseline joins the
+  // word before it unless it starts more than a tenth of that word's size past the end of its
+  // advance; pieces of other sizes or baselines are read apart, but those that touch end to end
+  // (within a little of the smaller one's size) are read as one word all the same.
+  static bool advances_apart(const PageGlyph& left, const PageGlyph& right) {
+    const float gap = right.box.left - left.box.right;
+    const float l = std::fabs(left.size), r = std::fabs(right.size);
+    const bool one_size = std::fabs(l - r) <= 0.01f * std::fmax(l, r) && std::fabs(left.origin_y - right.origin_y) <= 0.5f;
+    if (one_size) return gap > 0.1f * l;
+    return std::fabs(gap) > 0.04f * std::fmin(l, r);
   }
 
   // Before the attempt the line's text ran on into the text beside it at that end (one word the
@@ -474,8 +488,9 @@ class Landing {
     }
     if (!inner || !outer) return false;
     const float em = std::fmin(std::fabs(inner->size), std::fabs(outer->size));
-    const float gap = at_start ? ink_gap(in_.before, *outer, *inner) : ink_gap(in_.before, *inner, *outer);
-    return gap < 0.1f * em;
+    const PageGlyph& first = at_start ? *outer : *inner;
+    const PageGlyph& second = at_start ? *inner : *outer;
+    return ink_gap(in_.before, first, second) < 0.1f * em || !advances_apart(first, second);
   }
 
   bool reads_as_typed() const {

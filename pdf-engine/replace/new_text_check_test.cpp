@@ -60,7 +60,8 @@ class NewTextCheck : public ::testing::Test {
     // Times in its standard encoding as /F2, where \257 is the fl ligature; as /F3 a Type 3 font
     // whose r and s draw nothing, the r without an advance, the s with one; as /F4 Helvetica whose
     // m is given no width; as /F5 a Type 3 font whose glyph at code 16 is named by its code, as
-    // old TeX drivers named an opening quote (read as U+0010).
+    // old TeX drivers named an opening quote (read as U+0010); as /F6 a Type 3 font whose W has
+    // an advance of an em and ink only in its middle fifth.
     const std::string fonts =
         "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >> "
         "/F4 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 109 /LastChar 109 /Widths [0] >> "
@@ -69,10 +70,14 @@ class NewTextCheck : public ::testing::Test {
         "/CharProcs << /r 6 0 R /s 7 0 R >> /Resources << >> >> "
         "/F5 << /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
         "/FirstChar 16 /LastChar 16 /Widths [500] /Encoding << /Type /Encoding /Differences [16 /a16] >> "
-        "/CharProcs << /a16 8 0 R >> /Resources << >> >>";
+        "/CharProcs << /a16 8 0 R >> /Resources << >> >> "
+        "/F6 << /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+        "/FirstChar 87 /LastChar 87 /Widths [1000] /Encoding << /Type /Encoding /Differences [87 /W] >> "
+        "/CharProcs << /W 9 0 R >> /Resources << >> >>";
     const std::vector<std::string> procedures = {"<< /Length 6 >>\nstream\n0 0 d0\nendstream",
                                                  "<< /Length 8 >>\nstream\n500 0 d0\nendstream",
-                                                 "<< /Length 29 >>\nstream\n500 0 d0 100 400 300 300 re f\nendstream"};
+                                                 "<< /Length 29 >>\nstream\n500 0 d0 100 400 300 300 re f\nendstream",
+                                                 "<< /Length 28 >>\nstream\n1000 0 d0 400 0 200 700 re f\nendstream"};
     testing::open_test_document(
         state, "before",
         testing::write_pdf(temp.path(), "before.pdf", testing::pdf_with_content(before, "", fonts, procedures)),
@@ -180,6 +185,13 @@ TEST_F(NewTextCheck, NamesWhatAReaderWouldSeeInsideTheBand) {
       {"a pushed word above a value a line lower", kLine + kValueBelow,
        "BT /F1 12 Tf 72 700 Td (Harbours) Tj ET BT /F1 12 Tf 165 700 Td (office) Tj ET " + kValueBelow,
        {"Harbours office"}, TextLanding::Sound},
+      // Harbour and its blank end at 118.68; the W's advance at 130.68, its ink at 127.08.
+      {"a new letter whose advance reaches the next word, its ink apart", kLine + kNextLine,
+       "BT /F1 12 Tf 72 700 Td (Harbour ) Tj /F6 12 Tf (W) Tj ET BT /F1 12 Tf 131.2 700 Td (office) Tj ET " + kNextLine,
+       {"Harbour W office"}, TextLanding::NotShownAsTyped},
+      {"a new letter whose advance stops short of the next word", kLine + kNextLine,
+       "BT /F1 12 Tf 72 700 Td (Harbour ) Tj /F6 12 Tf (W) Tj ET BT /F1 12 Tf 132.5 700 Td (office) Tj ET " + kNextLine,
+       {"Harbour W office"}, TextLanding::Sound},
       {"the old words covered and the new ones set over them", kLine + kNextLine,
        kLine + kNextLine + "1 1 1 rg 71 696 100 14 re f 0 g BT /F1 12 Tf 72 700 Td (Harbour main office) Tj ET ", inserted,
        TextLanding::Sound},
