@@ -31,6 +31,8 @@ const std::string kLowValue = "BT /F1 12 Tf 168 693.3 Td (3.00) Tj ET ";
 const std::string kValueBelow = "BT /F1 12 Tf 168 686 Td (3.00) Tj ET ";
 // A word the line's first word ran on from: "Pre" ends where "Harbour" starts.
 const std::string kRunOn = "BT /F1 12 Tf 53.33 700 Td (Pre) Tj ET ";
+// A word the line's last word ("office" set to end at 164) runs on into.
+const std::string kRunOnAfter = "BT /F1 12 Tf 164 700 Td (s) Tj ET ";
 // After the line, a glyph that draws nothing (F3's s, with an advance).
 const std::string kBlankAfter = "BT /F3 12 Tf 170 700 Td (s) Tj ET ";
 
@@ -168,6 +170,10 @@ TEST_F(NewTextCheck, NamesWhatAReaderWouldSeeInsideTheBand) {
        kBefore + "BT /F1 12 Tf 58.7 700 Td (Wharbour office) Tj ET ", {"Wharbour office"}, TextLanding::NotShownAsTyped},
       {"typed text touching a word the line ran on from, as the line did", kRunOn + kLine,
        kRunOn + "BT /F1 12 Tf 72 700 Td (office Harbour) Tj ET ", {"office Harbour"}, TextLanding::Sound},
+      {"typed text touching a word the line ran on into, as the line did",
+       "BT /F1 12 Tf 72 700 Td (Harbour) Tj ET BT /F1 12 Tf 135.32 700 Td (office) Tj ET " + kRunOnAfter,
+       "BT /F1 12 Tf 72 700 Td (office Harbour) Tj ET BT /F1 12 Tf 147.36 700 Td (s) Tj ET ", {"office Harbour"},
+       TextLanding::Sound},
       {"a blank glyph after the line pushed along", kLine + kBlankAfter + kNextLine,
        "BT /F1 12 Tf 72 700 Td (Harbour main) Tj ET BT /F1 12 Tf 160 700 Td (office) Tj ET "
        "BT /F3 12 Tf 200 700 Td (s) Tj ET " + kNextLine,
