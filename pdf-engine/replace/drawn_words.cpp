@@ -147,9 +147,9 @@ std::optional<DrawnLineContext> other_weight_context(const DrawnLineContext& con
   return other;
 }
 
-// A line whose scan is this much thinner than its face draws (the 15 % a stroke may be off, a
-// little to spare) is set in a thinner face, when one comes nearer.
-constexpr float kThinnerThanFace = 0.88f;
+// A line whose scan is this much thinner than its face draws is set in a thinner face, when one
+// comes nearer: the whole line is judged, and a new word alone may stand further off.
+constexpr float kThinnerThanFace = 0.92f;
 
 // The line's strokes are plainly thinner than those of the face it is set in, and a thinner
 // installed face comes nearer to them: the context to set the line's weight in, else none. Both
