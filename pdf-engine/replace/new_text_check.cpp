@@ -458,12 +458,14 @@ class Landing {
   // How a text reader splits words: a character of the same size on the same baseline joins the
   // word before it unless it starts more than a tenth of that word's size past the end of its
   // advance; pieces of other sizes or baselines are read apart, but those that touch end to end
-  // (within a little of the smaller one's size) are read as one word all the same.
+  // (within a little of the smaller one's size) are read as one word all the same. The reader
+  // takes the size from the letters' height: words set narrower (never below 0.6 of their width)
+  // keep the line's size for it, though the size read here shrinks with their width.
   static bool advances_apart(const PageGlyph& left, const PageGlyph& right) {
     const float gap = right.box.left - left.box.right;
     const float l = std::fabs(left.size), r = std::fabs(right.size);
-    const bool one_size = std::fabs(l - r) <= 0.01f * std::fmax(l, r) && std::fabs(left.origin_y - right.origin_y) <= 0.5f;
-    if (one_size) return gap > 0.1f * l;
+    const bool one_size = std::fmin(l, r) >= 0.75f * std::fmax(l, r) && std::fabs(left.origin_y - right.origin_y) <= 0.5f;
+    if (one_size) return gap > 0.1f * std::fmax(l, r);
     return std::fabs(gap) > 0.04f * std::fmin(l, r);
   }
 

@@ -195,6 +195,13 @@ TEST_F(NewTextCheck, NamesWhatAReaderWouldSeeInsideTheBand) {
       {"a new letter whose advance reaches the next word, its ink apart", kLine + kNextLine,
        "BT /F1 12 Tf 72 700 Td (Harbour ) Tj /F6 12 Tf (W) Tj ET BT /F1 12 Tf 131.2 700 Td (office) Tj ET " + kNextLine,
        {"Harbour W office"}, TextLanding::NotShownAsTyped},
+      // The same W set at 80 % of its width: its advance ends at 128.28, a reader still takes it as
+      // 12 points tall.
+      {"a new letter set narrower whose advance reaches within a tenth of the size of the next word",
+       kLine + kNextLine,
+       "BT /F1 12 Tf 72 700 Td (Harbour ) Tj 80 Tz /F6 12 Tf (W) Tj 100 Tz ET BT /F1 12 Tf 129.43 700 Td (office) Tj ET " +
+           kNextLine,
+       {"Harbour W office"}, TextLanding::NotShownAsTyped},
       {"a new letter whose advance stops short of the next word", kLine + kNextLine,
        "BT /F1 12 Tf 72 700 Td (Harbour ) Tj /F6 12 Tf (W) Tj ET BT /F1 12 Tf 132.5 700 Td (office) Tj ET " + kNextLine,
        {"Harbour W office"}, TextLanding::Sound},
