@@ -7,6 +7,7 @@
 #include "editor/document_page.hpp"
 #include "editor/save_document.hpp"
 #include "replace/object_colours.hpp"
+#include "replace/paper_cover.hpp"
 #include "replace/replace_test_pages.hpp"
 #include "testing/engine_fixture.hpp"
 #include "testing/temp_folder.hpp"
@@ -137,6 +138,17 @@ TEST_F(PageObjects, ColoursSetAgainKeepTheirOwnColourSpaces) {
   EXPECT_NE(content.find("0.4 g"), std::string::npos);
   EXPECT_NE(content.find("0.7 scn"), std::string::npos);
   EXPECT_NE(content.find("0.2 0.3 0.9 rg"), std::string::npos);
+}
+
+// A page nested too deep for the library to take objects: a cover put on it must be refused, not
+// answered as placed while the page drops it (and the path is never freed).
+TEST_F(PageObjects, ACoverOnAPageThatTakesNoObjectIsRefused) {
+  std::string content;
+  for (int i = 0; i < 600; ++i) content += "q ";
+  content += "0 0 10 10 re f ";
+  for (int i = 0; i < 600; ++i) content += "Q ";
+  FPDF_PAGE deep = open(testing::pdf_with_content(content));
+  EXPECT_FALSE(cover_rect(pdfium(), deep, PageRect{10, 10, 50, 30}, {255, 255, 255, 255}));
 }
 
 }  // namespace

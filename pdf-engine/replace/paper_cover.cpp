@@ -67,7 +67,13 @@ EngineResult<void> cover_rect(const PdfiumCalls& library, FPDF_PAGE page, const 
     library.FPDFPageObj_Destroy(path);
     return engine_failure(object_failure("make a cover"));
   }
-  library.FPDFPage_InsertObject(page, path);
+  // A page whose content the library cannot take objects into refuses the cover; the path is
+  // then still ours to free, and the line is not covered.
+  const int count = library.FPDFPage_CountObjects(page);
+  if (count < 0 || !library.FPDFPage_InsertObjectAtIndex(page, path, static_cast<size_t>(count))) {
+    library.FPDFPageObj_Destroy(path);
+    return engine_failure(object_failure("place a cover"));
+  }
   return {};
 }
 
