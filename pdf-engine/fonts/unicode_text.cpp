@@ -18,6 +18,12 @@ std::u32string utf8_code_points(std::string_view text) {
   return points;
 }
 
+std::size_t utf16_units(std::u32string_view text) {
+  std::size_t units = 0;
+  for (char32_t c : text) units += c >= 0x10000 ? 2 : 1;
+  return units;
+}
+
 std::string utf8_from_code_points(std::u32string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -7,12 +7,6 @@ namespace pdf_engine {
 
 namespace {
 
-std::size_t utf16_units(std::u32string_view text) {
-  std::size_t units = 0;
-  for (char32_t c : text) units += c >= 0x10000 ? 2 : 1;
-  return units;
-}
-
 std::string trimmed_utf8(std::u32string_view text) {
   while (!text.empty() && is_unicode_white_space(text.front())) text.remove_prefix(1);
   while (!text.empty() && is_unicode_white_space(text.back())) text.remove_suffix(1);

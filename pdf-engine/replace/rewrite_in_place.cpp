@@ -167,12 +167,6 @@ EngineResult<std::optional<Holder>> write_middle_elsewhere(Rewrite& w, std::size
   return std::optional<Holder>{Holder{set.middle, set.start_kept, set.end, set.old_middle_right, set.appended}};
 }
 
-std::size_t utf16_length(std::u32string_view text) {
-  std::size_t units = 0;
-  for (char32_t c : text) units += c >= 0x10000 ? 2 : 1;
-  return units;
-}
-
 // The whole words `old_text` and `new_text` start with (`from_end`: end with), blanks between
 // them included, in code points; never all of `old_text`.
 std::size_t shared_words(std::u32string_view old_text, std::u32string_view new_text, bool from_end) {
@@ -209,12 +203,12 @@ EngineResult<std::optional<Holder>> write_middle_across(Rewrite& w, std::size_t 
   // The cuts: the lead keeps its start, the last object's end becomes an object of its own.
   FPDF_PAGEOBJECT rest = lead_object;
   if (start > 0) {
-    rest = w.library.FolvaneTextObj_SplitAt(lead_object, static_cast<int>(utf16_length(lead_points.substr(0, start))));
+    rest = w.library.FolvaneTextObj_SplitAt(lead_object, static_cast<int>(utf16_units(lead_points.substr(0, start))));
     if (rest == nullptr) return std::optional<Holder>{};
   }
   FPDF_PAGEOBJECT kept_end = nullptr;
   if (end > 0) {
-    const std::size_t head = utf16_length(last_points.substr(0, last_points.size() - end));
+    const std::size_t head = utf16_units(last_points.substr(0, last_points.size() - end));
     kept_end = w.library.FolvaneTextObj_SplitAt(last_object, static_cast<int>(head));
   }
   auto old_middle = page_object_rect(w.library, w.page, static_cast<int>(last_index));
